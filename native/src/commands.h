@@ -1,0 +1,25 @@
+// The command table: the seven commands the page may invoke through the bridge.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "preview_server.h"
+
+namespace tolami {
+
+struct CommandOutcome {
+  enum class Kind { kResolved, kRejected, kNotHandled };
+  Kind kind = Kind::kNotHandled;
+  // kResolved: the result as JSON text ("null" for commands without a result).
+  // kRejected: the error text itself (the operation's Korean message or "invalid args ...").
+  std::string text;
+};
+
+// Runs the command `name` (exact, case-sensitive) with the JSON argument object `args`.
+CommandOutcome dispatch_command(std::string_view name, const nlohmann::json& args,
+                                ServerStore& store);
+
+}  // namespace tolami

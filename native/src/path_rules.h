@@ -1,0 +1,30 @@
+// Which names and paths inside a project folder the host may touch. Pure functions:
+// only safe_project_path looks at the disk, and only to see that the folder exists.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace tolami {
+
+// Hidden names (leading ".") and tool-chain names such as "node_modules" or "dist",
+// compared as whole names with only A-Z folded. The empty name is not blocked.
+bool is_blocked_name(std::string_view name);
+
+// True when any ordinary component of a "/"-separated path is a blocked name. A leading
+// "." component, "..", and the root are not tested.
+bool is_blocked_project_path(std::string_view path);
+
+// Lower-cased extension of the last component ("" when there is none; ".htaccess" has none).
+std::string extension(std::string_view path);
+
+// True for the 21 web file types pupils work with (html, css, js, images, media, fonts...).
+bool is_allowed_editable_file(std::string_view path);
+
+// `folder` joined with `relative`, or the Korean message for the first failed check:
+// folder missing, path leaving the folder, or a blocked or disallowed file. Lexical only.
+std::expected<std::string, std::string> safe_project_path(const std::string& folder,
+                                                          const std::string& relative);
+
+}  // namespace tolami

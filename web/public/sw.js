@@ -1,0 +1,1 @@
+// Service worker of the virtual server.
