@@ -30,6 +30,6 @@ fi
 
 for folder in web tests/e2e; do
   if [ -f "$folder/package-lock.json" ]; then
-    (cd "$folder" && npm ci --no-audit --no-fund --loglevel=error)
+    scripts/ensure-npm-packages.sh "$folder"
   fi
 done

@@ -21,8 +21,12 @@ const contentTypes = {
 };
 
 function offlineVendorFiles() {
+  let outDir = join(here, 'dist');
   return {
     name: 'offline-vendor-files',
+    configResolved(config) {
+      outDir = config.build.outDir;
+    },
     configureServer(server) {
       server.middlewares.use((req, res, next) => {
         const url = decodeURIComponent((req.url || '').split('?')[0]);
@@ -40,7 +44,7 @@ function offlineVendorFiles() {
     },
     closeBundle() {
       for (const [prefix, folder] of vendorFolders) {
-        cpSync(join(here, 'node_modules', folder), join(here, 'dist', prefix), { recursive: true });
+        cpSync(join(here, 'node_modules', folder), join(outDir, prefix), { recursive: true });
       }
     },
   };
