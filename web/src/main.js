@@ -1,1 +1,14 @@
-document.getElementById('boot-status').dataset.ready = 'true';
+// Entry module. The two listeners below belong to the preview, but they are attached while
+// the script is evaluated so that they exist before the service worker can send its first
+// request; everything else waits for startPage.
+
+import { answerVirtualFileRequest } from './virtual-server.js';
+import { receivePreviewMessage } from './console-panel.js';
+import { startPage } from './views.js';
+
+if ('serviceWorker' in navigator) {
+  navigator.serviceWorker.addEventListener('message', answerVirtualFileRequest);
+}
+window.addEventListener('message', receivePreviewMessage);
+
+document.addEventListener('DOMContentLoaded', () => startPage(), { once: true });

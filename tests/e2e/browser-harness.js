@@ -1,0 +1,230 @@
+// Browser-road harness: the built page in Debian's Chromium through playwright-core.
+//
+// Exports
+//   pageDir                       the page build served by default: env TOLAMI_PAGE_DIR, else
+//                                 ../../build-test/page relative to this folder.
+//   startPageServer(dir?)         serves dir on http://127.0.0.1:<free port>/ with a small
+//                                 node http server -> { url, close() }.
+//   launchBrowser()               Chromium (/usr/bin/chromium, headless, fresh profile folder)
+//                                 -> { context, close() } (a playwright BrowserContext).
+//   openPage(options?)            server + browser + a page at the page's index.html, waiting
+//                                 until start-up has finished (html[data-page-ready]).
+//                                 options: { dir, path ("/index.html"), waitReady (true) }.
+//                                 -> { page, context, url, logs, dialogs, close() }
+//                                 logs: [{ type, text }] from the page's console and uncaught
+//                                 errors; dialogs: [{ type, message }] of every alert, confirm
+//                                 and prompt. Dialogs are answered by page.answerDialog, a
+//                                 function (dialog) -> true (accept) | false (dismiss) |
+//                                 string (prompt text); by default every dialog is accepted.
+//   fillOpfsFolder(page, name, files)
+//                                 creates (or empties) the folder `name` at the top of the
+//                                 origin-private file system and fills it. files: an object
+//                                 path -> string (written as UTF-8) or Uint8Array/Buffer
+//                                 (written as bytes); "a/b.css" creates the subfolder "a".
+//   usePickerFolder(page, name)   replaces window.showDirectoryPicker with a function that
+//                                 resolves to the real directory handle of OPFS folder `name`
+//                                 (or rejects with an AbortError when name is null, like a
+//                                 cancelled picker).
+//   readOpfsFile(page, name, path)  -> Buffer of the file's bytes, or null when missing.
+//   listOpfsFolder(page, name)    -> sorted list of every file path under the folder.
+//   collectConsole(page)          -> array that fills with { type, text } of console output.
+
+import { createServer } from 'node:http';
+import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = fileURLToPath(new URL('.', import.meta.url));
+
+export const pageDir = resolve(process.env.TOLAMI_PAGE_DIR || join(here, '../../build-test/page'));
+
+const contentTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.ttf': 'font/ttf',
+  '.woff': 'font/woff',
+  '.woff2': 'font/woff2',
+};
+
+export function startPageServer(dir = pageDir) {
+  const root = resolve(dir);
+  if (!existsSync(join(root, 'index.html'))) {
+    throw new Error(`no page build in ${root}: build the web_page target first`);
+  }
+  const server = createServer((req, res) => {
+    let path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (path.endsWith('/')) path += 'index.html';
+    const file = normalize(join(root, path));
+    if (!file.startsWith(root) || !existsSync(file) || !statSync(file).isFile()) {
+      res.writeHead(404, { 'Content-Type': 'text/plain' });
+      res.end('not found');
+      return;
+    }
+    res.writeHead(200, {
+      'Content-Type': contentTypes[extname(file)] || 'application/octet-stream',
+      'Cache-Control': 'no-store',
+    });
+    createReadStream(file).pipe(res);
+  });
+  return new Promise((resolveServer, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      resolveServer({
+        url: `http://127.0.0.1:${port}`,
+        close: () =>
+          new Promise((done) => {
+            server.closeAllConnections?.();
+            server.close(() => done());
+          }),
+      });
+    });
+  });
+}
+
+export async function launchBrowser() {
+  const profile = mkdtempSync(join(tmpdir(), 'tolami-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+  return {
+    context,
+    close: async () => {
+      await context.close().catch(() => {});
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+export function collectConsole(page) {
+  const logs = [];
+  page.on('console', (message) => logs.push({ type: message.type(), text: message.text() }));
+  page.on('pageerror', (error) => logs.push({ type: 'pageerror', text: String(error) }));
+  return logs;
+}
+
+export async function openPage({ dir = pageDir, path = '/index.html', waitReady = true } = {}) {
+  const server = await startPageServer(dir);
+  const browser = await launchBrowser();
+  const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  const logs = collectConsole(page);
+  const dialogs = [];
+  page.answerDialog = () => true;
+  page.on('dialog', async (dialog) => {
+    dialogs.push({ type: dialog.type(), message: dialog.message() });
+    const answer = page.answerDialog(dialog);
+    if (dialog.type() === 'beforeunload' || answer === true) await dialog.accept();
+    else if (typeof answer === 'string') await dialog.accept(answer);
+    else await dialog.dismiss();
+  });
+  await page.goto(server.url + path);
+  if (waitReady) await page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
+  return {
+    page,
+    context: browser.context,
+    url: server.url,
+    logs,
+    dialogs,
+    close: async () => {
+      await browser.close();
+      await server.close();
+    },
+  };
+}
+
+function encodeFiles(files) {
+  return Object.entries(files).map(([path, content]) =>
+    typeof content === 'string'
+      ? { path, text: content }
+      : { path, base64: Buffer.from(content).toString('base64') },
+  );
+}
+
+export async function fillOpfsFolder(page, name, files) {
+  await page.evaluate(
+    async ({ name, entries }) => {
+      const root = await navigator.storage.getDirectory();
+      await root.removeEntry(name, { recursive: true }).catch(() => {});
+      const top = await root.getDirectoryHandle(name, { create: true });
+      for (const entry of entries) {
+        const pieces = entry.path.split('/');
+        let folder = top;
+        for (const piece of pieces.slice(0, -1)) {
+          folder = await folder.getDirectoryHandle(piece, { create: true });
+        }
+        const handle = await folder.getFileHandle(pieces[pieces.length - 1], { create: true });
+        const writable = await handle.createWritable();
+        if (entry.text !== undefined) {
+          await writable.write(entry.text);
+        } else {
+          await writable.write(Uint8Array.from(atob(entry.base64), (c) => c.charCodeAt(0)));
+        }
+        await writable.close();
+      }
+    },
+    { name, entries: encodeFiles(files) },
+  );
+}
+
+export async function usePickerFolder(page, name) {
+  await page.evaluate((name) => {
+    window.showDirectoryPicker = async () => {
+      if (name === null) throw new DOMException('The user aborted a request.', 'AbortError');
+      const root = await navigator.storage.getDirectory();
+      return root.getDirectoryHandle(name);
+    };
+  }, name);
+}
+
+export async function readOpfsFile(page, name, path) {
+  const base64 = await page.evaluate(
+    async ({ name, path }) => {
+      try {
+        let folder = await (await navigator.storage.getDirectory()).getDirectoryHandle(name);
+        const pieces = path.split('/');
+        for (const piece of pieces.slice(0, -1)) folder = await folder.getDirectoryHandle(piece);
+        const file = await (await folder.getFileHandle(pieces[pieces.length - 1])).getFile();
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        let text = '';
+        for (const byte of bytes) text += String.fromCharCode(byte);
+        return btoa(text);
+      } catch {
+        return null;
+      }
+    },
+    { name, path },
+  );
+  return base64 === null ? null : Buffer.from(base64, 'base64');
+}
+
+export async function listOpfsFolder(page, name) {
+  return page.evaluate(async (name) => {
+    const paths = [];
+    async function walk(folder, prefix) {
+      for await (const [entryName, entry] of folder.entries()) {
+        const path = prefix ? `${prefix}/${entryName}` : entryName;
+        if (entry.kind === 'directory') await walk(entry, path);
+        else paths.push(path);
+      }
+    }
+    await walk(await (await navigator.storage.getDirectory()).getDirectoryHandle(name), '');
+    return paths.sort();
+  }, name);
+}

@@ -1,0 +1,31 @@
+// The workspace state: the page's only shared mutable state. Every module reads and writes
+// the open project through this one object; nothing else holds project data between calls.
+
+export const state = {
+  // "singleFile" before any project is opened, "folder" for a browser directory handle,
+  // "nativeFolder" for a folder opened through the desktop host.
+  projectMode: 'singleFile',
+  folderHandle: null,
+  nativeFolderPath: '',
+  // Relative path -> text, or a Blob for images, sounds, videos and fonts. Insertion
+  // order matters: a folder without index.html opens on its first path.
+  projectFiles: new Map(),
+  currentFile: null,
+  editingEnabled: false,
+  // One dirty flag for the whole open project, not per file.
+  hasUnsavedChanges: false,
+  previewEnabled: true,
+  // Fixed when the script is evaluated.
+  directoryPickerAvailable:
+    typeof globalThis.window !== 'undefined' && typeof window.showDirectoryPicker === 'function',
+};
+
+// Files created in an empty folder and by the desktop launcher, in creation order.
+export const starterFiles = [{ name: 'index.html', content: '' }];
+
+// Starter contents that the file-creation confirmation consults.
+export const starterContents = new Map([
+  ['index.html', ''],
+  ['style.css', ''],
+  ['script.js', ''],
+]);
