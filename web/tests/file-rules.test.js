@@ -1,0 +1,188 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  fileTypeBadge,
+  folderNameFromPath,
+  imageMimeType,
+  isAllowedFile,
+  isBinaryFile,
+  isBlockedName,
+  isBlockedPath,
+  isImageFile,
+  mediaMimeType,
+  sortFilePaths,
+} from '../src/file-rules.js';
+
+function checkTable(fn, cases) {
+  for (const [input, expected] of cases) {
+    assert.equal(fn(input), expected, `${fn.name}(${JSON.stringify(input)}) should be ${expected}`);
+  }
+}
+
+test('isBlockedName: hidden names and the eleven whole names, any letter case', () => {
+  checkTable(isBlockedName, [
+    ['.env', true],
+    ['.git', true],
+    ['.', true],
+    ['..', true],
+    ['node_modules', true],
+    ['Node_Modules', true],
+    ['DIST', true],
+    ['build', true],
+    ['target', true],
+    ['coverage', true],
+    ['__pycache__', true],
+    ['package-lock.json', true],
+    ['pnpm-lock.yaml', true],
+    ['yarn.lock', true],
+    ['conan.lock', true],
+    ['native', true],
+    // whole-name comparison only
+    ['dist2', false],
+    ['my-build', false],
+    ['node_modules_old', false],
+    ['src', false],
+    ['index.html', false],
+    ['', false],
+    ['TARGET', true],
+    // Full Unicode lower-casing, unlike the host's A-Z folding: the Kelvin sign (U+212A)
+    // lower-cases to an ASCII "k", so this name is blocked on the page only.
+    ['YARN.LOC\u212A', true],
+    ['CONAN.LOC\u212A', true],
+    ['ＤＩＳＴ', false], // full-width letters stay full-width
+  ]);
+});
+
+test('isBlockedPath tests every piece split at "/" only', () => {
+  checkTable(isBlockedPath, [
+    ['index.html', false],
+    ['css/style.css', false],
+    ['a//b.css', false], // empty pieces are never blocked
+    ['/index.html', false],
+    ['./index.html', true], // "." begins with "."
+    ['../index.html', true],
+    ['sub/../index.html', true],
+    ['node_modules/x/index.js', true],
+    ['src/.hidden/a.js', true],
+    ['src/Dist/app.js', true],
+    ['img/.DS_Store', true],
+    ['a\\.env', false], // backslash is not a separator on the page
+  ]);
+});
+
+test('isAllowedFile takes the extension after the last "." of the whole path', () => {
+  checkTable(isAllowedFile, [
+    ['index.html', true],
+    ['page.HTM', true],
+    ['app.mjs', true],
+    ['data.json', true],
+    ['notes.md', true],
+    ['notes.txt', true],
+    ['Photo.PNG', true],
+    ['icon.ico', true],
+    ['song.mp3', true],
+    ['clip.webm', true],
+    ['font.woff2', true],
+    ['README', false],
+    ['script.ts', false],
+    ['archive.tar.gz', false],
+    ['.env', false],
+    // no "." at all: the whole path is the extension, so a top-level "html" passes
+    ['html', true],
+    ['css', true],
+    ['dir.js/readme', false],
+    ['v1.2/html', false], // extension is "2/html"
+  ]);
+});
+
+test('isImageFile and imageMimeType by page extension', () => {
+  const cases = [
+    ['logo.png', true, 'image/png'],
+    ['a.JPG', true, 'image/jpeg'],
+    ['a.jpeg', true, 'image/jpeg'],
+    ['a.gif', true, 'image/gif'],
+    ['icon.svg', true, 'image/svg+xml'],
+    ['fav.ico', true, 'image/x-icon'],
+    ['logo.webp', true, 'application/octet-stream'],
+    ['style.css', false, 'application/octet-stream'],
+    ['song.mp3', false, 'application/octet-stream'],
+  ];
+  for (const [path, image, type] of cases) {
+    assert.equal(isImageFile(path), image, `isImageFile(${path})`);
+    assert.equal(imageMimeType(path), type, `imageMimeType(${path})`);
+  }
+});
+
+test('sounds, videos and fonts are held as typed Blobs; text files are not', () => {
+  const cases = [
+    ['song.mp3', true, 'audio/mpeg'],
+    ['beep.WAV', true, 'audio/wav'],
+    ['clip.mp4', true, 'video/mp4'],
+    ['clip.webm', true, 'video/webm'],
+    ['font.woff', true, 'font/woff'],
+    ['font.woff2', true, 'font/woff2'],
+    ['photo.png', true, 'application/octet-stream'],
+    ['index.html', false, 'application/octet-stream'],
+    ['data.json', false, 'application/octet-stream'],
+  ];
+  for (const [path, binary, type] of cases) {
+    assert.equal(isBinaryFile(path), binary, `isBinaryFile(${path})`);
+    assert.equal(mediaMimeType(path), type, `mediaMimeType(${path})`);
+  }
+});
+
+test('fileTypeBadge', () => {
+  checkTable(fileTypeBadge, [
+    ['index.html', 'HTML'],
+    ['page.htm', 'HTML'],
+    ['style.css', 'CSS'],
+    ['script.js', 'JS'],
+    ['app.mjs', 'JS'],
+    ['icon.svg', 'IMG'],
+    ['Photo.PNG', 'IMG'],
+    ['data.json', 'JSON'],
+    ['notes.txt', 'TXT'],
+    ['notes.md', 'MD'],
+    ['song.mp3', 'FILE'],
+    ['font.woff2', 'FILE'],
+    ['html', 'HTML'],
+  ]);
+});
+
+test('sortFilePaths puts the top-level index.html first, then Korean locale order', () => {
+  const input = ['style.css', '하늘.png', 'sub/index.html', 'app.js', 'index.html', '가방.js', 'css/a.css', 'Zebra.md', 'apple.txt'];
+  const sorted = sortFilePaths(input);
+  assert.deepEqual(sorted, [
+    'index.html',
+    // Korean collation puts Hangul before Latin letters and ignores letter case, where a
+    // code-unit sort would put 'Zebra.md' first and Hangul last.
+    '가방.js',
+    '하늘.png',
+    'app.js',
+    'apple.txt',
+    'css/a.css',
+    'style.css',
+    'sub/index.html',
+    'Zebra.md',
+  ]);
+  assert.deepEqual(input[0], 'style.css', 'the input array is left unchanged');
+});
+
+test('sortFilePaths keeps a lone list and one without index.html in locale order', () => {
+  assert.deepEqual(sortFilePaths([]), []);
+  assert.deepEqual(sortFilePaths(['index.html']), ['index.html']);
+  assert.deepEqual(sortFilePaths(['b.css', 'a.css', 'INDEX.HTML']), ['a.css', 'b.css', 'INDEX.HTML']);
+});
+
+test('folderNameFromPath takes the last non-empty piece of "/" or "\\" separated paths', () => {
+  checkTable(folderNameFromPath, [
+    ['/home/pupil/cookie-game', 'cookie-game'],
+    ['/home/pupil/cookie-game/', 'cookie-game'],
+    ['C:\\Users\\pupil\\내 프로젝트', '내 프로젝트'],
+    ['C:\\Users\\pupil/mixed\\last', 'last'],
+    ['/', '프로젝트 폴더'],
+    ['', '프로젝트 폴더'],
+    ['\\\\', '프로젝트 폴더'],
+    ['relative', 'relative'],
+  ]);
+});
