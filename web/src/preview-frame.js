@@ -1,18 +1,148 @@
-// Preview frame and size controls. Placeholder bodies until the real behaviour lands.
+// Preview frame and size controls: the frame always shows the virtual server's index.html
+// (or the off page), reloads after edits, applies style sheet edits in place, and is sized
+// by two sliders, three presets and a drag handle.
 import { dom } from './dom.js';
+import { state } from './state.js';
+import { virtualServerUrl } from './virtual-server.js';
 
-export function reloadPreview() {}
-export function schedulePreviewUpdate() {}
-export function applyPreviewSize() {
-  dom.previewSizeLabel.textContent = `${dom.previewWidthRange.value} x ${dom.previewHeightRange.value}`;
+const UPDATE_DELAY_MS = 300;
+const SIZE_STEP = 20;
+const MIN_COLUMN_WIDTH = 460;
+const COLUMN_PADDING = 48;
+
+const presets = {
+  mobile: { width: 360, height: 640 },
+  tablet: { width: 640, height: 720 },
+  web: { width: 820, height: 560 },
+};
+
+const offPage =
+  '<!doctype html><html><head><meta charset="utf-8"></head>' +
+  '<body style="font-family: sans-serif; text-align: center; padding-top: 50px; background-color: #f8fafc; color: #64748b;">' +
+  '<h2 style="color: #ef4444;">로컬 서버 꺼짐</h2>' +
+  '<p>오른쪽 위의 스위치를 켜면 프로젝트 폴더의 웹페이지가 다시 실행됩니다.</p>' +
+  '</body></html>';
+
+let pendingUpdate = null;
+
+export function reloadPreview() {
+  if (!state.previewEnabled) {
+    dom.previewFrame.srcdoc = offPage;
+    dom.previewAddress.value = '미리보기 꺼짐';
+    return;
+  }
+  dom.previewFrame.removeAttribute('srcdoc');
+  dom.previewAddress.value = '미리보기: index.html';
+  // The time stamp makes every reload a new address, so the frame never reuses a cached page.
+  dom.previewFrame.src = virtualServerUrl(`index.html?t=${Date.now()}`);
 }
-export function setPreviewSize(_width, _height) {}
-export function snapPreviewDimension(value, _minimum, _maximum) {
-  return value;
+
+export function schedulePreviewUpdate() {
+  if (!state.previewEnabled) return;
+  clearTimeout(pendingUpdate);
+  pendingUpdate = setTimeout(() => {
+    pendingUpdate = null;
+    const file = state.currentFile;
+    if (typeof file === 'string' && file.endsWith('.css')) {
+      dom.previewFrame.contentWindow?.postMessage(
+        { type: 'UPDATE_CSS', css: state.projectFiles.get(file) },
+        '*',
+      );
+      console.log('[Hot CSS Reload] 스타일이 리로드 없이 실시간 적용되었습니다.');
+    } else {
+      reloadPreview();
+    }
+  }, UPDATE_DELAY_MS);
 }
-export function applyPreviewPreset(_name) {}
-export function markActivePreset(_width, _height) {}
-export function startPreviewResize(_event) {}
-export function openPreviewWindow() {}
+
 // Handler of the server-toggle switch.
-export function onPreviewSwitchChange() {}
+export function onPreviewSwitchChange() {
+  state.previewEnabled = dom.serverToggle.checked;
+  reloadPreview();
+}
+
+export function openPreviewWindow() {
+  if (!state.previewEnabled) {
+    alert('로컬 서버가 꺼져 있어 새 창을 열 수 없어요. 서버 스위치를 켜주세요!');
+    return;
+  }
+  window.open(virtualServerUrl('index.html'), '_blank');
+}
+
+// The header's run button when runInBrowser did nothing (a plain browser): the virtual
+// server's index.html in a new window.
+export function runHeaderFallback() {
+  if (!state.previewEnabled) {
+    alert('로컬 서버가 꺼져 있어 데모를 실행할 수 없습니다. 오른쪽 위의 스위치를 켜주세요!');
+    return;
+  }
+  window.open(virtualServerUrl('index.html'), '_blank');
+  console.log('[Header Launcher] 가상 로컬 서버 새 창 실행 완료!');
+}
+
+export function applyPreviewSize() {
+  const width = Number(dom.previewWidthRange.value);
+  const height = Number(dom.previewHeightRange.value);
+  dom.previewSection.style.setProperty('--preview-width', `${width}px`);
+  dom.previewSection.style.setProperty('--preview-height', `${height}px`);
+  dom.rightPanel.style.width = `${Math.max(MIN_COLUMN_WIDTH, width + COLUMN_PADDING)}px`;
+  dom.previewSizeLabel.textContent = `${width} x ${height}`;
+  markActivePreset(width, height);
+}
+
+export function snapPreviewDimension(value, minimum, maximum) {
+  const snapped = Math.round(value / SIZE_STEP) * SIZE_STEP;
+  return Math.min(maximum, Math.max(minimum, snapped));
+}
+
+export function setPreviewSize(width, height) {
+  const widthRange = dom.previewWidthRange;
+  const heightRange = dom.previewHeightRange;
+  widthRange.value = snapPreviewDimension(width, Number(widthRange.min), Number(widthRange.max));
+  heightRange.value = snapPreviewDimension(height, Number(heightRange.min), Number(heightRange.max));
+  applyPreviewSize();
+}
+
+export function applyPreviewPreset(name) {
+  const preset = presets[name];
+  if (preset) setPreviewSize(preset.width, preset.height);
+}
+
+export function markActivePreset(width, height) {
+  const buttons = {
+    mobile: dom.previewPresetMobile,
+    tablet: dom.previewPresetTablet,
+    web: dom.previewPresetWeb,
+  };
+  for (const [name, button] of Object.entries(buttons)) {
+    const preset = presets[name];
+    button.classList.toggle('active', preset.width === width && preset.height === height);
+  }
+}
+
+export function startPreviewResize(event) {
+  event.preventDefault();
+  const startX = event.clientX;
+  const startY = event.clientY;
+  const startWidth = Number(dom.previewWidthRange.value);
+  const startHeight = Number(dom.previewHeightRange.value);
+  // Without capture the moves stop reaching this window as soon as the pointer crosses the
+  // frame, whose document takes them.
+  try {
+    dom.previewResizeHandle.setPointerCapture(event.pointerId);
+  } catch {
+    // not an active pointer (a synthetic event): the window listeners still work
+  }
+
+  const onMove = (move) => {
+    setPreviewSize(startWidth + (move.clientX - startX), startHeight + (move.clientY - startY));
+  };
+  const onEnd = () => {
+    window.removeEventListener('pointermove', onMove);
+    window.removeEventListener('pointerup', onEnd);
+    window.removeEventListener('pointercancel', onEnd);
+  };
+  window.addEventListener('pointermove', onMove);
+  window.addEventListener('pointerup', onEnd);
+  window.addEventListener('pointercancel', onEnd);
+}

@@ -12,6 +12,7 @@ import {
   onPreviewSwitchChange,
   openPreviewWindow,
   reloadPreview,
+  runHeaderFallback,
   startPreviewResize,
 } from './preview-frame.js';
 import {
@@ -159,7 +160,7 @@ export function closeHelp() {
 
 async function runFromHeader() {
   if (await runInBrowser()) return;
-  openPreviewWindow();
+  runHeaderFallback();
 }
 
 // Shared by the sidebar and the right column: the class is the state.

@@ -1,8 +1,163 @@
-// Virtual server, page side. Placeholder bodies until the real behaviour lands.
+// The page's half of the virtual server: answers "which bytes are this file?" from the
+// project file map, for the service worker in a browser and for the desktop host, which
+// answers the frame's requests itself because its page scheme refuses service workers.
+
+import { state } from './state.js';
+import { isDesktopHost } from './project-opening.js';
 
 export const basePath = '/';
-export async function registerVirtualServer() {}
-export function answerVirtualFileRequest(_event) {}
+
+// Where the previewed page and its relative links live: origin + basePath + "virtual-server/".
+export function virtualServerUrl(relativePath) {
+  return `${window.location.origin}${basePath}virtual-server/${relativePath}`;
+}
+
+// Forwards the previewed page's console output and uncaught errors to the page that holds
+// the frame. Kept in ES5 so it runs before, and independently of, the pupil's own scripts.
+const consoleBridgeSource = `(function () {
+  var target = window.parent;
+  var originalLog = console.log;
+  var originalError = console.error;
+  function describe(value) {
+    if (typeof value === 'object') {
+      try { return JSON.stringify(value); } catch (e) { return '[Object]'; }
+    }
+    return String(value);
+  }
+  console.log = function () {
+    originalLog.apply(console, arguments);
+    var parts = [];
+    for (var i = 0; i < arguments.length; i++) parts.push(describe(arguments[i]));
+    target.postMessage({ type: 'IFRAME_CONSOLE_LOG', data: parts.join(' ') }, '*');
+  };
+  console.error = function () {
+    originalError.apply(console, arguments);
+    target.postMessage({ type: 'IFRAME_CONSOLE_ERROR', data: Array.prototype.join.call(arguments, ' ') }, '*');
+  };
+  window.onerror = function (message, source, lineno, colno) {
+    var fileName = source ? String(source).slice(String(source).lastIndexOf('/') + 1) : '';
+    target.postMessage({ type: 'IFRAME_RUNTIME_ERROR', message: String(message), lineno: lineno, colno: colno, fileName: fileName }, '*');
+    return false;
+  };
+})();`;
+
+// Applies style sheet edits in place: the text of the sheet being edited goes into one style
+// element after the page's own sheets, so its rules win without a reload.
+const hotCssBridgeSource = `(function () {
+  window.addEventListener('message', function (event) {
+    var data = event.data;
+    if (!data || data.type !== 'UPDATE_CSS') return;
+    var style = document.getElementById('tolami-hot-css');
+    if (!style) {
+      style = document.createElement('style');
+      style.id = 'tolami-hot-css';
+      document.head.appendChild(style);
+    }
+    style.textContent = data.css;
+  });
+})();`;
+
+// One line, so the previewed page's own line numbers (in its error reports) stay as written.
+const oneLine = (source) => source.replace(/\n\s*/g, ' ');
+
+export const previewBridgeInsert =
+  `<script id="tolami-console-bridge">${oneLine(consoleBridgeSource)}</script>` +
+  `<script id="tolami-hot-css-bridge">${oneLine(hotCssBridgeSource)}</script>`;
+
+// The bridges must run before the page's own scripts; a bare <head> is the earliest safe
+// spot. Tags with attributes are deliberately not matched.
 export function injectPreviewBridges(html) {
-  return html;
+  const headAt = html.search(/<head>/i);
+  if (headAt !== -1) {
+    return `${html.slice(0, headAt)}<head>${previewBridgeInsert}${html.slice(headAt + 6)}`;
+  }
+  const htmlAt = html.search(/<html>/i);
+  if (htmlAt !== -1) {
+    return `${html.slice(0, htmlAt)}<html>\n${previewBridgeInsert}${html.slice(htmlAt + 6)}`;
+  }
+  return `${previewBridgeInsert}\n${html}`;
+}
+
+function virtualFileReply(filePath) {
+  try {
+    if (!state.projectFiles.has(filePath)) {
+      return { status: 404, error: `파일을 찾을 수 없습니다: ${filePath}` };
+    }
+    const entry = state.projectFiles.get(filePath);
+    return { status: 200, data: filePath.endsWith('.html') ? injectPreviewBridges(entry) : entry };
+  } catch (error) {
+    return { status: 500, error: error && error.message ? error.message : String(error) };
+  }
+}
+
+// The one answering function: a "GET_VIRTUAL_FILE" question with a reply port, from the
+// service worker or from askVirtualServer on behalf of the desktop host.
+export function answerVirtualFileRequest(event) {
+  const message = event.data;
+  if (!message || message.type !== 'GET_VIRTUAL_FILE') return;
+  const port = event.ports && event.ports[0];
+  if (!port) return;
+  port.postMessage(virtualFileReply(message.filePath));
+}
+
+// Puts the worker's question to this page through the same listener.
+export function askVirtualServer(filePath) {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = (event) => {
+      channel.port1.close();
+      resolve(event.data);
+    };
+    answerVirtualFileRequest({ data: { type: 'GET_VIRTUAL_FILE', filePath }, ports: [channel.port2] });
+  });
+}
+
+function blobToBase64(blob) {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result.slice(reader.result.indexOf(',') + 1));
+    reader.onerror = () => reject(reader.error);
+    reader.readAsDataURL(blob);
+  });
+}
+
+// The desktop host's question for one file. Its call into the page carries strings only, so
+// a Blob travels as base64 and text as itself.
+export async function answerVirtualFileForHost(filePath) {
+  const reply = await askVirtualServer(filePath);
+  if (reply.status !== 200) return { status: reply.status, error: reply.error };
+  if (reply.data instanceof Blob) return { status: 200, base64: await blobToBase64(reply.data) };
+  return { status: 200, text: reply.data == null ? '' : String(reply.data) };
+}
+
+// The global through which the desktop host asks (see window_shell.cpp).
+export const HOST_ANSWER_GLOBAL = '__tolamiAnswerVirtualFile';
+
+export async function registerVirtualServer() {
+  // The desktop host's page scheme refuses service workers; the host answers the frame's
+  // requests itself and asks this page for each file.
+  if (isDesktopHost()) {
+    window[HOST_ANSWER_GLOBAL] = answerVirtualFileForHost;
+    return;
+  }
+  if (!('serviceWorker' in navigator)) return;
+  try {
+    const registration = await navigator.serviceWorker.register(`${basePath}sw.js`, { scope: basePath });
+    console.log('가상 로컬 서버(Service Worker)가 등록되었습니다. scope:', registration.scope);
+    await untilControlled();
+  } catch (error) {
+    console.error('Service Worker 등록 실패:', error);
+  }
+}
+
+function untilControlled() {
+  const container = navigator.serviceWorker;
+  return new Promise((resolve) => {
+    const onChange = () => {
+      container.removeEventListener('controllerchange', onChange);
+      resolve();
+    };
+    container.addEventListener('controllerchange', onChange);
+    if (container.controller) onChange();
+  });
 }

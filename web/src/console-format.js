@@ -1,0 +1,31 @@
+// Pure helpers of the preview console and the absolute-path hint: no DOM, so they run
+// anywhere (and under node's test runner).
+
+// A runtime error's entry: where it happened on the first line, the message on the second.
+// The line number is left out when the browser gives none (0 or missing).
+export function formatRuntimeError(message, lineNumber, fileName) {
+  const place = fileName ? `[${fileName}] ` : '';
+  const line = lineNumber ? `${lineNumber}번째 줄` : '줄 번호 없음';
+  return `${place}${line}\n❌ ${message}`;
+}
+
+// A drive path ("C:\Users") or a file URL works only on the pupil's own computer: served
+// pages cannot load it.
+const drivePath = /[A-Za-z]:\\[\\A-Za-z0-9_\s.-]/;
+const fileUrl = /file:\/\/\/[^\s"'<>]/;
+
+export const ABSOLUTE_PATH_HINT =
+  ' 파일에 컴퓨터 내부 주소가 있습니다. 로컬 서버에서는 이 주소의 파일을 불러오지 못할 수 있습니다.';
+
+// One finding per text file that mentions such an address, in the map's order. The message
+// is the file's path followed by the hint sentence; the panel shows the path in bold.
+export function findAbsolutePaths(files) {
+  const findings = [];
+  for (const [path, content] of files) {
+    if (typeof content !== 'string') continue;
+    if (drivePath.test(content) || fileUrl.test(content)) {
+      findings.push({ id: 'absolute-path', file: path, type: 'error', message: `${path}${ABSOLUTE_PATH_HINT}` });
+    }
+  }
+  return findings;
+}
