@@ -16,7 +16,7 @@ import {
   sortFilePaths,
 } from './file-rules.js';
 import { loadHostClients } from './project-opening.js';
-import { openFile } from './editor.js';
+import { openFile, restoreUnsavedTexts, unsavedTexts } from './editor.js';
 import { createProjectFile } from './file-operations.js';
 
 export {
@@ -38,23 +38,28 @@ function showLoading() {
   dom.fileList.replaceChildren(line);
 }
 
+// Files with unsaved edits keep their text from memory: the folder does not have it yet.
 export async function loadProjectFiles() {
   if (state.projectMode === 'nativeFolder') {
     if (state.nativeFolderPath === '') return;
+    const kept = unsavedTexts();
     showLoading();
     try {
       await loadNativeProjectFiles();
     } finally {
+      restoreUnsavedTexts(kept);
       renderFileList();
     }
     return;
   }
   if (!state.folderHandle) return;
+  const kept = unsavedTexts();
   showLoading();
   state.projectFiles = new Map();
   try {
     await walkFolder(state.folderHandle, '');
   } finally {
+    restoreUnsavedTexts(kept);
     renderFileList();
   }
 }
@@ -143,9 +148,11 @@ function emptyState() {
 
 function fileRow(path) {
   const current = path === state.currentFile;
+  const unsaved = state.unsavedFiles.has(path);
   const button = document.createElement('button');
   button.type = 'button';
   button.className = current ? 'file-item active' : 'file-item';
+  if (unsaved) button.classList.add('unsaved');
 
   const badge = document.createElement('span');
   badge.className = 'file-icon';
@@ -162,6 +169,12 @@ function fileRow(path) {
     const mark = document.createElement('span');
     mark.className = 'file-current';
     mark.textContent = '현재 열림';
+    wrap.append(mark);
+  }
+  if (unsaved) {
+    const mark = document.createElement('span');
+    mark.className = 'file-unsaved';
+    mark.textContent = '저장 안 됨';
     wrap.append(mark);
   }
 

@@ -12,8 +12,18 @@ export const state = {
   projectFiles: new Map(),
   currentFile: null,
   editingEnabled: false,
-  // One dirty flag for the whole open project, not per file.
-  hasUnsavedChanges: false,
+  // Paths whose text in projectFiles holds edits not yet written to the folder.
+  unsavedFiles: new Set(),
+  // Set while any file holds unsaved edits, so the Save button, the badge and the leave
+  // warning stay true after another file is saved. Clearing it forgets every mark (locking,
+  // opening a project); setting it marks the current file.
+  get hasUnsavedChanges() {
+    return this.unsavedFiles.size > 0;
+  },
+  set hasUnsavedChanges(value) {
+    if (!value) this.unsavedFiles.clear();
+    else if (this.currentFile) this.unsavedFiles.add(this.currentFile);
+  },
   previewEnabled: true,
   // Fixed when the script is evaluated.
   directoryPickerAvailable:

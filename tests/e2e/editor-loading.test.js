@@ -1,0 +1,146 @@
+// The code editor on the browser road: it loads from the page's own origin with the
+// network cut off, a failed load is reported once and retried, and each file's model gets
+// the language of its extension.
+
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { openPage } from './browser-harness.js';
+import {
+  editorLanguage,
+  editorText,
+  openListedFile,
+  openProjectFolder,
+  waitFor,
+  waitForDialogs,
+  waitForEditorFile,
+} from './editor-steps.js';
+
+const editorLoader = '/npm/monaco-editor@0.45.0/min/vs/loader.js';
+
+test('the editor loads with every request outside the page origin cut off', async () => {
+  const session = await openPage();
+  try {
+    const { page, context, url } = session;
+    const seen = [];
+    const refused = [];
+    await context.route('**/*', (route) => {
+      const requestUrl = route.request().url();
+      seen.push(requestUrl);
+      if (requestUrl.startsWith(`${url}/`) || requestUrl.startsWith('blob:')) {
+        return route.continue();
+      }
+      refused.push(requestUrl);
+      return route.abort('internetdisconnected');
+    });
+    await openProjectFolder(session, 'offline', { 'index.html': '<h1>안녕</h1>\n' });
+    assert.equal(await editorText(page), '<h1>안녕</h1>\n');
+    assert.ok(
+      seen.includes(`${url}${editorLoader}`),
+      `the loader should come from the page origin; requests: ${seen.join(', ')}`,
+    );
+    assert.deepEqual(refused, [], 'no request may leave the page origin');
+    assert.equal(await page.locator('#monaco-editor-container .monaco-editor').count(), 1);
+  } finally {
+    await session.close();
+  }
+});
+
+test('a failed load alerts once, leaves the list and images working, and the next opening retries', async () => {
+  const session = await openPage();
+  try {
+    const { page, context, logs, dialogs } = session;
+    const blockLoader = (route) => route.abort('internetdisconnected');
+    await context.route(`**${editorLoader}`, blockLoader);
+    await openProjectFolder(
+      session,
+      'broken-editor',
+      {
+        'index.html': '<p>first</p>',
+        'about.html': '<p>about</p>',
+        'cat.png': Buffer.from('89504e470d0a1a0a', 'hex'),
+      },
+      null,
+    );
+    const alert = await waitForDialogs(session, 1);
+    assert.deepEqual(alert, {
+      type: 'alert',
+      message: '웹 에디터를 시작하는 동안 문제가 발생했습니다. 브라우저를 새로고침해 주세요.',
+    });
+    await waitFor(
+      () =>
+        logs.some(
+          (line) =>
+            line.type === 'error' &&
+            line.text.startsWith('Monaco Editor 로드 오류:') &&
+            line.text.includes('Monaco loader script 로드 실패'),
+        ),
+      'the console error of the failed load',
+    );
+
+    // Images still show without an editor.
+    await openListedFile(page, 'cat.png');
+    await page.waitForSelector('#image-preview-container:not(.hidden) img[alt="cat.png"]');
+    assert.equal(await page.textContent('#active-tab-name'), 'cat.png');
+
+    // The next text-file opening tries again and now succeeds.
+    await context.unroute(`**${editorLoader}`, blockLoader);
+    await openListedFile(page, 'about.html');
+    await waitForEditorFile(page, 'about.html');
+    assert.equal(await editorText(page), '<p>about</p>');
+    assert.ok(await page.isHidden('#image-preview-container'));
+    assert.equal(dialogs.length, 1, `no further alert expected: ${JSON.stringify(dialogs)}`);
+  } finally {
+    await session.close();
+  }
+});
+
+test('two openings during one failing load show a single alert', async () => {
+  const session = await openPage();
+  try {
+    const { page, context } = session;
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    await context.route(`**${editorLoader}`, async (route) => {
+      await held;
+      await route.abort('internetdisconnected');
+    });
+    await openProjectFolder(session, 'two-openings', { 'a.html': 'a', 'b.html': 'b' }, null);
+    await page.waitForSelector('#file-list .file-item');
+    await openListedFile(page, 'b.html');
+    release();
+    await waitForDialogs(session, 1);
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.equal(session.dialogs.length, 1, JSON.stringify(session.dialogs));
+    assert.equal(await page.textContent('#active-tab-name'), 'b.html');
+  } finally {
+    await session.close();
+  }
+});
+
+test('each file opens with the language of its extension', async () => {
+  const cases = [
+    ['index.html', 'html'],
+    ['page.htm', 'html'],
+    ['app.mjs', 'html'],
+    ['notes.md', 'html'],
+    ['memo.txt', 'html'],
+    ['data.json', 'json'],
+    ['style.css', 'css'],
+    ['Script.JS', 'javascript'],
+    ['css/theme.css', 'css'],
+  ];
+  const session = await openPage();
+  try {
+    const { page } = session;
+    const files = Object.fromEntries(cases.map(([path]) => [path, `/* ${path} */`]));
+    await openProjectFolder(session, 'languages', files);
+    for (const [path, language] of cases) {
+      await openListedFile(page, path);
+      await waitForEditorFile(page, path);
+      assert.equal(await editorLanguage(page), language, `language of ${path}`);
+      assert.equal(await editorText(page), `/* ${path} */`, `text of ${path}`);
+    }
+  } finally {
+    await session.close();
+  }
+});

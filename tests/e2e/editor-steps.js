@@ -1,0 +1,111 @@
+// Steps shared by the editor and file-operation tests on the browser road: opening an
+// OPFS folder through the folder modal, reading the editor, typing, waiting for dialogs.
+
+import { fillOpfsFolder, usePickerFolder } from './browser-harness.js';
+
+// Opens `files` (path -> text or bytes) as OPFS folder `name` through the home card and
+// waits until the workspace shows `firstFile` in the editor (or, for none, the list).
+export async function openProjectFolder(session, name, files, firstFile = 'index.html') {
+  const { page } = session;
+  await fillOpfsFolder(page, name, files);
+  await usePickerFolder(page, name);
+  await page.click('#btn-open-folder');
+  await page.click('#modal-confirm');
+  await page.waitForSelector('#workspace-view:not(.hidden)');
+  if (firstFile) await waitForEditorFile(page, firstFile);
+}
+
+// The path of the model the editor shows, or null.
+export function editorPath(page) {
+  return page.evaluate(() => {
+    const editor = window.monaco?.editor.getEditors()[0];
+    const model = editor?.getModel();
+    return model ? decodeURIComponent(model.uri.path).replace(/^\//, '') : null;
+  });
+}
+
+export async function waitForEditorFile(page, path) {
+  await page.waitForFunction(
+    (path) => {
+      const editor = window.monaco?.editor.getEditors()[0];
+      const model = editor?.getModel();
+      return (
+        model &&
+        decodeURIComponent(model.uri.path) === `/${path}` &&
+        document.getElementById('active-tab-name').textContent === path
+      );
+    },
+    path,
+    { timeout: 20000 },
+  );
+}
+
+export function editorText(page) {
+  return page.evaluate(() => window.monaco.editor.getEditors()[0].getModel().getValue());
+}
+
+export function editorLanguage(page) {
+  return page.evaluate(() => window.monaco.editor.getEditors()[0].getModel().getLanguageId());
+}
+
+// Types at the end of the text with real key presses, the editor focused by a click.
+export async function typeAtEnd(page, text) {
+  await page.click('#monaco-editor-container .view-lines');
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type(text);
+}
+
+export async function openListedFile(page, path) {
+  await page.click(`#file-list .file-item:has(.file-name[title="${path}"])`);
+}
+
+export async function badge(page) {
+  return page.evaluate(() => {
+    const element = document.getElementById('sync-status');
+    return {
+      text: element.textContent,
+      className: element.className,
+      dot: element.querySelector('.status-dot')?.className ?? null,
+      title: element.title,
+    };
+  });
+}
+
+export function saveButtonText(page) {
+  return page.textContent('#btn-save-file');
+}
+
+// Waits until the page has shown `count` dialogs in all and returns the newest.
+export async function waitForDialogs(session, count, timeout = 10000) {
+  const start = Date.now();
+  while (session.dialogs.length < count) {
+    if (Date.now() - start > timeout) {
+      throw new Error(
+        `expected ${count} dialogs, saw ${session.dialogs.length}: ${JSON.stringify(session.dialogs)}`,
+      );
+    }
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+  return session.dialogs[count - 1];
+}
+
+export async function waitFor(check, what, timeout = 10000) {
+  const start = Date.now();
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() - start > timeout) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}
+
+// Paths of the file list in display order, with their marks.
+export function listedFiles(page) {
+  return page.$$eval('#file-list .file-item', (rows) =>
+    rows.map((row) => ({
+      path: row.querySelector('.file-name').textContent,
+      active: row.classList.contains('active'),
+      unsaved: row.classList.contains('unsaved'),
+    })),
+  );
+}
