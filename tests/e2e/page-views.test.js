@@ -1,0 +1,215 @@
+// The page's structure and views in Chromium: start-up, the help modal, the column toggles,
+// the leave warning and dropped files.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { fillOpfsFolder, openPage, usePickerFolder } from './browser-harness.js';
+
+async function withPage(fn) {
+  const session = await openPage();
+  try {
+    await fn(session);
+  } finally {
+    await session.close();
+  }
+}
+
+const isHidden = (page, selector) =>
+  page.$eval(selector, (element) => element.classList.contains('hidden'));
+
+async function openFolder(page, name, files) {
+  await fillOpfsFolder(page, name, files);
+  await usePickerFolder(page, name);
+  await page.click('#btn-open-folder');
+  await page.click('#modal-confirm');
+  await page.waitForSelector('#workspace-view:not(.hidden)');
+  await page.waitForSelector('#file-list .file-item, #file-list .empty-file-tree');
+}
+
+test('start-up shows the home view with its texts and the preview size 360 x 520', async () => {
+  await withPage(async ({ page, logs }) => {
+    assert.equal(await page.title(), '톨라미 스쿨 - 초등학생을 위한 웹 로컬 서버 실행기 및 에디터');
+    assert.equal(await isHidden(page, '#home-view'), false);
+    assert.equal(await isHidden(page, '#workspace-view'), true);
+    assert.equal(await isHidden(page, '#help-structure-modal'), true);
+    assert.equal(await page.textContent('#home-view h1'), '톨라미 스쿨');
+    assert.equal(await page.textContent('#preview-size-label'), '360 x 520');
+    // Outside the desktop host the browser button stays hidden and the run button keeps its text.
+    assert.equal(await isHidden(page, '#btn-open-browser'), true);
+    assert.equal(await page.textContent('#btn-header-run'), '웹 실행하기');
+    assert.equal(await isHidden(page, '#desktop-launcher-panel'), true);
+    const errors = logs.filter((entry) => entry.type === 'pageerror');
+    assert.deepEqual(errors, [], 'no uncaught errors during start-up');
+  });
+});
+
+test('the help modal closes by both buttons, the dim area and Escape, but not by a click in its box', async () => {
+  await withPage(async ({ page }) => {
+    const closers = [
+      async () => page.click('#help-structure-modal button[aria-label="설명 닫기"]'),
+      async () => page.click('#help-structure-modal .help-confirm'),
+      // the overlay itself, well away from the centred box
+      async () => page.mouse.click(5, 300),
+      async () => page.keyboard.press('Escape'),
+    ];
+    for (const [index, close] of closers.entries()) {
+      await page.click('#btn-help-structure');
+      assert.equal(await isHidden(page, '#help-structure-modal'), false, `opened before way ${index}`);
+      await page.click('#help-structure-modal .help-steps');
+      assert.equal(await isHidden(page, '#help-structure-modal'), false, 'a click inside the box keeps it open');
+      await close();
+      assert.equal(await isHidden(page, '#help-structure-modal'), true, `way ${index} closes the modal`);
+    }
+    // Escape while the modal is hidden changes nothing.
+    await page.keyboard.press('Escape');
+    assert.equal(await isHidden(page, '#help-structure-modal'), true);
+    assert.equal(await isHidden(page, '#home-view'), false);
+  });
+});
+
+test('the folder-selection modal opens once per click and Escape or the dim area never close it', async () => {
+  await withPage(async ({ page }) => {
+    await page.click('#btn-open-folder .hero-button');
+    assert.equal(await page.locator('body > .modal-overlay:not(.help-modal-overlay)').count(), 1);
+    assert.equal(await page.textContent('#modal-confirm'), '프로젝트 폴더 선택');
+    assert.deepEqual(
+      await page.$$eval('.modal-steps .m-step', (rows) => rows.map((row) => row.textContent.trim())),
+      ['1컴퓨터에 새 폴더 만들기', '2비어 있어도 괜찮아요', '3선택하면 index.html 준비'],
+    );
+    await page.keyboard.press('Escape');
+    await page.mouse.click(5, 300);
+    assert.equal(await page.locator('#modal-confirm').count(), 1, 'the modal has no other way out');
+  });
+});
+
+test('column toggles collapse and restore each column with their texts and aria-expanded', async () => {
+  await withPage(async ({ page }) => {
+    await openFolder(page, 'toggles', { 'index.html': '<p>hi</p>' });
+    const look = () =>
+      page.evaluate(() => {
+        const button = (id) => {
+          const element = document.getElementById(id);
+          return [element.textContent, element.getAttribute('aria-expanded')];
+        };
+        return {
+          sidebar: document.getElementById('sidebar-panel').classList.contains('collapsed'),
+          editor: document.getElementById('editor-panel').classList.contains('collapsed'),
+          right: document.querySelector('.workspace-right').classList.contains('collapsed'),
+          sidebarButton: button('btn-toggle-sidebar'),
+          previewButton: button('btn-toggle-preview'),
+          editorButton: button('btn-toggle-editor-view'),
+        };
+      });
+    assert.deepEqual(await look(), {
+      sidebar: false,
+      editor: false,
+      right: false,
+      sidebarButton: ['왼쪽 메뉴 접기', 'true'],
+      previewButton: ['미리보기 접기', 'true'],
+      editorButton: ['에디터 숨기기', null],
+    });
+
+    await page.click('#btn-toggle-sidebar');
+    await page.click('#btn-toggle-preview');
+    await page.click('#btn-toggle-editor-view');
+    assert.deepEqual(await look(), {
+      sidebar: true,
+      editor: true,
+      right: true,
+      sidebarButton: ['왼쪽 메뉴 펴기', 'false'],
+      previewButton: ['미리보기 펴기', 'false'],
+      editorButton: ['에디터 보이기', null],
+    });
+    // With all three collapsed the side columns take no width once their animations end and
+    // the editor column keeps only its own toggle, so every column can come back.
+    await page.waitForTimeout(500);
+    const widths = await page.evaluate(() =>
+      ['#sidebar-panel', '.workspace-right'].map(
+        (selector) => document.querySelector(selector).getBoundingClientRect().width,
+      ),
+    );
+    assert.deepEqual(widths, [0, 0]);
+    assert.equal(await page.isVisible('#editor-container'), false);
+    assert.equal(await page.isVisible('#btn-save-file'), false);
+    assert.equal(await page.isVisible('#btn-toggle-editor-view'), true);
+
+    await page.click('#btn-toggle-sidebar');
+    await page.click('#btn-toggle-preview');
+    await page.click('#btn-toggle-editor-view');
+    assert.deepEqual((await look()).sidebarButton, ['왼쪽 메뉴 접기', 'true']);
+    assert.equal((await look()).right, false);
+    assert.equal((await look()).editor, false);
+
+    // Collapse states outlast a trip home and back into a project.
+    await page.click('#btn-toggle-sidebar');
+    await page.click('#btn-back-home');
+    await openFolder(page, 'toggles2', { 'index.html': '' });
+    assert.equal((await look()).sidebar, true);
+  });
+});
+
+test('the right column collapses even when the preview size set its width directly', async () => {
+  await withPage(async ({ page }) => {
+    await openFolder(page, 'right', { 'index.html': '' });
+    await page.evaluate(() => {
+      document.querySelector('.workspace-right').style.width = '700px';
+    });
+    await page.click('#btn-toggle-preview');
+    await page.waitForTimeout(400);
+    const width = await page.$eval('.workspace-right', (element) => element.getBoundingClientRect().width);
+    assert.equal(width, 0);
+  });
+});
+
+test('dropping files is refused with advice; dropping text shows nothing; drags never navigate', async () => {
+  await withPage(async ({ page, dialogs }) => {
+    const drop = (withFile) =>
+      page.evaluate((withFile) => {
+        const transfer = new DataTransfer();
+        if (withFile) transfer.items.add(new File(['<p>x</p>'], 'page.html', { type: 'text/html' }));
+        else transfer.setData('text/plain', 'just text');
+        const over = new DragEvent('dragover', { dataTransfer: transfer, cancelable: true, bubbles: true });
+        document.body.dispatchEvent(over);
+        const dropped = new DragEvent('drop', { dataTransfer: transfer, cancelable: true, bubbles: true });
+        document.body.dispatchEvent(dropped);
+        return [over.defaultPrevented, dropped.defaultPrevented];
+      }, withFile);
+
+    assert.deepEqual(await drop(false), [true, true]);
+    assert.deepEqual(dialogs, [], 'text drop shows no alert');
+    assert.deepEqual(await drop(true), [true, true]);
+    assert.deepEqual(dialogs, [
+      {
+        type: 'alert',
+        message:
+          '파일을 개별로 불러오려면 상단의 [새 프로젝트 폴더 연결]을 통해 폴더 자체를 열어 실습하는 편이 좋습니다!',
+      },
+    ]);
+  });
+});
+
+test('leaving the page warns only while there are unsaved changes, also from the home view', async () => {
+  await withPage(async ({ page }) => {
+    const leave = () =>
+      page.evaluate(() => {
+        const event = new Event('beforeunload', { cancelable: true });
+        window.dispatchEvent(event);
+        return { prevented: event.defaultPrevented, returnValue: event.returnValue };
+      });
+    assert.equal((await leave()).prevented, false, 'a clean page leaves without a warning');
+
+    await openFolder(page, 'leave', { 'index.html': '<p>hi</p>' });
+    await page.click('#btn-toggle-edit');
+    await page.click('#monaco-editor-container .view-lines');
+    await page.keyboard.type('x');
+    await page.waitForFunction(() => document.getElementById('sync-status').textContent.trim() !== '');
+    const warned = await leave();
+    assert.equal(warned.prevented, true);
+    assert.equal(warned.returnValue, '수정된 코드가 아직 저장되지 않았습니다. 정말 나갈까요?');
+
+    // Back home after confirming: the dirty flag stays until the next project opens.
+    page.answerDialog = () => true;
+    await page.click('#btn-back-home');
+    assert.equal(await isHidden(page, '#home-view'), false);
+    assert.equal((await leave()).prevented, true);
+  });
+});
