@@ -1,9 +1,137 @@
 #include "commands.h"
 
-namespace tolami {
+#include <array>
+#include <optional>
+#include <utility>
 
-CommandOutcome dispatch_command(std::string_view, const nlohmann::json&, ServerStore&) {
+#include "project_files.h"
+
+namespace tolami {
+namespace {
+
+using Json = nlohmann::json;
+
+// The arguments read so far, or the bridge's argument error for the first bad one.
+class Arguments {
+ public:
+  Arguments(std::string_view command, const Json& args) : command_(command), args_(args) {}
+
+  // The string under `key`; after the first failure every later read is skipped.
+  std::string text(const char* key) {
+    if (error_) return {};
+    const Json* value = nullptr;
+    if (args_.is_object()) {
+      if (auto found = args_.find(key); found != args_.end()) value = &*found;
+    }
+    if (value == nullptr) {
+      fail(key, "missing key");
+    } else if (!value->is_string()) {
+      fail(key, std::string("expected a string, got ") + value->type_name());
+    } else {
+      return value->get<std::string>();
+    }
+    return {};
+  }
+
+  const std::optional<std::string>& error() const { return error_; }
+
+ private:
+  void fail(const char* key, const std::string& reason) {
+    error_ = "invalid args `" + std::string(key) + "` for command `" + std::string(command_) +
+             "`: " + reason;
+  }
+
+  std::string_view command_;
+  const Json& args_;
+  std::optional<std::string> error_;
+};
+
+CommandOutcome resolved(std::string json) {
+  return {CommandOutcome::Kind::kResolved, std::move(json)};
+}
+
+CommandOutcome rejected(std::string text) {
+  return {CommandOutcome::Kind::kRejected, std::move(text)};
+}
+
+CommandOutcome finish(Status status) {
+  return status ? resolved("null") : rejected(std::move(status.error()));
+}
+
+using Handler = CommandOutcome (*)(Arguments&, ServerStore&);
+
+// Each handler reads its arguments in the table's order and returns early on the first bad
+// one, before the operation runs.
+constexpr std::array<std::pair<std::string_view, Handler>, 7> kCommands = {{
+    {"start_project_server",
+     [](Arguments& args, ServerStore& store) {
+       std::string folder_path = args.text("folderPath");
+       if (args.error()) return rejected(*args.error());
+       auto response = start_project_server(folder_path, store);
+       if (!response) return rejected(std::move(response.error()));
+       return resolved(server_response_to_json(*response));
+     }},
+    {"stop_project_server",
+     [](Arguments&, ServerStore& store) { return finish(stop_existing_server(store)); }},
+    {"list_project_files",
+     [](Arguments& args, ServerStore&) {
+       std::string folder_path = args.text("folderPath");
+       if (args.error()) return rejected(*args.error());
+       auto files = list_project_files(folder_path);
+       if (!files) return rejected(std::move(files.error()));
+       return resolved(project_files_to_json(*files));
+     }},
+    {"write_project_file",
+     [](Arguments& args, ServerStore&) {
+       std::string folder_path = args.text("folderPath");
+       std::string file_path = args.text("filePath");
+       std::string content = args.text("content");
+       if (args.error()) return rejected(*args.error());
+       return finish(write_project_file(folder_path, file_path, content));
+     }},
+    {"rename_project_file",
+     [](Arguments& args, ServerStore&) {
+       std::string folder_path = args.text("folderPath");
+       std::string old_file_path = args.text("oldFilePath");
+       std::string new_file_path = args.text("newFilePath");
+       if (args.error()) return rejected(*args.error());
+       return finish(rename_project_file(folder_path, old_file_path, new_file_path));
+     }},
+    {"delete_project_file",
+     [](Arguments& args, ServerStore&) {
+       std::string folder_path = args.text("folderPath");
+       std::string file_path = args.text("filePath");
+       if (args.error()) return rejected(*args.error());
+       return finish(delete_project_file(folder_path, file_path));
+     }},
+    {"open_project_url",
+     [](Arguments& args, ServerStore&) {
+       std::string url = args.text("url");
+       if (args.error()) return rejected(*args.error());
+       return finish(open_project_url(url));
+     }},
+}};
+
+}  // namespace
+
+CommandOutcome dispatch_command(std::string_view name, const nlohmann::json& args,
+                                ServerStore& store) {
+  for (const auto& [command, handler] : kCommands) {
+    if (command == name) {
+      Arguments arguments(command, args);
+      return handler(arguments, store);
+    }
+  }
   return {CommandOutcome::Kind::kNotHandled, {}};
+}
+
+std::string server_response_to_json(const ServerResponse& response) {
+  nlohmann::ordered_json json;
+  json["url"] = response.url;
+  json["port"] = response.port;
+  json["folderName"] = response.folder_name;
+  // A folder name that is not UTF-8 must not throw out of the command.
+  return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace tolami

@@ -19,7 +19,12 @@ struct CommandOutcome {
 };
 
 // Runs the command `name` (exact, case-sensitive) with the JSON argument object `args`.
+// Arguments are read in the table's order and the first missing or non-string one rejects
+// the call before anything runs; keys a command does not read are ignored.
 CommandOutcome dispatch_command(std::string_view name, const nlohmann::json& args,
                                 ServerStore& store);
+
+// {"url":…,"port":…,"folderName":…}, in that key order.
+std::string server_response_to_json(const ServerResponse& response);
 
 }  // namespace tolami

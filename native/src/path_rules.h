@@ -16,11 +16,16 @@ bool is_blocked_name(std::string_view name);
 // "." component, "..", and the root are not tested.
 bool is_blocked_project_path(std::string_view path);
 
-// Lower-cased extension of the last component ("" when there is none; ".htaccess" has none).
+// Lower-cased extension of the last component ("" when there is none; ".htaccess" has none,
+// nor has an extension that is not valid UTF-8).
 std::string extension(std::string_view path);
 
 // True for the 21 web file types pupils work with (html, css, js, images, media, fonts...).
 bool is_allowed_editable_file(std::string_view path);
+
+// `bytes` as UTF-8 text: every maximal ill-formed sequence becomes one U+FFFD, the way file
+// names that are not UTF-8 are shown to the page.
+std::string utf8_lossy(std::string_view bytes);
 
 // `folder` joined with `relative`, or the Korean message for the first failed check:
 // folder missing, path leaving the folder, or a blocked or disallowed file. Lexical only.

@@ -20,11 +20,22 @@ struct ProjectFile {
 std::expected<std::vector<ProjectFile>, std::string> list_project_files(
     const std::string& folder_path);
 
+// The recursive walk behind list_project_files: appends the allowed files below `folder`
+// (a folder inside `root`) to `files` in the order the system lists them. Stops at the
+// first error, leaving whatever was appended so far.
+Status collect_project_files(const std::string& root, const std::string& folder,
+                             std::vector<ProjectFile>& files);
+
 // The listing as the page receives it: [{"path":"…","bytes":[1,2,…]},…] without white space.
+// Paths are expected to be UTF-8, as the listing makes them.
 std::string project_files_to_json(const std::vector<ProjectFile>& files);
 
+// Replaces the file with `content` (creating missing folders). The new text goes to a hidden
+// temporary file beside the target that is then renamed over it, so a failed save never
+// leaves a half-written file; an existing file keeps its permission bits.
 Status write_project_file(const std::string& folder_path, const std::string& file_path,
                           const std::string& content);
+// Moves the file to a new relative path (creating missing folders); never replaces anything.
 Status rename_project_file(const std::string& folder_path, const std::string& old_file_path,
                            const std::string& new_file_path);
 Status delete_project_file(const std::string& folder_path, const std::string& file_path);

@@ -1,0 +1,161 @@
+#include "commands.h"
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace tolami {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using Kind = CommandOutcome::Kind;
+
+std::string kind_name(Kind kind) {
+  switch (kind) {
+    case Kind::kResolved: return "resolved";
+    case Kind::kRejected: return "rejected";
+    case Kind::kNotHandled: return "not handled";
+  }
+  return "?";
+}
+
+// "resolved: <json>", "rejected: <text>" or "not handled", so a mismatch shows both parts.
+std::string run(std::string_view name, const Json& args) {
+  ServerStore store;
+  const CommandOutcome outcome = dispatch_command(name, args, store);
+  if (outcome.kind == Kind::kNotHandled) return kind_name(outcome.kind);
+  return kind_name(outcome.kind) + ": " + outcome.text;
+}
+
+class Commands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tolami-commands-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  std::string folder() const { return folder_.string(); }
+  fs::path folder_;
+};
+
+TEST_F(Commands, ArgumentErrorsNameTheFirstBadKeyAndRunNothing) {
+  const std::string f = folder();
+  struct Case {
+    const char* command;
+    Json args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"list_project_files", Json::object(),
+       "invalid args `folderPath` for command `list_project_files`: missing key"},
+      {"list_project_files", {{"folderPath", nullptr}},
+       "invalid args `folderPath` for command `list_project_files`: expected a string, got null"},
+      {"list_project_files", {{"folderPath", 7}},
+       "invalid args `folderPath` for command `list_project_files`: expected a string, got number"},
+      {"list_project_files", {{"folderPath", true}},
+       "invalid args `folderPath` for command `list_project_files`: expected a string, got boolean"},
+      {"list_project_files", {{"folderPath", Json::array({f})}},
+       "invalid args `folderPath` for command `list_project_files`: expected a string, got array"},
+      {"list_project_files", {{"folderPath", {{"path", f}}}},
+       "invalid args `folderPath` for command `list_project_files`: expected a string, got object"},
+      {"list_project_files", {{"folderpath", f}},
+       "invalid args `folderPath` for command `list_project_files`: missing key"},
+      // An argument value that is not an object has no keys at all.
+      {"list_project_files", Json(nullptr),
+       "invalid args `folderPath` for command `list_project_files`: missing key"},
+      {"list_project_files", Json::array({f}),
+       "invalid args `folderPath` for command `list_project_files`: missing key"},
+      {"list_project_files", Json(f),
+       "invalid args `folderPath` for command `list_project_files`: missing key"},
+      {"write_project_file", {{"folderPath", f}, {"filePath", "a.html"}},
+       "invalid args `content` for command `write_project_file`: missing key"},
+      {"write_project_file", {{"folderPath", f}, {"filePath", "a.html"}, {"content", 1}},
+       "invalid args `content` for command `write_project_file`: expected a string, got number"},
+      {"write_project_file", {{"folderPath", f}, {"filePath", "a.html"}, {"content", nullptr}},
+       "invalid args `content` for command `write_project_file`: expected a string, got null"},
+      {"write_project_file", {{"content", 1}},
+       "invalid args `folderPath` for command `write_project_file`: missing key"},
+      {"write_project_file", {{"folderPath", f}, {"content", "x"}},
+       "invalid args `filePath` for command `write_project_file`: missing key"},
+      {"rename_project_file", {{"folderPath", f}},
+       "invalid args `oldFilePath` for command `rename_project_file`: missing key"},
+      {"rename_project_file", {{"folderPath", f}, {"oldFilePath", "a.html"}},
+       "invalid args `newFilePath` for command `rename_project_file`: missing key"},
+      {"delete_project_file", {{"folderPath", f}, {"filePath", nullptr}},
+       "invalid args `filePath` for command `delete_project_file`: expected a string, got null"},
+      {"start_project_server", Json::object(),
+       "invalid args `folderPath` for command `start_project_server`: missing key"},
+      {"open_project_url", {{"url", nullptr}},
+       "invalid args `url` for command `open_project_url`: expected a string, got null"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.command, c.args), std::string("rejected: ") + c.error)
+        << c.command << " " << c.args.dump();
+  }
+  // None of the refused writes reached the disk.
+  EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+TEST(CommandNames, OnlyExactNamesAreHandled) {
+  for (const char* name : {"List_project_files", "LIST_PROJECT_FILES", "list_project_files ",
+                           "listProjectFiles", "", "list_project_file", "stop_project_server\n"}) {
+    EXPECT_EQ(run(name, Json::object()), "not handled") << "'" << name << "'";
+  }
+}
+
+TEST(CommandNames, StopServerNeedsNoArgumentsAndResolvesNull) {
+  EXPECT_EQ(run("stop_project_server", Json::object()), "resolved: null");
+  EXPECT_EQ(run("stop_project_server", {{"folderPath", 3}}), "resolved: null");
+  EXPECT_EQ(run("stop_project_server", Json(nullptr)), "resolved: null");
+}
+
+TEST_F(Commands, FileCommandsRunWithExtraKeysIgnored) {
+  const std::string f = folder();
+  EXPECT_EQ(run("write_project_file",
+                {{"folderPath", f}, {"filePath", "css/a.css"}, {"content", "hi"}, {"x", 1}}),
+            "resolved: null");
+  EXPECT_EQ(run("write_project_file", {{"folderPath", f}, {"filePath", "b.html"}, {"content", ""}}),
+            "resolved: null");
+  EXPECT_EQ(run("list_project_files", {{"folderPath", f}, {"filePath", nullptr}}),
+            R"(resolved: [{"path":"b.html","bytes":[]},{"path":"css/a.css","bytes":[104,105]}])");
+  EXPECT_EQ(run("rename_project_file",
+                {{"folderPath", f}, {"oldFilePath", "css/a.css"}, {"newFilePath", "c.css"}}),
+            "resolved: null");
+  EXPECT_EQ(run("delete_project_file", {{"folderPath", f}, {"filePath", "b.html"}}),
+            "resolved: null");
+  EXPECT_EQ(run("list_project_files", {{"folderPath", f}}),
+            R"(resolved: [{"path":"c.css","bytes":[104,105]}])");
+}
+
+TEST_F(Commands, OperationErrorsPassUnchanged) {
+  const std::string f = folder();
+  EXPECT_EQ(run("list_project_files", {{"folderPath", f + "/missing"}}),
+            "rejected: 프로젝트 폴더를 찾을 수 없습니다.");
+  EXPECT_EQ(run("write_project_file", {{"folderPath", f}, {"filePath", "../a.html"}, {"content", ""}}),
+            "rejected: 프로젝트 폴더 밖의 파일은 사용할 수 없습니다.");
+  EXPECT_EQ(run("rename_project_file",
+                {{"folderPath", f}, {"oldFilePath", "a.html"}, {"newFilePath", "b.html"}}),
+            "rejected: 이름을 바꿀 파일을 찾을 수 없습니다.");
+  EXPECT_EQ(run("delete_project_file", {{"folderPath", f}, {"filePath", "a.zip"}}),
+            "rejected: 수업용 웹 파일만 만들거나 저장할 수 있습니다.");
+}
+
+TEST(ServerResponseJson, KeysInOrderAndTextEscaped) {
+  EXPECT_EQ(server_response_to_json({"http://localhost:5173/index.html", 5173, "내 \"숙제\""}),
+            R"({"url":"http://localhost:5173/index.html","port":5173,"folderName":"내 \"숙제\""})");
+  EXPECT_EQ(server_response_to_json({"u", 65535, "a\xff"}),
+            "{\"url\":\"u\",\"port\":65535,\"folderName\":\"a\xEF\xBF\xBD\"}");
+}
+
+}  // namespace
+}  // namespace tolami

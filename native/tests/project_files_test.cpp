@@ -1,0 +1,487 @@
+#include "project_files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tolami {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFolderNotFound = "프로젝트 폴더를 찾을 수 없습니다.";
+constexpr const char* kOutside = "프로젝트 폴더 밖의 파일은 사용할 수 없습니다.";
+constexpr const char* kNotClassFile = "수업용 웹 파일만 만들거나 저장할 수 있습니다.";
+
+std::string os_text(int error_number) { return describe_os_error(error_number); }
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs `body` as an unprivileged user, so that permission bits apply even when the tests
+// run as root; the body's result text comes back through a pipe. Without root, the body
+// runs in a child as the current user.
+std::string run_unprivileged(const std::function<std::string()>& body) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    const std::string text = body();
+    const ssize_t written = ::write(pipe_ends[1], text.data(), text.size());
+    ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 4);
+  }
+  ::close(pipe_ends[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0) text.append(buffer, got);
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+  return text;
+}
+
+std::string outcome_text(const Status& status) { return status ? "ok" : status.error(); }
+
+class ProjectFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tolami-files-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    // Other users (the unprivileged children) must be able to reach the fixture.
+    fs::permissions(folder_, fs::perms(0755));
+    ::umask(022);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    // Tests lock folders; open them again so that they can be removed without root.
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (auto it = fs::recursive_directory_iterator(folder_, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+      if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+      }
+    }
+    fs::remove_all(folder_, ignored);
+  }
+
+  void put(const std::string& relative, const std::string& content) {
+    const fs::path path = folder_ / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+  }
+  std::string get(const std::string& relative) const { return read_text(folder_ / relative); }
+  std::string folder() const { return folder_.string(); }
+
+  // Paths of every entry below the folder, to show that a refused command touched nothing.
+  std::vector<std::string> tree() const {
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+      entries.push_back(entry.path().lexically_relative(folder_).string());
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  }
+
+  fs::path folder_;
+};
+
+// --- listing ----------------------------------------------------------------------------
+
+std::vector<std::string> listed_paths(const std::string& folder) {
+  auto files = list_project_files(folder);
+  EXPECT_TRUE(files.has_value()) << (files ? "" : files.error());
+  std::vector<std::string> paths;
+  if (files) {
+    for (const ProjectFile& file : *files) paths.push_back(file.path);
+  }
+  return paths;
+}
+
+TEST_F(ProjectFolder, ListsAllowedUnblockedFilesSortedWithExactJson) {
+  put("index.html", "<p>");
+  put("style.css", "a{}");
+  put("css/extra.css", "b");
+  put("img/Cat.PNG", std::string("\x89PN\0\xff", 5));
+  put("README", "readme");
+  put(".env", "SECRET=1");
+  put("node_modules/lib.js", "x");
+  put("package-lock.json", "{}");
+
+  auto files = list_project_files(folder());
+  ASSERT_TRUE(files.has_value()) << files.error();
+  EXPECT_EQ(project_files_to_json(*files),
+            R"([{"path":"css/extra.css","bytes":[98]},)"
+            R"({"path":"img/Cat.PNG","bytes":[137,80,78,0,255]},)"
+            R"({"path":"index.html","bytes":[60,112,62]},)"
+            R"({"path":"style.css","bytes":[97,123,125]}])");
+}
+
+TEST_F(ProjectFolder, SortsByPathBytes) {
+  for (const char* name : {"a/b.html", "a.html", "B.html", "\xed\x95\x9c.html", "Z/z.css", "_.js"}) {
+    put(name, "");
+  }
+  EXPECT_EQ(listed_paths(folder()), (std::vector<std::string>{"B.html", "Z/z.css", "_.js",
+                                                              "a.html", "a/b.html",
+                                                              "\xed\x95\x9c.html"}));
+}
+
+TEST_F(ProjectFolder, EmptyResultsAreEmptyArrays) {
+  EXPECT_EQ(project_files_to_json(*list_project_files(folder())), "[]");
+  put("notes", "x");
+  put("app.ts", "x");
+  put("dist/index.html", "x");
+  put(".git/config.json", "x");
+  EXPECT_EQ(project_files_to_json(*list_project_files(folder())), "[]");
+  put("empty.txt", "");
+  EXPECT_EQ(project_files_to_json(*list_project_files(folder())),
+            R"([{"path":"empty.txt","bytes":[]}])");
+}
+
+TEST_F(ProjectFolder, BlockedFoldersAtAnyDepthAreSkippedButTheProjectFolderNameIsNot) {
+  put("dist/in.html", "x");
+  put("a/Dist/in.html", "x");
+  put("a/.git/in.html", "x");
+  put("a/Native/in.html", "x");
+  put("a/dist2/in.html", "x");
+  EXPECT_EQ(listed_paths(folder()), std::vector<std::string>{"a/dist2/in.html"});
+
+  put("DIST/index.html", "x");  // the project folder itself may have a blocked name
+  EXPECT_EQ(listed_paths((folder_ / "DIST").string()), std::vector<std::string>{"index.html"});
+}
+
+TEST_F(ProjectFolder, LinksAreFollowedAndDanglingOnesLeftOut) {
+  put("real/target.html", "hi");
+  fs::create_symlink("real/target.html", folder_ / "link.html");
+  fs::create_symlink("missing.html", folder_ / "dangling.html");
+  fs::create_directory_symlink("real", folder_ / "linked");
+  auto files = list_project_files(folder());
+  ASSERT_TRUE(files.has_value()) << files.error();
+  ASSERT_EQ(files->size(), 3u);
+  EXPECT_EQ((*files)[0].path, "link.html");
+  EXPECT_EQ((*files)[0].bytes, "hi");
+  EXPECT_EQ((*files)[1].path, "linked/target.html");
+  EXPECT_EQ((*files)[2].path, "real/target.html");
+}
+
+TEST_F(ProjectFolder, LinkedProjectFolderIsListed) {
+  put("real/index.html", "x");
+  fs::create_directory_symlink(folder_ / "real", folder_ / "alias");
+  EXPECT_EQ(listed_paths((folder_ / "alias").string()), std::vector<std::string>{"index.html"});
+  EXPECT_EQ(listed_paths((folder_ / "alias").string() + "/"),
+            std::vector<std::string>{"index.html"});
+}
+
+TEST_F(ProjectFolder, NamesAreMadeTextAndBackslashesBecomeSlashes) {
+  put("a\\b.html", "1");
+  put("a\\.env.html", "2");  // becomes "a/.env.html": blocked after the replacement
+  put("caf\xff.css", "3");
+  put("\x01\"q\".js", "4");
+  auto files = list_project_files(folder());
+  ASSERT_TRUE(files.has_value()) << files.error();
+  EXPECT_EQ(project_files_to_json(*files),
+            "[{\"path\":\"\\u0001\\\"q\\\".js\",\"bytes\":[52]},"
+            "{\"path\":\"a/b.html\",\"bytes\":[49]},"
+            "{\"path\":\"caf\xEF\xBF\xBD.css\",\"bytes\":[51]}]");
+}
+
+TEST(ProjectFilesJson, EscapesPathsAndWritesEveryByteValue) {
+  std::string all_bytes;
+  std::string expected_bytes;
+  for (int value = 0; value < 256; ++value) {
+    all_bytes += static_cast<char>(value);
+    expected_bytes += (value ? "," : "") + std::to_string(value);
+  }
+  const std::vector<ProjectFile> files = {
+      {"t\tn\nr\rb\bf\f\x1f\\\"/\x7f\xed\x95\x9c", all_bytes},
+      {"", ""},
+  };
+  EXPECT_EQ(project_files_to_json(files),
+            "[{\"path\":\"t\\tn\\nr\\rb\\bf\\f\\u001f\\\\\\\"/\x7f\xed\x95\x9c\",\"bytes\":[" +
+                expected_bytes + "]},{\"path\":\"\",\"bytes\":[]}]");
+  EXPECT_EQ(project_files_to_json({}), "[]");
+}
+
+TEST_F(ProjectFolder, MissingProjectFolderIsRefused) {
+  put("file.html", "x");
+  for (const std::string& path : {std::string(), folder() + "/nope", folder() + "/file.html"}) {
+    auto files = list_project_files(path);
+    ASSERT_FALSE(files.has_value()) << path;
+    EXPECT_EQ(files.error(), kFolderNotFound) << path;
+  }
+}
+
+TEST_F(ProjectFolder, UnreadableFolderOrFileFailsTheWholeListing) {
+  put("index.html", "x");
+  put("locked/page.html", "x");
+  fs::permissions(folder_ / "locked", fs::perms(0));
+  const std::string root = folder();
+  const auto list = [root] {
+    auto files = list_project_files(root);
+    return files ? std::string("listed") : files.error();
+  };
+  EXPECT_EQ(run_unprivileged(list), "폴더를 읽을 수 없습니다: " + os_text(EACCES));
+
+  // A blocked folder is never opened, so its permissions do not matter.
+  fs::rename(folder_ / "locked", folder_ / "build");
+  EXPECT_EQ(run_unprivileged(list), "listed");
+
+  put("secret.css", "x");
+  fs::permissions(folder_ / "secret.css", fs::perms(0));
+  EXPECT_EQ(run_unprivileged(list), "파일을 읽을 수 없습니다: " + os_text(EACCES));
+  // Files that are not listed are never opened.
+  fs::rename(folder_ / "secret.css", folder_ / "secret.doc");
+  EXPECT_EQ(run_unprivileged(list), "listed");
+}
+
+// --- write ------------------------------------------------------------------------------
+
+TEST_F(ProjectFolder, WriteCreatesFoldersAndReplacesContent) {
+  ASSERT_EQ(outcome_text(write_project_file(folder(), "css/deep/new.css", "a{}")), "ok");
+  EXPECT_EQ(get("css/deep/new.css"), "a{}");
+  ASSERT_EQ(outcome_text(write_project_file(folder(), "index.html", "first, longer text")), "ok");
+  ASSERT_EQ(outcome_text(write_project_file(folder(), "index.html", "second")), "ok");
+  EXPECT_EQ(get("index.html"), "second");
+  ASSERT_EQ(outcome_text(write_project_file(folder(), "./index.html", "")), "ok");
+  EXPECT_EQ(get("index.html"), "");
+  ASSERT_EQ(outcome_text(write_project_file(folder(), "한글.txt", "안녕")), "ok");
+  EXPECT_EQ(get("한글.txt"), "안녕");
+  // No temporary file is left beside the saved ones.
+  EXPECT_EQ(tree(), (std::vector<std::string>{"css", "css/deep", "css/deep/new.css",
+                                              "index.html", "한글.txt"}));
+  EXPECT_EQ(fs::status(folder_ / "index.html").permissions(), fs::perms(0644));
+}
+
+TEST_F(ProjectFolder, WriteKeepsPermissionBitsAndOwner) {
+  put("page.html", "old");
+  fs::permissions(folder_ / "page.html", fs::perms(0640));
+  ASSERT_EQ(::chown((folder_ / "page.html").c_str(), 65534, 65534) == 0, ::geteuid() == 0);
+  struct stat before {};
+  ::stat((folder_ / "page.html").c_str(), &before);
+  ASSERT_EQ(outcome_text(write_project_file(folder(), "page.html", "new")), "ok");
+  struct stat after {};
+  ::stat((folder_ / "page.html").c_str(), &after);
+  EXPECT_EQ(get("page.html"), "new");
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+}
+
+TEST_F(ProjectFolder, WriteThroughLinkReplacesTheLinkTarget) {
+  put("real/target.html", "old");
+  fs::create_symlink("real/target.html", folder_ / "link.html");
+  fs::create_symlink("link.html", folder_ / "chain.html");
+  ASSERT_EQ(outcome_text(write_project_file(folder(), "chain.html", "new")), "ok");
+  EXPECT_TRUE(fs::is_symlink(folder_ / "chain.html"));
+  EXPECT_TRUE(fs::is_symlink(folder_ / "link.html"));
+  EXPECT_EQ(get("real/target.html"), "new");
+  EXPECT_EQ(tree(), (std::vector<std::string>{"chain.html", "link.html", "real",
+                                              "real/target.html"}));
+
+  fs::create_symlink("real/later.html", folder_ / "dangling.html");
+  ASSERT_EQ(outcome_text(write_project_file(folder(), "dangling.html", "made")), "ok");
+  EXPECT_TRUE(fs::is_symlink(folder_ / "dangling.html"));
+  EXPECT_EQ(get("real/later.html"), "made");
+}
+
+TEST_F(ProjectFolder, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+  put("index.html", "precious");
+  // The unprivileged child must be able to add the temporary file and write the target.
+  fs::permissions(folder_, fs::perms(0777));
+  fs::permissions(folder_ / "index.html", fs::perms(0666));
+  const std::string root = folder();
+  // A file-size limit makes the write itself fail after the temporary file was made.
+  const std::string limited = run_unprivileged([root] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4, 4};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    return outcome_text(write_project_file(root, "index.html", "a longer replacement"));
+  });
+  EXPECT_EQ(limited, "파일을 저장할 수 없습니다: " + os_text(EFBIG));
+  EXPECT_EQ(get("index.html"), "precious");
+  EXPECT_EQ(tree(), std::vector<std::string>{"index.html"});
+}
+
+TEST_F(ProjectFolder, WritableFileInReadOnlyFolderIsStillSaved) {
+  put("index.html", "old");
+  fs::permissions(folder_ / "index.html", fs::perms(0666));
+  fs::permissions(folder_, fs::perms(0555));
+  const std::string root = folder();
+  EXPECT_EQ(run_unprivileged([root] {
+              return outcome_text(write_project_file(root, "index.html", "new"));
+            }),
+            "ok");
+  EXPECT_EQ(get("index.html"), "new");
+  EXPECT_EQ(run_unprivileged([root] {
+              return outcome_text(write_project_file(root, "other.html", "new"));
+            }),
+            "파일을 저장할 수 없습니다: " + os_text(EACCES));
+}
+
+TEST_F(ProjectFolder, WriteErrors) {
+  put("page.html", "x");
+  fs::create_directories(folder_ / "img.png");
+  struct Case {
+    std::string folder;
+    const char* path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {folder() + "/missing", "index.html", kFolderNotFound},
+      {folder(), "../x.html", kOutside},
+      {folder(), "/etc/x.html", kOutside},
+      {folder(), "node_modules/a.js", kNotClassFile},
+      {folder(), ".env", kNotClassFile},
+      {folder(), "notes.doc", kNotClassFile},
+      {folder(), "page.html/a.css", "폴더를 만들 수 없습니다: " + os_text(EEXIST)},
+      {folder(), "page.html/sub/a.css", "폴더를 만들 수 없습니다: " + os_text(ENOTDIR)},
+      {folder(), "img.png", "파일을 저장할 수 없습니다: " + os_text(EISDIR)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(outcome_text(write_project_file(c.folder, c.path, "new")), c.message) << c.path;
+  }
+  EXPECT_EQ(tree(), (std::vector<std::string>{"img.png", "page.html"}));
+  EXPECT_EQ(get("page.html"), "x");
+
+  // A file the user may not write is refused rather than replaced.
+  fs::permissions(folder_, fs::perms(0777));
+  fs::permissions(folder_ / "page.html", fs::perms(0444));
+  const std::string root = folder();
+  EXPECT_EQ(run_unprivileged([root] {
+              return outcome_text(write_project_file(root, "page.html", "new"));
+            }),
+            "파일을 저장할 수 없습니다: " + os_text(EACCES));
+  EXPECT_EQ(get("page.html"), "x");
+}
+
+// --- delete -----------------------------------------------------------------------------
+
+TEST_F(ProjectFolder, DeleteRemovesTheFileOrLinkAndKeepsItsFolder) {
+  put("css/a.css", "x");
+  put("real.html", "x");
+  fs::create_symlink("real.html", folder_ / "link.html");
+  ASSERT_EQ(outcome_text(delete_project_file(folder(), "css/a.css")), "ok");
+  ASSERT_EQ(outcome_text(delete_project_file(folder(), "link.html")), "ok");
+  EXPECT_EQ(tree(), (std::vector<std::string>{"css", "real.html"}));
+}
+
+TEST_F(ProjectFolder, DeleteErrors) {
+  fs::create_directories(folder_ / "img.png");
+  put("locked/a.css", "x");
+  fs::permissions(folder_ / "locked", fs::perms(0555));
+  fs::create_symlink("missing.html", folder_ / "dangling.html");
+  struct Case {
+    std::string folder;
+    const char* path;
+    std::string message;
+  };
+  constexpr const char* kNoFile = "삭제할 파일을 찾을 수 없습니다.";
+  const Case cases[] = {
+      {folder() + "/missing", "index.html", kFolderNotFound},
+      {folder(), "../x.html", kOutside},
+      {folder(), ".env", kNotClassFile},
+      {folder(), "gone.html", kNoFile},
+      {folder(), "img.png", kNoFile},
+      {folder(), "dangling.html", kNoFile},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(outcome_text(delete_project_file(c.folder, c.path)), c.message) << c.path;
+  }
+  const std::string root = folder();
+  EXPECT_EQ(run_unprivileged([root] {
+              return outcome_text(delete_project_file(root, "locked/a.css"));
+            }),
+            "파일을 삭제할 수 없습니다: " + os_text(EACCES));
+  EXPECT_EQ(tree(), (std::vector<std::string>{"dangling.html", "img.png", "locked",
+                                              "locked/a.css"}));
+}
+
+// --- rename -----------------------------------------------------------------------------
+
+TEST_F(ProjectFolder, RenameMovesTheFileIntoNewFolders) {
+  put("a.html", "A");
+  put("c.html", "C");
+  ASSERT_EQ(outcome_text(rename_project_file(folder(), "a.html", "b.css")), "ok");
+  ASSERT_EQ(outcome_text(rename_project_file(folder(), "c.html", "pages/deep/c.html")), "ok");
+  EXPECT_EQ(get("b.css"), "A");
+  EXPECT_EQ(get("pages/deep/c.html"), "C");
+  EXPECT_EQ(tree(), (std::vector<std::string>{"b.css", "pages", "pages/deep",
+                                              "pages/deep/c.html"}));
+}
+
+TEST_F(ProjectFolder, RenameReplacesOnlyADanglingLink) {
+  put("a.html", "A");
+  fs::create_symlink("missing.html", folder_ / "b.html");
+  ASSERT_EQ(outcome_text(rename_project_file(folder(), "a.html", "b.html")), "ok");
+  EXPECT_FALSE(fs::is_symlink(folder_ / "b.html"));
+  EXPECT_EQ(get("b.html"), "A");
+}
+
+TEST_F(ProjectFolder, RenameErrors) {
+  put("a.html", "A");
+  put("b.html", "B");
+  put("page.html", "P");
+  fs::create_directories(folder_ / "dir.html");
+  fs::create_symlink("b.html", folder_ / "link.html");
+  struct Case {
+    std::string folder;
+    const char* from;
+    const char* to;
+    std::string message;
+  };
+  constexpr const char* kNoSource = "이름을 바꿀 파일을 찾을 수 없습니다.";
+  constexpr const char* kTaken = "이미 같은 이름의 파일이 있습니다.";
+  const Case cases[] = {
+      {folder() + "/missing", "a.html", "z.html", kFolderNotFound},
+      {folder(), "../a.html", "z.html", kOutside},
+      {folder(), "a.html", "/tmp/z.html", kOutside},
+      {folder(), "a.html", "z.doc", kNotClassFile},
+      {folder(), "a.html", ".env", kNotClassFile},
+      {folder(), "gone.html", "b.html", kNoSource},  // the source is tested first
+      {folder(), "dir.html", "z.html", kNoSource},
+      {folder(), "a.html", "b.html", kTaken},
+      {folder(), "a.html", "dir.html", kTaken},
+      {folder(), "a.html", "link.html", kTaken},
+      {folder(), "a.html", "page.html/z.html", "폴더를 만들 수 없습니다: " + os_text(EEXIST)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(outcome_text(rename_project_file(c.folder, c.from, c.to)), c.message)
+        << c.from << " -> " << c.to;
+  }
+  EXPECT_EQ(tree(), (std::vector<std::string>{"a.html", "b.html", "dir.html", "link.html",
+                                              "page.html"}));
+
+  put("locked/x.html", "X");
+  fs::permissions(folder_ / "locked", fs::perms(0555));
+  const std::string root = folder();
+  EXPECT_EQ(run_unprivileged([root] {
+              return outcome_text(rename_project_file(root, "locked/x.html", "y.html"));
+            }),
+            "파일 이름을 바꿀 수 없습니다: " + os_text(EACCES));
+  EXPECT_EQ(get("locked/x.html"), "X");
+}
+
+}  // namespace
+}  // namespace tolami
