@@ -1,0 +1,45 @@
+// The virtual server in Chromium: the service worker intercepts "/virtual-server/" and asks
+// the page, which answers from its project file map with the bridges inserted into HTML.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { checkAnswer, fetchVirtualFiles, projectFiles, requestCases } from './preview-cases.js';
+import { waitForFrameLoad, withPreviewProject } from './preview-helpers.js';
+
+test('the request table: paths, queries, escapes, bridge insert rules, types, Blob bytes, 404 and bad escapes', async () => {
+  await withPreviewProject(projectFiles, async ({ page }) => {
+    const answers = await page.evaluate(fetchVirtualFiles, requestCases.map((testCase) => testCase.path));
+    requestCases.forEach((testCase, index) => checkAnswer(assert, testCase, answers[index]));
+  });
+});
+
+test('the frame runs index.html with both bridges first, and its own fetch of a project file works', async () => {
+  await withPreviewProject(projectFiles, async ({ page, frame }) => {
+    assert.match(await page.inputValue('#preview-address'), /^미리보기: index\.html$/);
+    assert.match(await page.getAttribute('#preview-frame', 'src'), /\/virtual-server\/index\.html\?t=\d+$/);
+    await frame().waitForFunction(() => document.getElementById('out').textContent === 'n=42');
+    const scriptIds = await frame().$$eval('script', (scripts) => scripts.map((script) => script.id));
+    assert.deepEqual(scriptIds, ['tolami-console-bridge', 'tolami-hot-css-bridge', '']);
+  });
+});
+
+test('a request from a focused preview window is answered by the page, not put to the window itself', async () => {
+  await withPreviewProject(projectFiles, async ({ page, context }) => {
+    const [popup] = await Promise.all([context.waitForEvent('page'), page.click('#btn-open-tab')]);
+    await popup.waitForLoadState('load');
+    assert.match(popup.url(), /\/virtual-server\/index\.html$/);
+    await popup.bringToFront();
+    await popup.evaluate(() => window.focus());
+    // index.html's own fetch of data.json, and one more made after the window took focus
+    await popup.waitForFunction(() => document.getElementById('out').textContent === 'n=42');
+    const answer = await popup.evaluate(() =>
+      Promise.race([
+        fetch('data.json').then((response) => response.text()),
+        new Promise((resolve) => setTimeout(() => resolve('no answer after 5 s'), 5000)),
+      ]),
+    );
+    assert.equal(answer, '{"n": 42}');
+    // and the frame of the main page, reloaded after the window took focus, still loads
+    await page.click('#btn-refresh-preview');
+    await waitForFrameLoad(page);
+  });
+});
