@@ -188,28 +188,53 @@ test('dropping files is refused with advice; dropping text shows nothing; drags 
 });
 
 test('leaving the page warns only while there are unsaved changes, also from the home view', async () => {
-  await withPage(async ({ page }) => {
-    const leave = () =>
+  await withPage(async ({ page, dialogs }) => {
+    // A synthetic event cannot carry the returned text; the real close at the end shows that
+    // the browser takes it as a leave warning.
+    const leavePrevented = () =>
       page.evaluate(() => {
         const event = new Event('beforeunload', { cancelable: true });
         window.dispatchEvent(event);
-        return { prevented: event.defaultPrevented, returnValue: event.returnValue };
+        return event.defaultPrevented;
       });
-    assert.equal((await leave()).prevented, false, 'a clean page leaves without a warning');
+    assert.equal(await leavePrevented(), false, 'a clean page leaves without a warning');
 
     await openFolder(page, 'leave', { 'index.html': '<p>hi</p>' });
     await page.click('#btn-toggle-edit');
     await page.click('#monaco-editor-container .view-lines');
     await page.keyboard.type('x');
-    await page.waitForFunction(() => document.getElementById('sync-status').textContent.trim() !== '');
-    const warned = await leave();
-    assert.equal(warned.prevented, true);
-    assert.equal(warned.returnValue, '수정된 코드가 아직 저장되지 않았습니다. 정말 나갈까요?');
+    assert.equal(await leavePrevented(), true, 'unsaved changes hold the page');
 
     // Back home after confirming: the dirty flag stays until the next project opens.
     page.answerDialog = () => true;
     await page.click('#btn-back-home');
     assert.equal(await isHidden(page, '#home-view'), false);
-    assert.equal((await leave()).prevented, true);
+    assert.equal(
+      dialogs.at(-1).message,
+      '저장되지 않은 변경 사항이 있습니다. 저장하지 않고 프로젝트 관리실로 돌아가시겠습니까?',
+    );
+    assert.equal(await leavePrevented(), true, 'the home view still warns');
+
+    await page.close({ runBeforeUnload: true });
+    const deadline = Date.now() + 5000;
+    while (!dialogs.some((dialog) => dialog.type === 'beforeunload') && Date.now() < deadline) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    assert.ok(dialogs.some((dialog) => dialog.type === 'beforeunload'), 'closing asks first');
+  });
+});
+
+test('the back button stays in the workspace when the pupil refuses to drop unsaved changes', async () => {
+  await withPage(async ({ page, dialogs }) => {
+    await openFolder(page, 'stay', { 'index.html': '<p>hi</p>' });
+    await page.click('#btn-toggle-edit');
+    await page.click('#monaco-editor-container .view-lines');
+    await page.keyboard.type('x');
+    page.answerDialog = () => false;
+    await page.click('#btn-back-home');
+    assert.equal(dialogs.at(-1).type, 'confirm');
+    assert.equal(await isHidden(page, '#workspace-view'), false);
+    assert.equal(await page.textContent('#project-title'), 'stay');
+    assert.ok((await page.textContent('#file-list')).includes('index.html'));
   });
 });
