@@ -1,0 +1,99 @@
+// Entry point and start-up of the desktop host.
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <expected>
+#include <string>
+
+#include "commands.h"
+#include "page_assets.h"
+#include "preview_server.h"
+#include "window_shell.h"
+
+namespace tolami {
+namespace {
+
+constexpr char kAppId[] = "kr.tolami.school.launcher";
+constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+
+std::expected<AppContext, std::string> build_app_context() {
+  AppContext context{
+      .identity =
+          {
+              .product_name = "톨라미 스쿨 로컬 실행기",
+              .version = "0.1.17",
+              .author = "Tolami School",
+              .description = "Tolami School local project launcher",
+              .package_name = "tolami-school-launcher",
+              .app_id = kAppId,
+          },
+      .window =
+          {
+              .label = "main",
+              .title = "톨라미 스쿨 로컬 실행기",
+              .start_page = "/index.html",
+              .width = 980,
+              .height = 760,
+              .min_width = 860,
+              .min_height = 640,
+          },
+  };
+  if (auto pages = check_page_files(context.window.start_page); !pages) {
+    return std::unexpected(pages.error());
+  }
+  return context;
+}
+
+struct ContextJob {
+  std::expected<AppContext, std::string> result = std::unexpected(std::string("not built"));
+};
+
+void* build_context_on_thread(void* data) {
+  pthread_setname_np(pthread_self(), "app-context");
+  static_cast<ContextJob*>(data)->result = build_app_context();
+  return nullptr;
+}
+
+// The context is built on a thread of its own with a stack large enough for deep
+// recursion, and waited for; the event loop then runs on the main thread.
+AppContext build_context_or_exit() {
+  ContextJob job;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kContextThreadStack);
+  pthread_t thread;
+  const int created = pthread_create(&thread, &attributes, build_context_on_thread, &job);
+  pthread_attr_destroy(&attributes);
+  if (created != 0) {
+    std::fprintf(stderr, "fatal: cannot start the application-context thread: %s\n",
+                 std::strerror(created));
+    std::abort();
+  }
+  pthread_join(thread, nullptr);
+  if (!job.result) {
+    std::fprintf(stderr, "error while building the application context: %s\n",
+                 job.result.error().c_str());
+    std::exit(101);
+  }
+  return std::move(*job.result);
+}
+
+}  // namespace
+
+void run() {
+  WindowShellPtr shell = create_window_shell(kAppId);
+  add_folder_dialog(*shell);
+  ServerStore store;
+  manage_server_store(*shell, store);
+  set_command_handler(*shell, dispatch_command);
+  const AppContext context = build_context_or_exit();
+  const int status = run_window_shell(*shell, context);
+  shell.reset();
+  if (status != 0) std::exit(status);
+}
+
+}  // namespace tolami
+
+int main() { tolami::run(); }

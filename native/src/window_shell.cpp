@@ -1,0 +1,505 @@
+#include "window_shell.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "page_assets.h"
+
+namespace tolami {
+
+struct WindowShell {
+  GtkApplication* app = nullptr;
+  bool folder_dialog = false;
+  ServerStore* store = nullptr;
+  CommandHandler handler;
+  const AppContext* context = nullptr;
+
+  WebKitWebContext* web_context = nullptr;
+  WebKitUserContentManager* content_manager = nullptr;
+  WebKitSettings* settings = nullptr;
+  GtkWindow* main_window = nullptr;
+  WebKitWebView* main_view = nullptr;
+  // Set while WebKitWebDriver drives this process (test builds only).
+  bool automation = false;
+};
+
+namespace {
+
+constexpr char kScheme[] = "tolami";
+constexpr char kAppOrigin[] = "tolami://app";
+constexpr char kBridgeHandler[] = "tolamiBridge";
+// Not one of the page's commands: the folder dialog travels over the same channel so that
+// the dialog client can reuse invoke().
+constexpr std::string_view kOpenDialogCommand = "dialog:open";
+
+// Defines the bridge before any page script runs. Answers travel as {ok, value|error} so
+// that a failed command rejects with its own text rather than with a wrapping Error.
+constexpr char kBridgeScript[] = R"js((() => {
+  const channel = window.webkit.messageHandlers.tolamiBridge;
+  const host = Object.freeze({
+    invoke(command, args) {
+      return channel
+        .postMessage({ command: String(command), args: args === undefined ? {} : args })
+        .then((answer) => {
+          if (answer && answer.ok) return answer.value;
+          throw answer ? answer.error : 'no answer from the host';
+        });
+    },
+  });
+  for (const name of ['__TOLAMI_HOST__', 'tolamiHost']) {
+    Object.defineProperty(window, name, { value: host, enumerable: false });
+  }
+})();)js";
+
+std::string start_uri(const AppContext& context) {
+#ifdef TOLAMI_DEV_SERVER
+  return "http://localhost:3000" + context.window.start_page;
+#else
+  return kAppOrigin + context.window.start_page;
+#endif
+}
+
+// --- page files under tolami://app/ -------------------------------------------------------
+
+void finish_request(WebKitURISchemeRequest* request, int status, const char* reason,
+                    std::string_view content_type, std::string body) {
+  auto* owned = new std::string(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
+      owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, status, reason);
+  const std::string type(content_type);
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void finish_not_found(WebKitURISchemeRequest* request) {
+  finish_request(request, 404, "Not Found", "text/plain", "404 Not Found");
+}
+
+// Answers a request under /virtual-server/ (the in-window preview). The request may be kept
+// (g_object_ref) and finished later from the main loop, e.g. once the page has answered
+// from memory; until that road is built every such path is unknown.
+void answer_virtual_server_request(WindowShell& shell, WebKitURISchemeRequest* request) {
+  (void)shell;
+  finish_not_found(request);
+}
+
+void on_app_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto& shell = *static_cast<WindowShell*>(data);
+  const char* raw_path = webkit_uri_scheme_request_get_path(request);
+  char* decoded = g_uri_unescape_string(raw_path ? raw_path : "/", nullptr);
+  if (!decoded) {
+    finish_not_found(request);
+    return;
+  }
+  std::string path = decoded;
+  g_free(decoded);
+  if (path.starts_with("/virtual-server/")) {
+    answer_virtual_server_request(shell, request);
+    return;
+  }
+  if (path == "/") path = shell.context->window.start_page;
+  auto file = read_page_file(path);
+  if (!file) {
+    finish_not_found(request);
+    return;
+  }
+  finish_request(request, 200, "OK", content_type_for_path(path), std::move(*file));
+}
+
+// --- the command bridge -------------------------------------------------------------------
+
+std::string dump_json(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void reply_with_json(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& json) {
+  JSCValue* value = jsc_value_new_from_json(js, json.c_str());
+  if (value && !jsc_context_get_exception(js)) {
+    webkit_script_message_reply_return_value(reply, value);
+  } else {
+    jsc_context_clear_exception(js);
+    webkit_script_message_reply_return_error_message(reply, "the host answered with bad JSON");
+  }
+  if (value) g_object_unref(value);
+}
+
+void resolve(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& result_json) {
+  reply_with_json(reply, js, "{\"ok\":true,\"value\":" + result_json + "}");
+}
+
+void reject(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& text) {
+  reply_with_json(reply, js, dump_json({{"ok", false}, {"error", text}}));
+}
+
+// Holds a pending answer to the page while the folder chooser is open.
+struct FolderDialogRequest {
+  WebKitScriptMessageReply* reply;
+  JSCContext* js;
+};
+
+void finish_folder_request(FolderDialogRequest* request, const char* path) {
+  resolve(request->reply, request->js, path ? dump_json(path) : "null");
+  webkit_script_message_reply_unref(request->reply);
+  g_object_unref(request->js);
+  delete request;
+}
+
+void on_folder_chosen(GtkNativeDialog* chooser, gint response, gpointer data) {
+  auto* request = static_cast<FolderDialogRequest*>(data);
+  char* path = response == GTK_RESPONSE_ACCEPT
+                   ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))
+                   : nullptr;
+  finish_folder_request(request, path);
+  g_free(path);
+  g_object_unref(chooser);
+}
+
+void open_folder_dialog(WindowShell& shell, const nlohmann::json& args,
+                        WebKitScriptMessageReply* reply, JSCContext* js) {
+  auto* request = new FolderDialogRequest{webkit_script_message_reply_ref(reply),
+                                          static_cast<JSCContext*>(g_object_ref(js))};
+#ifdef TOLAMI_TEST_BUILD
+  // Typing into the real chooser is unreliable under Xvfb; tests name the folder instead
+  // (an empty value stands for cancelling).
+  if (const char* picked = g_getenv("TOLAMI_TEST_PICK_FOLDER")) {
+    finish_folder_request(request, *picked ? picked : nullptr);
+    return;
+  }
+#endif
+  std::string title = "폴더 선택";
+  if (args.is_object()) {
+    const auto options = args.find("options");
+    if (options != args.end() && options->is_object()) {
+      const auto given = options->find("title");
+      if (given != options->end() && given->is_string()) title = given->get<std::string>();
+    }
+  }
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+      title.c_str(), shell.main_window, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "선택", "취소");
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), FALSE);
+  g_signal_connect(chooser, "response", G_CALLBACK(on_folder_chosen), request);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+  auto& shell = *static_cast<WindowShell*>(data);
+  JSCContext* js = jsc_value_get_context(message);
+  char* text = jsc_value_to_json(message, 0);
+  const auto request = nlohmann::json::parse(text ? text : "", nullptr, false);
+  g_free(text);
+  if (!request.is_object() || !request.contains("command") || !request["command"].is_string()) {
+    reject(reply, js, "the bridge received a request without a command name");
+    return TRUE;
+  }
+  const std::string command = request["command"].get<std::string>();
+  const nlohmann::json args = request.value("args", nlohmann::json::object());
+
+  if (command == kOpenDialogCommand && shell.folder_dialog) {
+    open_folder_dialog(shell, args, reply, js);
+    return TRUE;
+  }
+  CommandOutcome outcome;
+  try {
+    if (shell.handler && shell.store) outcome = shell.handler(command, args, *shell.store);
+  } catch (const std::exception& error) {
+    outcome = {CommandOutcome::Kind::kRejected, error.what()};
+  }
+  switch (outcome.kind) {
+    case CommandOutcome::Kind::kResolved:
+      resolve(reply, js, outcome.text);
+      break;
+    case CommandOutcome::Kind::kRejected:
+      reject(reply, js, outcome.text);
+      break;
+    case CommandOutcome::Kind::kNotHandled:
+      reject(reply, js, "unknown command: " + command);
+      break;
+  }
+  return TRUE;
+}
+
+// --- downloads -----------------------------------------------------------------------------
+
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, gpointer data) {
+  auto& shell = *static_cast<WindowShell*>(data);
+  const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  const char* folder = downloads ? downloads : g_get_home_dir();
+#ifdef TOLAMI_TEST_BUILD
+  // Tests collect downloads in a folder of their own instead of answering the save dialog.
+  if (const char* test_folder = g_getenv("TOLAMI_TEST_SAVE_FOLDER")) {
+    char* path = g_build_filename(test_folder, suggested_name, nullptr);
+    char* uri = g_filename_to_uri(path, nullptr, nullptr);
+    webkit_download_set_allow_overwrite(download, TRUE);
+    webkit_download_set_destination(download, uri);
+    g_free(uri);
+    g_free(path);
+    return TRUE;
+  }
+#endif
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+      "저장할 위치 선택", shell.main_window, GTK_FILE_CHOOSER_ACTION_SAVE, "저장", "취소");
+  GtkFileChooser* file_chooser = GTK_FILE_CHOOSER(chooser);
+  gtk_file_chooser_set_do_overwrite_confirmation(file_chooser, TRUE);
+  gtk_file_chooser_set_current_folder(file_chooser, folder);
+  gtk_file_chooser_set_current_name(file_chooser, suggested_name);
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+    char* uri = gtk_file_chooser_get_uri(file_chooser);
+    // The chooser already asked before replacing an existing file.
+    webkit_download_set_allow_overwrite(download, TRUE);
+    webkit_download_set_destination(download, uri);
+    g_free(uri);
+  } else {
+    webkit_download_cancel(download);
+  }
+  g_object_unref(chooser);
+  return TRUE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), data);
+}
+
+// --- windows -------------------------------------------------------------------------------
+
+// Closing goes through the page first (webkit_web_view_try_close), so its leave warning can
+// keep unsaved edits; the view's "close" signal then destroys the window.
+gboolean on_window_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* view = static_cast<WebKitWebView*>(data);
+  if (g_object_get_data(G_OBJECT(view), "tolami-page-gone")) return FALSE;
+  webkit_web_view_try_close(view);
+  return TRUE;
+}
+
+void on_view_close(WebKitWebView* view, gpointer) {
+  if (GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view)); GTK_IS_WINDOW(window)) {
+    gtk_widget_destroy(window);
+  }
+}
+
+// A page whose process died can no longer answer try_close; let the window close directly.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+  g_object_set_data(G_OBJECT(view), "tolami-page-gone", GINT_TO_POINTER(1));
+}
+
+void connect_view_lifecycle(GtkWindow* window, WebKitWebView* view) {
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_window_delete), view);
+  g_signal_connect(view, "close", G_CALLBACK(on_view_close), nullptr);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+}
+
+GtkWidget* on_create_view(WebKitWebView* view, WebKitNavigationAction* action, gpointer data);
+
+void on_related_ready(WebKitWebView* view, gpointer) {
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  gtk_widget_show_all(window);
+  gtk_window_present(GTK_WINDOW(window));
+}
+
+bool is_app_uri(const char* uri) {
+  if (!uri || !*uri) return true;  // about:blank and friends stay in the app
+  const std::string_view text(uri);
+#ifdef TOLAMI_DEV_SERVER
+  if (text.starts_with("http://localhost:3000/")) return true;
+#endif
+  return !(text.starts_with("http:") || text.starts_with("https:"));
+}
+
+// window.open: app pages (and blob:/about: pages of the app) get a second app window that
+// shares the opener's process and origin; web addresses go to the system browser.
+GtkWidget* on_create_view(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+  auto& shell = *static_cast<WindowShell*>(data);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  if (!is_app_uri(uri)) {
+    gtk_show_uri_on_window(shell.main_window, uri, GDK_CURRENT_TIME, nullptr);
+    return nullptr;
+  }
+  auto* related = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, "settings", shell.settings,
+                   "user-content-manager", shell.content_manager, "is-controlled-by-automation",
+                   webkit_web_view_is_controlled_by_automation(view), nullptr));
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_application(GTK_WINDOW(window), shell.app);
+  gtk_window_set_title(GTK_WINDOW(window), shell.context->window.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), shell.context->window.width,
+                              shell.context->window.height);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(related));
+  connect_view_lifecycle(GTK_WINDOW(window), related);
+  g_signal_connect(related, "create", G_CALLBACK(on_create_view), data);
+  g_signal_connect(related, "ready-to-show", G_CALLBACK(on_related_ready), nullptr);
+  return GTK_WIDGET(related);
+}
+
+void on_main_window_destroyed(GtkWidget*, gpointer data) {
+  auto& shell = *static_cast<WindowShell*>(data);
+  shell.main_window = nullptr;
+  shell.main_view = nullptr;
+  // Closing the main window ends the application, preview windows included.
+  g_application_quit(G_APPLICATION(shell.app));
+}
+
+void create_main_window(WindowShell& shell) {
+  const WindowConfig& config = shell.context->window;
+  GtkWidget* window = gtk_application_window_new(shell.app);
+  gtk_widget_set_name(window, config.label.c_str());
+  gtk_window_set_role(GTK_WINDOW(window), config.label.c_str());
+  gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), config.width, config.height);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context,
+                                            "settings", shell.settings, "user-content-manager",
+                                            shell.content_manager, "is-controlled-by-automation",
+                                            shell.automation, nullptr));
+  // The minimum is the view's, so it holds for the page area whatever the frame adds.
+  gtk_widget_set_size_request(GTK_WIDGET(view), config.min_width, config.min_height);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  connect_view_lifecycle(GTK_WINDOW(window), view);
+  g_signal_connect(view, "create", G_CALLBACK(on_create_view), &shell);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_main_window_destroyed), &shell);
+
+  shell.main_window = GTK_WINDOW(window);
+  shell.main_view = view;
+  webkit_web_view_load_uri(view, start_uri(*shell.context).c_str());
+  gtk_widget_show_all(window);
+}
+
+// --- WebDriver (test builds) ---------------------------------------------------------------
+
+#ifdef TOLAMI_TEST_BUILD
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+  auto& shell = *static_cast<WindowShell*>(data);
+  if (!shell.main_window) create_main_window(shell);
+  return shell.main_view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto& shell = *static_cast<WindowShell*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, shell.context->identity.package_name.c_str());
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(shell.context->identity.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info, major, minor, micro);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
+}
+#endif
+
+// --- the application -----------------------------------------------------------------------
+
+void set_up_web_context(WindowShell& shell) {
+  const std::string& app_id = shell.context->identity.app_id;
+  char* data_dir = g_build_filename(g_get_user_data_dir(), app_id.c_str(), nullptr);
+  char* cache_dir = g_build_filename(g_get_user_cache_dir(), app_id.c_str(), nullptr);
+  // IndexedDB lives here and survives restarts: the tolami://app origin never changes.
+  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+      "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
+  g_free(data_dir);
+  g_free(cache_dir);
+  shell.web_context = webkit_web_context_new_with_website_data_manager(data_manager);
+  g_object_unref(data_manager);
+
+  webkit_web_context_register_uri_scheme(shell.web_context, kScheme, on_app_scheme_request, &shell,
+                                         nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(shell.web_context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  g_signal_connect(shell.web_context, "download-started", G_CALLBACK(on_download_started), &shell);
+
+  shell.content_manager = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(shell.content_manager,
+                                                                         kBridgeHandler, nullptr);
+  g_signal_connect(shell.content_manager, "script-message-with-reply-received::tolamiBridge",
+                   G_CALLBACK(on_bridge_message), &shell);
+  WebKitUserScript* script =
+      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(shell.content_manager, script);
+  webkit_user_script_unref(script);
+
+  shell.settings = webkit_settings_new();
+  webkit_settings_set_javascript_can_access_clipboard(shell.settings, TRUE);
+#if defined(TOLAMI_TEST_BUILD) || defined(TOLAMI_DEV_SERVER)
+  webkit_settings_set_enable_developer_extras(shell.settings, TRUE);
+#endif
+
+#ifdef TOLAMI_TEST_BUILD
+  shell.automation = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
+  webkit_web_context_set_automation_allowed(shell.web_context, shell.automation);
+  g_signal_connect(shell.web_context, "automation-started", G_CALLBACK(on_automation_started),
+                   &shell);
+#endif
+}
+
+void on_startup(GApplication*, gpointer data) {
+  set_up_web_context(*static_cast<WindowShell*>(data));
+}
+
+// A second launch activates the first process, which only brings its window forward.
+void on_activate(GApplication*, gpointer data) {
+  auto& shell = *static_cast<WindowShell*>(data);
+  if (!shell.main_window) create_main_window(shell);
+  gtk_window_present(shell.main_window);
+}
+
+}  // namespace
+
+void WindowShellDeleter::operator()(WindowShell* shell) const {
+  if (shell->settings) g_object_unref(shell->settings);
+  if (shell->content_manager) g_object_unref(shell->content_manager);
+  if (shell->web_context) g_object_unref(shell->web_context);
+  g_object_unref(shell->app);
+  delete shell;
+}
+
+WindowShellPtr create_window_shell(std::string_view app_id) {
+  WindowShellPtr shell(new WindowShell);
+  shell->app = gtk_application_new(std::string(app_id).c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  if (!shell->app) {
+    std::fprintf(stderr, "fatal: cannot create the application %.*s\n",
+                 static_cast<int>(app_id.size()), app_id.data());
+    std::abort();
+  }
+  g_signal_connect(shell->app, "startup", G_CALLBACK(on_startup), shell.get());
+  g_signal_connect(shell->app, "activate", G_CALLBACK(on_activate), shell.get());
+  return shell;
+}
+
+void add_folder_dialog(WindowShell& shell) { shell.folder_dialog = true; }
+
+void manage_server_store(WindowShell& shell, ServerStore& store) {
+  if (shell.store) {
+    std::fprintf(stderr, "fatal: a ServerStore is already registered\n");
+    std::abort();
+  }
+  shell.store = &store;
+}
+
+void set_command_handler(WindowShell& shell, CommandHandler handler) {
+  shell.handler = std::move(handler);
+}
+
+int run_window_shell(WindowShell& shell, const AppContext& context) {
+  shell.context = &context;
+  g_set_application_name(context.identity.product_name.c_str());
+  g_set_prgname(context.identity.package_name.c_str());
+  return g_application_run(G_APPLICATION(shell.app), 0, nullptr);
+}
+
+}  // namespace tolami

@@ -1,0 +1,348 @@
+// Desktop-road harness: the real application window (a test build) driven through
+// WebKitWebDriver. Needs a display: scripts/test.sh starts Xvfb when there is none.
+//
+// Exports
+//   buildDir, appBinary, pageDir  the test build: env TOLAMI_BUILD_DIR, else ../../build-test
+//                                 (the app is <build>/native/tolami-school-launcher, the page
+//                                 build <build>/page).
+//   appTitle                      the window title.
+//   artifactsDir                  tests/e2e/artifacts (git-ignored): screenshots and the like.
+//   launchApp(options?)           starts the app under a private session bus and a private
+//                                 WebKitWebDriver -> app (below). options:
+//                                   dataHome      XDG_DATA_HOME for the app (IndexedDB lives
+//                                                 under it); default a fresh temp folder that
+//                                                 quit() removes. Pass the same folder to two
+//                                                 launches to test a restart.
+//                                   folderToPick  the path the folder dialog answers with, with
+//                                                 no dialog shown ('' answers like cancelling);
+//                                                 leave undefined to get the real dialog.
+//                                   saveFolder    downloads are saved there under their
+//                                                 suggested names, with no save dialog.
+//                                   env           more environment variables for the app.
+//                                   waitForPage   wait until the start page has loaded and
+//                                                 the bridge is present (default true).
+//   app = { session, env, dataHome, quit() }
+//     session  a `webdriver` client (W3C): getTitle, getWindowRect, setWindowRect,
+//              takeScreenshot, getWindowHandles, findElement, elementClick, ...
+//     env      the environment the app runs with (its session bus included); start a
+//              second instance with runSecondInstance(app).
+//     quit()   ends the session, the app, the driver and the bus; removes a temp dataHome.
+//   pageEval(session, fn, ...args)
+//                                 runs `async fn(...args)` in the page (fn is serialised, so
+//                                 it can't close over test variables; args must be JSON) and
+//                                 returns its result. A rejection throws a PageRejection whose
+//                                 `.value` is the rejected value as it was (string or error
+//                                 message).
+//   pageSettle(session, fn, ...args)
+//                                 the same, but returns { ok: true, value } or
+//                                 { ok: false, error } instead of throwing.
+//   waitForPageSignal(session, fn, { timeout = 15000, interval = 100, args = [] })
+//                                 polls `fn(...args)` in the page until it returns a truthy
+//                                 value and returns that value; fails after `timeout` ms.
+//   importHostModule('bridge-core' | 'bridge-dialog')
+//                                 the URL under which the page build serves that client module.
+//   runSecondInstance(app, { timeout })
+//                                 starts the app binary again on the same session bus and
+//                                 waits for it to exit -> its exit code.
+//   screenshot(session, name)     saves artifacts/<name>.png -> its path.
+//   pressKeyOnWindow(title, key)  finds a window of this X display by its title (waiting for
+//                                 it up to 10 s) and sends it a key with xdotool, e.g. 'Escape'.
+
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import WebDriver from 'webdriver';
+
+const here = fileURLToPath(new URL('.', import.meta.url));
+
+export const buildDir = resolve(process.env.TOLAMI_BUILD_DIR || join(here, '../../build-test'));
+export const appBinary = join(buildDir, 'native', 'tolami-school-launcher');
+export const pageDir = join(buildDir, 'page');
+export const appTitle = '톨라미 스쿨 로컬 실행기';
+export const artifactsDir = join(here, 'artifacts');
+
+export class PageRejection extends Error {
+  constructor(value) {
+    super(`page rejected: ${typeof value === 'string' ? value : JSON.stringify(value)}`);
+    this.value = value;
+  }
+}
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolvePort(port));
+    });
+  });
+}
+
+// A session bus of our own, so GtkApplication's single-instance check sees only this launch.
+// It starts no services: activating the desktop portals would cost seconds per launch.
+const busConfig = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=${tmpdir()}</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`;
+
+function startSessionBus(folder) {
+  const config = join(folder, 'session-bus.conf');
+  writeFileSync(config, busConfig);
+  return new Promise((resolveBus, reject) => {
+    const bus = spawn('dbus-daemon', [`--config-file=${config}`, '--nofork', '--nopidfile', '--print-address=1'], {
+      stdio: ['ignore', 'pipe', 'ignore'],
+    });
+    let text = '';
+    bus.once('error', reject);
+    bus.once('exit', (code) => reject(new Error(`dbus-daemon exited with ${code}`)));
+    bus.stdout.on('data', (chunk) => {
+      text += chunk;
+      const line = text.split('\n')[0];
+      if (text.includes('\n')) {
+        bus.removeAllListeners('exit');
+        resolveBus({ process: bus, address: line.trim() });
+      }
+    });
+  });
+}
+
+async function waitForDriver(port, driver, timeout = 10000) {
+  const until = Date.now() + timeout;
+  while (Date.now() < until) {
+    if (driver.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${driver.exitCode}`);
+    try {
+      const answer = await fetch(`http://127.0.0.1:${port}/status`);
+      if (answer.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await sleep(50);
+  }
+  throw new Error(`WebKitWebDriver did not listen on port ${port} within ${timeout} ms`);
+}
+
+function childPids(pid) {
+  const pids = [];
+  try {
+    for (const task of readdirSync(`/proc/${pid}/task`)) {
+      const text = readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim();
+      if (text) pids.push(...text.split(/\s+/).map(Number));
+    }
+  } catch {
+    // the process is gone
+  }
+  return pids;
+}
+
+function isAlive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+async function endProcess(pid, grace = 3000) {
+  const until = Date.now() + grace;
+  while (isAlive(pid) && Date.now() < until) await sleep(50);
+  if (isAlive(pid)) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+  }
+}
+
+function waitForExit(child, timeout) {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve(child.exitCode);
+  return new Promise((done) => {
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+    }, timeout);
+    child.once('exit', (code) => {
+      clearTimeout(timer);
+      done(code);
+    });
+  });
+}
+
+export async function launchApp({ dataHome, folderToPick, saveFolder, env = {}, waitForPage = true } = {}) {
+  if (!existsSync(appBinary)) {
+    throw new Error(`no application at ${appBinary}: build the test configuration first (scripts/build.sh test)`);
+  }
+  const ownsDataHome = dataHome === undefined;
+  const home = ownsDataHome ? mkdtempSync(join(tmpdir(), 'tolami-app-')) : dataHome;
+  mkdirSync(home, { recursive: true });
+  const scratch = mkdtempSync(join(tmpdir(), 'tolami-bus-'));
+  const bus = await startSessionBus(scratch);
+  const appEnv = {
+    ...process.env,
+    XDG_DATA_HOME: home,
+    XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_CONFIG_HOME: join(home, '.config'),
+    DBUS_SESSION_BUS_ADDRESS: bus.address,
+    NO_AT_BRIDGE: '1',
+    GTK_A11Y: 'none',
+    ...env,
+  };
+  delete appEnv.TOLAMI_TEST_PICK_FOLDER;
+  delete appEnv.TOLAMI_TEST_SAVE_FOLDER;
+  if (folderToPick !== undefined) appEnv.TOLAMI_TEST_PICK_FOLDER = folderToPick;
+  if (saveFolder !== undefined) appEnv.TOLAMI_TEST_SAVE_FOLDER = saveFolder;
+
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env: appEnv,
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let driverLog = '';
+  driver.stderr.on('data', (chunk) => {
+    driverLog = (driverLog + chunk).slice(-20000);
+  });
+
+  let session;
+  let ended = false;
+  const quit = async () => {
+    if (ended) return;
+    ended = true;
+    const apps = childPids(driver.pid);
+    if (session) {
+      try {
+        await session.deleteSession();
+      } catch {
+        // WebKitWebDriver answers the DELETE with 404 once the window is gone.
+      }
+    }
+    await Promise.all(apps.map((pid) => endProcess(pid)));
+    driver.kill('SIGTERM');
+    await waitForExit(driver, 3000);
+    bus.process.kill('SIGTERM');
+    await waitForExit(bus.process, 3000);
+    rmSync(scratch, { recursive: true, force: true });
+    if (ownsDataHome) rmSync(home, { recursive: true, force: true });
+  };
+
+  try {
+    await waitForDriver(port, driver);
+    session = await WebDriver.newSession({
+      hostname: '127.0.0.1',
+      port,
+      path: '/',
+      logLevel: 'error',
+      connectionRetryCount: 0,
+      capabilities: {
+        'webkitgtk:browserOptions': { binary: appBinary, args: [] },
+      },
+    });
+    await session.setTimeouts(undefined, 60000, undefined);
+    if (waitForPage) {
+      await waitForPageSignal(
+        session,
+        () => document.readyState === 'complete' && Boolean(window.__TOLAMI_HOST__),
+        { timeout: 20000 },
+      );
+    }
+  } catch (error) {
+    await quit();
+    error.message += `\nWebKitWebDriver log:\n${driverLog}`;
+    throw error;
+  }
+  return { session, env: appEnv, dataHome: home, quit };
+}
+
+const evalScript = `
+  const done = arguments[arguments.length - 1];
+  const fn = new Function('return (' + arguments[0] + ')')();
+  Promise.resolve()
+    .then(() => fn(...arguments[1]))
+    .then(
+      (value) => done({ ok: true, value: value === undefined ? null : value }),
+      (error) => done({ ok: false, error: error instanceof Error ? error.message : error }),
+    );
+`;
+
+export async function pageSettle(session, fn, ...args) {
+  return session.executeAsyncScript(evalScript, [fn.toString(), args]);
+}
+
+export async function pageEval(session, fn, ...args) {
+  const outcome = await pageSettle(session, fn, ...args);
+  if (!outcome.ok) throw new PageRejection(outcome.error);
+  return outcome.value;
+}
+
+export async function waitForPageSignal(session, fn, { timeout = 15000, interval = 100, args = [] } = {}) {
+  const until = Date.now() + timeout;
+  let last;
+  while (Date.now() < until) {
+    try {
+      const outcome = await pageSettle(session, fn, ...args);
+      if (outcome.ok && outcome.value) return outcome.value;
+      last = outcome.ok ? outcome.value : outcome.error;
+    } catch (error) {
+      // a page that is still navigating can't run scripts yet
+      last = error.message;
+    }
+    await sleep(interval);
+  }
+  throw new Error(`page signal ${fn.toString()} not seen within ${timeout} ms (last: ${JSON.stringify(last)})`);
+}
+
+// The bridge clients as the page build emits them (assets/bridge-core-<hash>.js); test builds
+// also serve the sources under /__test__/host/ for a page that does not load them yet.
+export function importHostModule(name) {
+  const assets = join(pageDir, 'assets');
+  const built = existsSync(assets)
+    ? readdirSync(assets).find((file) => file.startsWith(`${name}-`) && file.endsWith('.js'))
+    : undefined;
+  return built ? `tolami://app/assets/${built}` : `tolami://app/__test__/host/${name}.js`;
+}
+
+export async function runSecondInstance(app, { timeout = 10000 } = {}) {
+  const env = { ...app.env };
+  delete env.WEBKIT_INSPECTOR_SERVER;
+  const child = spawn(appBinary, [], { env, stdio: 'ignore' });
+  return waitForExit(child, timeout);
+}
+
+export async function screenshot(session, name) {
+  mkdirSync(artifactsDir, { recursive: true });
+  const file = join(artifactsDir, `${name}.png`);
+  writeFileSync(file, Buffer.from(await session.takeScreenshot(), 'base64'));
+  return file;
+}
+
+export async function pressKeyOnWindow(title, key, { timeout = 10000 } = {}) {
+  const until = Date.now() + timeout;
+  while (Date.now() < until) {
+    const found = spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], {
+      encoding: 'utf8',
+    });
+    const ids = found.stdout.trim().split('\n').filter(Boolean);
+    if (ids.length > 0) {
+      const id = ids[ids.length - 1];
+      spawnSync('xdotool', ['windowfocus', '--sync', id]);
+      const sent = spawnSync('xdotool', ['key', '--clearmodifiers', key], { encoding: 'utf8' });
+      if (sent.status !== 0) throw new Error(`xdotool key ${key} failed: ${sent.stderr}`);
+      return id;
+    }
+    await sleep(100);
+  }
+  throw new Error(`no window titled "${title}" appeared within ${timeout} ms`);
+}
