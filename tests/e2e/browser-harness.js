@@ -9,13 +9,18 @@
 //                                 -> { context, close() } (a playwright BrowserContext).
 //   openPage(options?)            server + browser + a page at the page's index.html, waiting
 //                                 until start-up has finished (html[data-page-ready]).
-//                                 options: { dir, path ("/index.html"), waitReady (true) }.
+//                                 options: { dir, path ("/index.html"), waitReady (true),
+//                                 shared (false) }. With shared: true the page gets a fresh
+//                                 context (own storage, own OPFS) in one Chromium process kept
+//                                 for the whole test file, which saves a browser start per
+//                                 test; such a file must call closeSharedBrowser() in after().
 //                                 -> { page, context, url, logs, dialogs, close() }
 //                                 logs: [{ type, text }] from the page's console and uncaught
 //                                 errors; dialogs: [{ type, message }] of every alert, confirm
 //                                 and prompt. Dialogs are answered by page.answerDialog, a
 //                                 function (dialog) -> true (accept) | false (dismiss) |
 //                                 string (prompt text); by default every dialog is accepted.
+//   closeSharedBrowser()          ends the Chromium process of shared pages.
 //   fillOpfsFolder(page, name, files)
 //                                 creates (or empties) the folder `name` at the top of the
 //                                 origin-private file system and fills it. files: an object
@@ -94,15 +99,7 @@ export async function launchBrowser() {
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
+    args: chromiumArgs,
   });
   return {
     context,
@@ -113,6 +110,36 @@ export async function launchBrowser() {
   };
 }
 
+const chromiumArgs = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+let sharedBrowser = null;
+
+// playwright gives a launched (non-persistent) browser a fresh temporary profile folder.
+async function newSharedContext() {
+  sharedBrowser ??= chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: chromiumArgs,
+  });
+  const context = await (await sharedBrowser).newContext();
+  return { context, close: () => context.close().catch(() => {}) };
+}
+
+export async function closeSharedBrowser() {
+  if (!sharedBrowser) return;
+  const browser = sharedBrowser;
+  sharedBrowser = null;
+  await (await browser).close();
+}
+
 export function collectConsole(page) {
   const logs = [];
   page.on('console', (message) => logs.push({ type: message.type(), text: message.text() }));
@@ -120,9 +147,14 @@ export function collectConsole(page) {
   return logs;
 }
 
-export async function openPage({ dir = pageDir, path = '/index.html', waitReady = true } = {}) {
+export async function openPage({
+  dir = pageDir,
+  path = '/index.html',
+  waitReady = true,
+  shared = false,
+} = {}) {
   const server = await startPageServer(dir);
-  const browser = await launchBrowser();
+  const browser = shared ? await newSharedContext() : await launchBrowser();
   const page = browser.context.pages()[0] ?? (await browser.context.newPage());
   const logs = collectConsole(page);
   const dialogs = [];

@@ -1,11 +1,18 @@
 // The page's structure and views in Chromium: start-up, the help modal, the column toggles,
 // the leave warning and dropped files.
-import { test } from 'node:test';
+import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { fillOpfsFolder, openPage, usePickerFolder } from './browser-harness.js';
+import {
+  closeSharedBrowser,
+  fillOpfsFolder,
+  openPage,
+  usePickerFolder,
+} from './browser-harness.js';
+
+after(closeSharedBrowser);
 
 async function withPage(fn) {
-  const session = await openPage();
+  const session = await openPage({ shared: true });
   try {
     await fn(session);
   } finally {
