@@ -1,0 +1,572 @@
+#include "preview_server.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tolami {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Polls `done` until it holds or `limit` passes; the limit only keeps a broken build from
+// hanging, it is not what the tests measure.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 3000ms) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return done();
+}
+
+void set_timeout(int fd, std::chrono::milliseconds limit) {
+  timeval value{};
+  value.tv_sec = static_cast<time_t>(limit.count() / 1000);
+  value.tv_usec = static_cast<suseconds_t>((limit.count() % 1000) * 1000);
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value);
+}
+
+UniqueFd connect_to(std::uint16_t port) {
+  UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  if (connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return {};
+  set_timeout(fd.get(), 5000ms);
+  return fd;
+}
+
+bool send_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t sent = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(sent));
+  }
+  return true;
+}
+
+// Everything the server sends until it closes (or the 5 s client timeout).
+std::string read_all(int fd) {
+  std::string received;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) return received;
+    received.append(buffer, static_cast<size_t>(got));
+  }
+}
+
+std::string fetch(std::uint16_t port, std::string_view request) {
+  UniqueFd fd = connect_to(port);
+  if (!fd.valid()) return "<connect failed>";
+  send_all(fd.get(), request);
+  return read_all(fd.get());
+}
+
+bool accepts_connections(std::uint16_t port) { return connect_to(port).valid(); }
+
+std::string response(int status, std::string_view reason, std::string_view type,
+                     std::string_view body, bool with_body = true) {
+  std::string text = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) +
+                     "\r\nContent-Length: " + std::to_string(body.size()) +
+                     "\r\nContent-Type: " + std::string(type) +
+                     "\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n";
+  if (with_body) text += body;
+  return text;
+}
+
+constexpr std::string_view kPlain = "text/plain; charset=utf-8";
+constexpr std::string_view kHtml = "text/html; charset=utf-8";
+constexpr std::string_view kOnlyGet = "GET 요청만 사용할 수 있습니다.";
+constexpr std::string_view kOutside = "폴더 밖의 파일은 열 수 없습니다.";
+constexpr std::string_view kClassOnly = "수업용 웹 파일만 열 수 있습니다.";
+constexpr std::string_view kNotFound = "파일을 찾을 수 없습니다.";
+constexpr std::string_view kUnreadable = "파일을 읽을 수 없습니다.";
+
+const std::string kIndex = "<h1>home</h1>";
+const std::string kSubIndex = "<p>sub</p>";
+const std::string kPng("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+
+std::string not_found_page(bool with_body = true) {
+  return response(404, "Not Found", kPlain, kNotFound, with_body);
+}
+std::string outside_page() { return response(403, "Forbidden", kPlain, kOutside); }
+std::string class_only_page() { return response(403, "Forbidden", kPlain, kClassOnly); }
+std::string only_get_page() { return response(405, "Method Not Allowed", kPlain, kOnlyGet); }
+
+// Ports of the listening TCP sockets this process holds right now.
+std::set<std::uint16_t> listening_ports() {
+  std::set<std::uint16_t> ports;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+        address.sin_family == AF_INET) {
+      ports.insert(ntohs(address.sin_port));
+    }
+  }
+  return ports;
+}
+
+// Makes the server's accept fail, as a broken listener would, so that its thread ends.
+void break_listener(std::uint16_t port) {
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+        address.sin_family == AF_INET && ntohs(address.sin_port) == port) {
+      shutdown(fd, SHUT_RDWR);
+    }
+  }
+}
+
+// Children of this process that have exited but were never collected.
+std::vector<int> zombie_children() {
+  std::vector<int> zombies;
+  const std::string self = std::to_string(getpid());
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat_file(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(stat_file)), {});
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string state, parent;
+    fields >> state >> parent;
+    if (state == "Z" && parent == self) zombies.push_back(std::stoi(name));
+  }
+  return zombies;
+}
+
+class PreviewServerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "preview-server-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    project_ = root_ / "project";
+    fs::create_directories(project_);
+    write("index.html", kIndex);
+
+    // Every test runs with a PATH that holds only a stub opener, so no real browser can
+    // start; the stub records how it was called.
+    bin_ = root_ / "bin";
+    fs::create_directories(bin_);
+    opened_log_ = root_ / "opened.txt";
+    const fs::path stub = bin_ / "xdg-open";
+    std::ofstream(stub) << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << opened_log_.string()
+                        << "'\n";
+    fs::permissions(stub, fs::perms::owner_all);
+    if (const char* path = std::getenv("PATH")) saved_path_ = path;
+    setenv("PATH", bin_.c_str(), 1);
+  }
+
+  void TearDown() override {
+    (void)stop_existing_server(store_);
+    setenv("PATH", saved_path_.c_str(), 1);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  void write(const std::string& relative, std::string_view content) {
+    const fs::path path = project_ / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+  }
+
+  std::vector<std::string> opened() const {
+    std::vector<std::string> lines;
+    std::ifstream log(opened_log_);
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    return lines;
+  }
+
+  // Starts a server for the project and waits until the stub opener has run, so that no
+  // opener outlives the test's folder.
+  std::uint16_t start(ServerOptions options = {}) {
+    const size_t runs = opened().size();
+    auto started = start_project_server(project_.string(), store_, options);
+    EXPECT_TRUE(started.has_value()) << started.error();
+    EXPECT_TRUE(wait_until([&] { return opened().size() > runs; }));
+    return started ? started->port : 0;
+  }
+
+  fs::path root_, project_, bin_, opened_log_;
+  std::string saved_path_;
+  ServerStore store_;
+};
+
+// --- request handling --------------------------------------------------------------------
+
+struct RequestCase {
+  const char* name;
+  std::string request;
+  std::string expected;
+};
+
+TEST_F(PreviewServerTest, AnswersEachRequestWithExactResponseBytes) {
+  write("sub/index.html", kSubIndex);
+  write("a b.html", "space");
+  write("%zz.html", "literal");
+  write("a+b.html", "plus");
+  write("Page.HTML", "upper");
+  write("style.css", "body{}");
+  write("app.js", "go()");
+  write("pic.png", kPng);
+  write("caf\xEF\xBF\xBD.html", "replaced");
+  write("node_modules/lib.js", "blocked");
+  write("notes.bin", "binary");
+  fs::create_directories(project_ / "folder.html");
+  fs::create_symlink("/proc/self/mem", project_ / "mem.txt");  // a regular file read fails on
+  const std::uint16_t port = start();
+
+  const std::string index = response(200, "OK", kHtml, kIndex);
+  const RequestCase cases[] = {
+      {"root", "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n", index},
+      {"query dropped", "GET /?x=1 HTTP/1.1\r\n\r\n", index},
+      {"leading slashes", "GET //index.html HTTP/1.1\r\n\r\n", index},
+      {"current folder step", "GET /./index.html HTTP/1.1\r\n\r\n", index},
+      {"folder with slash", "GET /sub/ HTTP/1.1\r\n\r\n", response(200, "OK", kHtml, kSubIndex)},
+      {"folder without slash", "GET /sub HTTP/1.1\r\n\r\n", class_only_page()},
+      {"encoded space", "GET /a%20b.html HTTP/1.1\r\n\r\n", response(200, "OK", kHtml, "space")},
+      {"bad escape literal", "GET /%zz.html HTTP/1.1\r\n\r\n",
+       response(200, "OK", kHtml, "literal")},
+      {"plus stays", "GET /a+b.html HTTP/1.1\r\n\r\n", response(200, "OK", kHtml, "plus")},
+      {"decoded once", "GET /%252e%252e/x.html HTTP/1.1\r\n\r\n", not_found_page()},
+      {"invalid utf-8 replaced", "GET /caf%FF.html HTTP/1.1\r\n\r\n",
+       response(200, "OK", kHtml, "replaced")},
+      {"parent step", "GET /../x.html HTTP/1.1\r\n\r\n", outside_page()},
+      {"encoded parent", "GET /%2e%2e/x.html HTTP/1.1\r\n\r\n", outside_page()},
+      {"inner parent", "GET /sub/%2E%2E/index.html HTTP/1.1\r\n\r\n", outside_page()},
+      {"encoded leading slash", "GET /%2Fetc/x.html HTTP/1.1\r\n\r\n", outside_page()},
+      {"blocked folder", "GET /node_modules/lib.js HTTP/1.1\r\n\r\n", class_only_page()},
+      {"hidden name", "GET /.env.js HTTP/1.1\r\n\r\n", class_only_page()},
+      {"type not admitted", "GET /notes.bin HTTP/1.1\r\n\r\n", class_only_page()},
+      {"hash is not special", "GET /index.html#top HTTP/1.1\r\n\r\n", class_only_page()},
+      {"missing file", "GET /missing.html HTTP/1.1\r\n\r\n", not_found_page()},
+      {"folder named like a file", "GET /folder.html HTTP/1.1\r\n\r\n", not_found_page()},
+      {"nul byte does not cut the name", "GET /index.html%00.png HTTP/1.1\r\n\r\n",
+       not_found_page()},
+      {"unreadable file", "GET /mem.txt HTTP/1.1\r\n\r\n",
+       response(500, "Internal Server Error", kPlain, kUnreadable)},
+      {"upper-case extension", "GET /Page.HTML HTTP/1.1\r\n\r\n",
+       response(200, "OK", kHtml, "upper")},
+      {"css", "GET /style.css HTTP/1.1\r\n\r\n",
+       response(200, "OK", "text/css; charset=utf-8", "body{}")},
+      {"js with bare line feeds", "GET /app.js HTTP/1.1\nHost: x\n\n",
+       response(200, "OK", "application/javascript; charset=utf-8", "go()")},
+      {"binary body", "GET /pic.png HTTP/1.1\r\n\r\n", response(200, "OK", "image/png", kPng)},
+      {"no protocol version", "GET /style.css\r\n\r\n",
+       response(200, "OK", "text/css; charset=utf-8", "body{}")},
+      {"only the method", "GET\r\n\r\n", index},
+      {"leading white space", "  GET / HTTP/1.1\r\n\r\n", index},
+      {"unicode white space separates", "GET\xC2\xA0/style.css HTTP/1.1\r\n\r\n",
+       response(200, "OK", "text/css; charset=utf-8", "body{}")},
+      {"lower-case method", "get / HTTP/1.1\r\n\r\n", only_get_page()},
+      {"post", "POST /index.html HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", only_get_page()},
+      {"empty request line", "\r\nGET / HTTP/1.1\r\n\r\n", only_get_page()},
+      {"head", "HEAD /index.html HTTP/1.1\r\n\r\n", response(200, "OK", kHtml, kIndex, false)},
+      {"head of missing file", "HEAD /missing.html HTTP/1.1\r\n\r\n", not_found_page(false)},
+  };
+  for (const RequestCase& c : cases) {
+    EXPECT_EQ(fetch(port, c.request), c.expected) << "case: " << c.name;
+  }
+}
+
+TEST_F(PreviewServerTest, ErrorPagesCarryTheByteLengthOfTheirMessage) {
+  const struct {
+    std::string request;
+    std::string status_line;
+    std::string length;
+  } cases[] = {
+      {"PUT / HTTP/1.1\r\n\r\n", "HTTP/1.1 405 Method Not Allowed", "Content-Length: 41"},
+      {"GET /../a.html HTTP/1.1\r\n\r\n", "HTTP/1.1 403 Forbidden", "Content-Length: 45"},
+      {"GET /a.exe HTTP/1.1\r\n\r\n", "HTTP/1.1 403 Forbidden", "Content-Length: 45"},
+      {"GET /none.css HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found", "Content-Length: 34"},
+  };
+  const std::uint16_t port = start();
+  for (const auto& c : cases) {
+    const std::string answer = fetch(port, c.request);
+    EXPECT_EQ(answer.substr(0, answer.find("\r\n")), c.status_line) << c.request;
+    EXPECT_NE(answer.find("\r\n" + c.length + "\r\n"), std::string::npos) << answer;
+  }
+  EXPECT_EQ(std::string_view(kUnreadable).size(), 34u);
+}
+
+TEST(ContentType, UnknownOrMissingExtensionIsOctetStream) {
+  EXPECT_EQ(content_type("a/b.WOFF2"), "font/woff2");
+  EXPECT_EQ(content_type("clip.Mp4"), "video/mp4");
+  EXPECT_EQ(content_type("archive.zip"), "application/octet-stream");
+  EXPECT_EQ(content_type("README"), "application/octet-stream");
+}
+
+TEST_F(PreviewServerTest, RequestArrivingAfterConnectIsAnswered) {
+  const std::uint16_t port = start();
+  UniqueFd client = connect_to(port);
+  ASSERT_TRUE(client.valid());
+  std::this_thread::sleep_for(150ms);
+  send_all(client.get(), "GET / HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(read_all(client.get()), response(200, "OK", kHtml, kIndex));
+}
+
+TEST_F(PreviewServerTest, LargeFileReachesASlowReaderWhole) {
+  std::string big(6 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+  write("big.txt", big);
+  const std::uint16_t port = start();
+  UniqueFd client = connect_to(port);
+  send_all(client.get(), "GET /big.txt HTTP/1.1\r\n\r\n");
+  std::this_thread::sleep_for(300ms);  // let the server fill the send buffer first
+  EXPECT_TRUE(read_all(client.get()) == response(200, "OK", kPlain, big))
+      << "the 6 MiB body arrived cut short or altered";
+}
+
+TEST_F(PreviewServerTest, RequestLongerThanOneReadStillGetsItsResponse) {
+  const std::uint16_t port = start();
+  const std::string request =
+      "GET / HTTP/1.1\r\nCookie: " + std::string(64 * 1024, 'c') + "\r\n\r\n";
+  for (int round = 0; round < 5; ++round) {
+    EXPECT_EQ(fetch(port, request), response(200, "OK", kHtml, kIndex)) << "round " << round;
+  }
+}
+
+TEST_F(PreviewServerTest, SilentClientHoldsTheServerOnlyUntilTheTimeout) {
+  const std::uint16_t port = start(ServerOptions{.connection_timeout = 300ms});
+  UniqueFd silent = connect_to(port);
+  ASSERT_TRUE(silent.valid());
+  std::this_thread::sleep_for(50ms);  // accepted first
+  EXPECT_EQ(fetch(port, "GET / HTTP/1.1\r\n\r\n"), response(200, "OK", kHtml, kIndex));
+  EXPECT_EQ(read_all(silent.get()), "") << "the silent connection is closed unanswered";
+}
+
+TEST_F(PreviewServerTest, ClientThatLeavesDoesNotEndTheServer) {
+  write("big.txt", std::string(32 << 20, 'x'));
+  const std::uint16_t port = start();
+  const linger reset{1, 0};
+  for (int round = 0; round < 3; ++round) {
+    // Gone with a reset before the response is written...
+    UniqueFd early = connect_to(port);
+    send_all(early.get(), "GET / HTTP/1.1\r\n\r\n");
+    setsockopt(early.get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    early = UniqueFd();
+    // ...and while it is being written.
+    UniqueFd midway = connect_to(port);
+    send_all(midway.get(), "GET /big.txt HTTP/1.1\r\n\r\n");
+    char first;
+    ASSERT_EQ(recv(midway.get(), &first, 1, 0), 1);
+    setsockopt(midway.get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  }
+  EXPECT_EQ(fetch(port, "GET / HTTP/1.1\r\n\r\n"), response(200, "OK", kHtml, kIndex));
+}
+
+// --- lifecycle ---------------------------------------------------------------------------
+
+TEST_F(PreviewServerTest, StartServesTheFolderAndOpensTheBrowserAtItsUrl) {
+  auto started = start_project_server(project_.string(), store_);
+  ASSERT_TRUE(started.has_value()) << started.error();
+  EXPECT_EQ(started->url, "http://localhost:" + std::to_string(started->port) + "/index.html");
+  EXPECT_EQ(started->folder_name, "project");
+  EXPECT_TRUE(store_.running.has_value());
+  EXPECT_EQ(fetch(started->port, "GET /index.html HTTP/1.1\r\n\r\n"),
+            response(200, "OK", kHtml, kIndex));
+  ASSERT_TRUE(wait_until([&] { return !opened().empty(); }));
+  EXPECT_EQ(opened(), std::vector<std::string>{"1|" + started->url});
+}
+
+TEST_F(PreviewServerTest, FolderNameIsTheLastNameOfThePath) {
+  fs::create_directories(project_ / "inner");
+  std::ofstream(project_ / "inner" / "index.html") << "x";
+  fs::create_directories(root_ / "\xFF");
+  std::ofstream(root_ / "\xFF" / "index.html") << "x";
+  const struct {
+    std::string path;
+    std::string name;
+  } cases[] = {
+      {project_.string(), "project"},
+      {project_.string() + "/", "project"},
+      {project_.string() + "//.", "project"},
+      {project_.string() + "/inner/..", "프로젝트 폴더"},
+      {(root_ / "\xFF").string(), "프로젝트 폴더"},
+  };
+  for (const auto& c : cases) {
+    auto started = start_project_server(c.path, store_);
+    ASSERT_TRUE(started.has_value()) << c.path << ": " << started.error();
+    EXPECT_EQ(started->folder_name, c.name) << c.path;
+    EXPECT_TRUE(wait_until([&] { return opened().size() == static_cast<size_t>(&c - cases + 1); }));
+  }
+}
+
+TEST_F(PreviewServerTest, StartRefusesFoldersItCannotServe) {
+  fs::create_directories(root_ / "empty");
+  fs::create_directories(root_ / "dir-index" / "index.html");
+  std::ofstream(root_ / "file.html") << "x";
+  const struct {
+    std::string path;
+    std::string error;
+  } cases[] = {
+      {(root_ / "missing").string(), "프로젝트 폴더를 찾을 수 없습니다."},
+      {(root_ / "file.html").string(), "프로젝트 폴더를 찾을 수 없습니다."},
+      {"", "프로젝트 폴더를 찾을 수 없습니다."},
+      {(root_ / "empty").string(), "선택한 폴더 안에 index.html 파일이 없습니다."},
+      {(root_ / "dir-index").string(), "선택한 폴더 안에 index.html 파일이 없습니다."},
+  };
+  for (const auto& c : cases) {
+    auto started = start_project_server(c.path, store_);
+    ASSERT_FALSE(started.has_value()) << c.path;
+    EXPECT_EQ(started.error(), c.error) << c.path;
+  }
+  EXPECT_FALSE(store_.running.has_value());
+  EXPECT_TRUE(opened().empty());
+}
+
+TEST_F(PreviewServerTest, StartingAgainReplacesTheRunningServer) {
+  const std::uint16_t first = start();
+  const std::uint16_t second = start();
+  ASSERT_NE(first, second);
+  EXPECT_TRUE(wait_until([&] { return !accepts_connections(first); }))
+      << "the first server still listens";
+  EXPECT_EQ(fetch(second, "GET / HTTP/1.1\r\n\r\n"), response(200, "OK", kHtml, kIndex));
+  EXPECT_TRUE(store_.running.has_value());
+}
+
+TEST_F(PreviewServerTest, FailedStartLeavesTheRunningServerAlone) {
+  const std::uint16_t port = start();
+  fs::create_directories(root_ / "empty");
+  auto refused = start_project_server((root_ / "empty").string(), store_);
+  ASSERT_FALSE(refused.has_value());
+  std::this_thread::sleep_for(150ms);  // several poll intervals: a stop would have landed
+  EXPECT_EQ(fetch(port, "GET / HTTP/1.1\r\n\r\n"), response(200, "OK", kHtml, kIndex));
+  EXPECT_TRUE(store_.running.has_value());
+}
+
+TEST_F(PreviewServerTest, StopEndsTheServerAndEmptiesTheStore) {
+  EXPECT_TRUE(stop_project_server(store_).has_value()) << "stop with nothing running";
+  const std::uint16_t port = start();
+  EXPECT_TRUE(stop_project_server(store_).has_value());
+  EXPECT_FALSE(store_.running.has_value());
+  EXPECT_TRUE(wait_until([&] { return !accepts_connections(port); }));
+  EXPECT_TRUE(stop_project_server(store_).has_value()) << "stop twice";
+}
+
+TEST_F(PreviewServerTest, StopAfterTheServerThreadEndedSucceeds) {
+  const std::uint16_t port = start();
+  break_listener(port);
+  ASSERT_TRUE(wait_until([&] { return listening_ports().count(port) == 0; }))
+      << "the server thread did not end on an accept error";
+  EXPECT_TRUE(store_.running.has_value());
+  EXPECT_TRUE(stop_existing_server(store_).has_value());
+  EXPECT_FALSE(store_.running.has_value());
+}
+
+TEST_F(PreviewServerTest, DiscardedSenderWithoutASignalDoesNotStopTheServer) {
+  const std::uint16_t port = start();
+  store_.running.reset();  // the sending end goes away, no signal sent
+  std::this_thread::sleep_for(150ms);
+  EXPECT_EQ(fetch(port, "GET / HTTP/1.1\r\n\r\n"), response(200, "OK", kHtml, kIndex));
+  EXPECT_EQ(listening_ports().count(port), 1u);
+  break_listener(port);  // nothing else could end it
+}
+
+TEST_F(PreviewServerTest, BrowserThatCannotStartFailsWhileTheServerKeepsServing) {
+  fs::create_directories(root_ / "nothing");
+  setenv("PATH", (root_ / "nothing").c_str(), 1);
+  const std::set<std::uint16_t> before = listening_ports();
+  auto started = start_project_server(project_.string(), store_);
+  ASSERT_FALSE(started.has_value());
+  EXPECT_EQ(started.error(), "브라우저를 열 수 없습니다: No such file or directory (os error 2)");
+
+  std::set<std::uint16_t> fresh;
+  for (std::uint16_t port : listening_ports()) {
+    if (!before.count(port)) fresh.insert(port);
+  }
+  ASSERT_EQ(fresh.size(), 1u) << "one new listener";
+  const std::uint16_t port = *fresh.begin();
+  EXPECT_EQ(fetch(port, "GET / HTTP/1.1\r\n\r\n"), response(200, "OK", kHtml, kIndex));
+  EXPECT_TRUE(store_.running.has_value());
+  EXPECT_TRUE(stop_project_server(store_).has_value());
+  EXPECT_TRUE(wait_until([&] { return !accepts_connections(port); }));
+}
+
+// --- opening the browser -----------------------------------------------------------------
+
+TEST_F(PreviewServerTest, OpenProjectUrlAcceptsOnlyTheTwoLoopbackPrefixes) {
+  const char* refusal = "톨라미 스쿨이 연 localhost 주소만 열 수 있습니다.";
+  const struct {
+    std::string url;
+    bool accepted;
+  } cases[] = {
+      {"http://localhost:8080/index.html", true},
+      {"http://127.0.0.1:1/a b;$(touch x)'\"", true},  // one argument, no shell
+      {"http://localhost:", true},
+      {"http://127.0.0.1:", true},
+      {"http://localhost:abc", true},
+      {"http://localhost/index.html", false},
+      {"https://localhost:8080/", false},
+      {"HTTP://localhost:8080/", false},
+      {"http://LOCALHOST:8080/", false},
+      {"http://localhost", false},
+      {"http://127.0.0.2:80/", false},
+      {"", false},
+      {" http://localhost:1/", false},
+  };
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    Status outcome = open_project_url(c.url);
+    if (c.accepted) {
+      EXPECT_TRUE(outcome.has_value()) << c.url;
+      expected.push_back("1|" + c.url);
+      // One at a time, so the log keeps the order.
+      ASSERT_TRUE(wait_until([&] { return opened().size() == expected.size(); })) << c.url;
+    } else {
+      ASSERT_FALSE(outcome.has_value()) << c.url;
+      EXPECT_EQ(outcome.error(), refusal) << c.url;
+    }
+  }
+  EXPECT_EQ(opened(), expected);
+  EXPECT_FALSE(fs::exists(fs::current_path() / "x"));
+}
+
+TEST_F(PreviewServerTest, OpenProjectUrlReportsAnOpenerThatCannotStart) {
+  setenv("PATH", (root_ / "nowhere").c_str(), 1);
+  Status outcome = open_project_url("http://localhost:1/index.html");
+  ASSERT_FALSE(outcome.has_value());
+  EXPECT_EQ(outcome.error(), "브라우저를 열 수 없습니다: No such file or directory (os error 2)");
+}
+
+TEST_F(PreviewServerTest, FinishedBrowserProcessesAreCollected) {
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(open_in_browser("http://localhost:1/").has_value());
+  ASSERT_TRUE(wait_until([&] { return opened().size() == 3; }));
+  EXPECT_TRUE(wait_until([] { return zombie_children().empty(); }))
+      << zombie_children().size() << " opener processes left as zombies";
+}
+
+}  // namespace
+}  // namespace tolami
