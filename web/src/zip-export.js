@@ -1,5 +1,145 @@
-// ZIP export and downloads. Placeholder bodies until the real behaviour lands.
+// ZIP export: the project files held in memory (unsaved edits included) as one archive to
+// hand in, and the download of a Blob under a file name.
 
-export async function exportProject() {}
-export async function buildProjectZip() {}
-export function downloadBlob(_blob, _fileName) {}
+import { state } from './state.js';
+import { dom } from './dom.js';
+import { folderNameFromPath } from './file-rules.js';
+import { setSaveStatus } from './editor.js';
+
+// Served from the page's own origin so that the export works without internet. Resolved
+// against the page's address rather than location.origin, which is "null" under a custom
+// scheme in some engines.
+const zipLibraryPath = '/npm/jszip@3.10.1/dist/jszip.min.js';
+
+export function zipLibraryUrl() {
+  return new URL(zipLibraryPath, window.location.href).href;
+}
+
+export async function exportProject() {
+  if (state.projectMode === 'singleFile') {
+    const text = state.projectFiles.get('index.html');
+    downloadBlob(
+      new Blob([typeof text === 'string' ? text : ''], { type: 'text/html' }),
+      'index.html',
+    );
+    return;
+  }
+  if (window.JSZip) {
+    await buildProjectZip();
+    return;
+  }
+  const badge = holdSavingBadge();
+  try {
+    if (await loadZipLibrary()) await buildProjectZip();
+  } finally {
+    badge.release();
+  }
+}
+
+// While the library loads the badge says "saving"; once the export has ended it goes back to
+// what it showed before, unless something else has changed it in the meantime.
+let badgeHolds = 0;
+let badgeBefore = null;
+let badgeSaving = null;
+
+function badgeSnapshot() {
+  const badge = dom.syncStatus;
+  return { className: badge.className, html: badge.innerHTML, title: badge.getAttribute('title') };
+}
+
+function sameBadge(a, b) {
+  return a.className === b.className && a.html === b.html && a.title === b.title;
+}
+
+function holdSavingBadge() {
+  if (badgeHolds === 0) {
+    badgeBefore = badgeSnapshot();
+    setSaveStatus('saving');
+    badgeSaving = badgeSnapshot();
+  }
+  badgeHolds += 1;
+  let released = false;
+  return {
+    release() {
+      if (released) return;
+      released = true;
+      badgeHolds -= 1;
+      if (badgeHolds > 0 || !sameBadge(badgeSnapshot(), badgeSaving)) return;
+      const badge = dom.syncStatus;
+      badge.className = badgeBefore.className;
+      badge.innerHTML = badgeBefore.html;
+      if (badgeBefore.title === null) badge.removeAttribute('title');
+      else badge.setAttribute('title', badgeBefore.title);
+    },
+  };
+}
+
+// Appends the library's script element and resolves to true once window.JSZip exists, or to
+// false when the script does not load. Every call appends its own element, as a second
+// press while the first load is still under way does.
+function loadZipLibrary() {
+  return new Promise((resolve) => {
+    const script = document.createElement('script');
+    script.src = zipLibraryUrl();
+    const restoreAmd = hideAmdFrom(script);
+    script.onload = () => {
+      restoreAmd();
+      resolve(Boolean(window.JSZip));
+    };
+    script.onerror = () => {
+      restoreAmd();
+      resolve(false);
+    };
+    document.body.append(script);
+  });
+}
+
+// The editor's module loader defines define.amd, and JSZip's build registers itself as an
+// anonymous module instead of setting window.JSZip whenever it sees that. Hide the property
+// from this one script while it runs; every other script still sees the loader as it is.
+function hideAmdFrom(script) {
+  const define = window.define;
+  if (typeof define !== 'function' || !Object.hasOwn(define, 'amd')) return () => {};
+  const original = Object.getOwnPropertyDescriptor(define, 'amd');
+  if (!original.configurable) return () => {};
+  const value = define.amd;
+  Object.defineProperty(define, 'amd', {
+    configurable: true,
+    enumerable: original.enumerable,
+    get: () => (document.currentScript === script ? undefined : value),
+    set: (next) => {
+      Object.defineProperty(define, 'amd', { ...original, value: next });
+    },
+  });
+  return () => {
+    const now = Object.getOwnPropertyDescriptor(define, 'amd');
+    if (now && now.get) Object.defineProperty(define, 'amd', original);
+  };
+}
+
+function zipFileName() {
+  if (state.folderHandle?.name) return `${state.folderHandle.name}.zip`;
+  if (state.nativeFolderPath) return `${folderNameFromPath(state.nativeFolderPath)}.zip`;
+  return 'my-web-project.zip';
+}
+
+export async function buildProjectZip() {
+  try {
+    const zip = new window.JSZip();
+    for (const [path, content] of state.projectFiles) zip.file(path, content);
+    const blob = await zip.generateAsync({ type: 'blob' });
+    downloadBlob(blob, zipFileName());
+  } catch (error) {
+    console.error('ZIP 생성 실패:', error);
+    alert('프로젝트를 ZIP 파일로 만드는 데 실패했습니다.');
+  }
+}
+
+export function downloadBlob(blob, fileName) {
+  const link = document.createElement('a');
+  const address = URL.createObjectURL(blob);
+  link.href = address;
+  link.download = fileName;
+  link.click();
+  URL.revokeObjectURL(address);
+}
