@@ -109,3 +109,18 @@ export function listedFiles(page) {
     })),
   );
 }
+
+// Writes a file into OPFS folder `folder` behind the page's back (as another program would),
+// keeping the folder itself, so the page's directory handle stays valid.
+export async function writeBehindPage(page, folder, name, text) {
+  await page.evaluate(
+    async ({ folder, name, text }) => {
+      const root = await navigator.storage.getDirectory();
+      const top = await root.getDirectoryHandle(folder);
+      const writable = await (await top.getFileHandle(name, { create: true })).createWritable();
+      await writable.write(text);
+      await writable.close();
+    },
+    { folder, name, text },
+  );
+}

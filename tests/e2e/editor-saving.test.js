@@ -1,0 +1,320 @@
+// The edit lock, saving and the unsaved-edit marks on the browser road (OPFS folders in
+// Chromium): what the pupil sees in the badge and on the Save button, and what reaches disk.
+
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { openPage, readOpfsFile } from './browser-harness.js';
+import {
+  badge,
+  editorText,
+  listedFiles,
+  openListedFile,
+  openProjectFolder,
+  saveButtonText,
+  typeAtEnd,
+  waitFor,
+  waitForDialogs,
+  waitForEditorFile,
+} from './editor-steps.js';
+
+const savedBadge = { text: ' 컴퓨터 파일에 저장 완료', className: 'status-badge green' };
+const unsavedBadge = { text: ' 변경 사항 저장 필요', className: 'status-badge orange' };
+const idleBadge = { text: ' 코드 보호 및 서버 대기 중', className: 'status-badge green' };
+const errorBadge = { text: ' 저장 실패 (권한 없음)', className: 'status-badge red' };
+const saveFailedAlert = {
+  type: 'alert',
+  message: '파일을 디스크에 저장하지 못했습니다. 폴더 권한이 만료되었는지 확인해 보세요.',
+};
+const lockQuestion =
+  '저장되지 않은 변경 사항이 있습니다. 지금 컴퓨터 파일에 저장하고 잠글까요?';
+
+async function assertBadge(page, expected, why) {
+  const shown = await badge(page);
+  assert.deepEqual(
+    { text: shown.text, className: shown.className },
+    expected,
+    `badge ${why}`,
+  );
+  assert.equal(shown.dot, `status-dot ${expected.className.split(' ')[1]}`, `dot ${why}`);
+}
+
+async function diskText(page, folder, path) {
+  const bytes = await readOpfsFile(page, folder, path);
+  return bytes === null ? null : bytes.toString('utf8');
+}
+
+async function waitForDisk(page, folder, path, text) {
+  await waitFor(async () => (await diskText(page, folder, path)) === text, `${path} on disk`);
+}
+
+async function withProject(name, files, body) {
+  const session = await openPage();
+  try {
+    await openProjectFolder(session, name, files);
+    await body(session);
+  } finally {
+    await session.close();
+  }
+}
+
+test('unlocking shows the unsaved badge at once; locking without edits returns to idle', async () => {
+  await withProject('lock-plain', { 'index.html': '<p>hi</p>' }, async ({ page, dialogs }) => {
+    assert.ok(await page.isHidden('#btn-save-file'), 'Save is hidden while locked');
+    assert.ok(
+      await page.evaluate(() =>
+        document.getElementById('monaco-editor-container').classList.contains('read-only-mask'),
+      ),
+    );
+    await page.click('#btn-toggle-edit');
+    await assertBadge(page, unsavedBadge, 'right after unlocking');
+    assert.equal(await page.textContent('#btn-toggle-edit'), '편집 잠그기');
+    assert.match(await page.getAttribute('#btn-toggle-edit', 'class'), /btn-danger/);
+    assert.ok(await page.isVisible('#btn-save-file'));
+    assert.equal(await saveButtonText(page), '저장');
+
+    await page.click('#btn-toggle-edit');
+    await assertBadge(page, idleBadge, 'after locking without edits');
+    assert.equal(await page.textContent('#btn-toggle-edit'), '코드 수정');
+    assert.match(await page.getAttribute('#btn-toggle-edit', 'class'), /btn-secondary/);
+    assert.ok(await page.isHidden('#btn-save-file'));
+    assert.deepEqual(dialogs, [], 'locking without edits asks nothing');
+  });
+});
+
+test('typing marks the file dirty and Ctrl+S in the editor writes it to disk', async () => {
+  await withProject('ctrl-s', { 'index.html': '<p>hi</p>' }, async ({ page, logs }) => {
+    await page.click('#btn-toggle-edit');
+    await typeAtEnd(page, '<b>새 글</b>');
+    assert.equal(await saveButtonText(page), '저장*');
+    assert.equal(
+      await page.evaluate(() => document.getElementById('btn-save-file').style.backgroundColor),
+      'rgb(234, 88, 12)',
+    );
+    await assertBadge(page, unsavedBadge, 'after typing');
+    assert.equal(await diskText(page, 'ctrl-s', 'index.html'), '<p>hi</p>', 'nothing written yet');
+
+    await page.keyboard.press('Control+s');
+    await waitForDisk(page, 'ctrl-s', 'index.html', '<p>hi</p><b>새 글</b>');
+    await waitFor(async () => (await saveButtonText(page)) === '저장', 'the Save button to clear');
+    await assertBadge(page, savedBadge, 'after Ctrl+S');
+    assert.equal(
+      await page.evaluate(() => document.getElementById('btn-save-file').style.backgroundColor),
+      '',
+    );
+    assert.ok(
+      logs.some(
+        (line) =>
+          line.type === 'log' &&
+          line.text === '[Manual Save] "index.html" 파일이 디스크에 성공적으로 보관되었습니다.',
+      ),
+      JSON.stringify(logs),
+    );
+  });
+});
+
+test('the Save button writes the current file', async () => {
+  await withProject('save-button', { 'index.html': 'a', 'style.css': 'p {}' }, async ({ page }) => {
+    await page.click('#btn-toggle-edit');
+    await openListedFile(page, 'style.css');
+    await waitForEditorFile(page, 'style.css');
+    await typeAtEnd(page, '\nh1 {}');
+    await page.click('#btn-save-file');
+    await waitForDisk(page, 'save-button', 'style.css', 'p {}\nh1 {}');
+    assert.equal(await diskText(page, 'save-button', 'index.html'), 'a');
+  });
+});
+
+test('Ctrl+S while editing is locked writes nothing', async () => {
+  await withProject('locked-save', { 'index.html': 'keep' }, async ({ page, logs }) => {
+    await page.click('#monaco-editor-container .view-lines');
+    await page.keyboard.type('typed while locked');
+    await page.keyboard.press('Control+s');
+    await new Promise((resolve) => setTimeout(resolve, 400));
+    assert.equal(await editorText(page), 'keep', 'a locked editor takes no typing');
+    assert.equal(await diskText(page, 'locked-save', 'index.html'), 'keep');
+    assert.ok(!logs.some((line) => line.text.startsWith('[Manual Save]')));
+  });
+});
+
+for (const answer of [true, false]) {
+  test(`locking with unsaved edits asks; answering ${answer ? 'yes saves' : 'no keeps the text in memory only'}`, async () => {
+    const folder = answer ? 'lock-yes' : 'lock-no';
+    await withProject(folder, { 'index.html': 'x' }, async (session) => {
+      const { page, dialogs } = session;
+      page.answerDialog = () => answer;
+      await page.click('#btn-toggle-edit');
+      await typeAtEnd(page, 'yz');
+      await page.click('#btn-toggle-edit');
+      assert.deepEqual(await waitForDialogs(session, 1), { type: 'confirm', message: lockQuestion });
+      assert.equal(await saveButtonText(page), '저장');
+      assert.ok(await page.isHidden('#btn-save-file'));
+      if (answer) {
+        await waitForDisk(page, folder, 'index.html', 'xyz');
+        await assertBadge(page, savedBadge, 'after the lock-time save');
+      } else {
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        assert.equal(await diskText(page, folder, 'index.html'), 'x');
+        await assertBadge(page, idleBadge, 'after locking without saving');
+        assert.equal(await editorText(page), 'xyz', 'the edit stays in memory');
+      }
+      assert.equal(dialogs.length, 1);
+      // Locked again: the editor is read-only.
+      await page.click('#monaco-editor-container .view-lines');
+      await page.keyboard.type('q');
+      assert.equal(await editorText(page), 'xyz');
+    });
+  });
+}
+
+test('a failed save keeps the file dirty and shows the error badge and alert', async () => {
+  await withProject('save-fails', { 'index.html': 'x', 'b.html': 'b' }, async (session) => {
+    const { page, logs } = session;
+    await page.click('#btn-toggle-edit');
+    await typeAtEnd(page, '!');
+    // The file disappears from the folder behind the page's back: its handle is gone.
+    await page.evaluate(async () => {
+      const root = await navigator.storage.getDirectory();
+      const folder = await root.getDirectoryHandle('save-fails');
+      await folder.removeEntry('index.html');
+    });
+    await page.keyboard.press('Control+s');
+    assert.deepEqual(await waitForDialogs(session, 1), saveFailedAlert);
+    await assertBadge(page, errorBadge, 'after the failed save');
+    assert.equal(await saveButtonText(page), '저장*');
+    assert.ok(logs.some((line) => line.type === 'error' && line.text.startsWith('수동 저장 오류:')));
+    assert.equal(await editorText(page), 'x!');
+  });
+});
+
+test('a failed write through the handle is logged by the writer and by the save', async () => {
+  await withProject('write-fails', { 'index.html': 'x' }, async (session) => {
+    const { page, logs } = session;
+    await page.click('#btn-toggle-edit');
+    await typeAtEnd(page, '!');
+    await page.evaluate(() => {
+      FileSystemFileHandle.prototype.createWritable = async () => {
+        throw new DOMException('write refused', 'NoModificationAllowedError');
+      };
+    });
+    await page.click('#btn-save-file');
+    assert.deepEqual(await waitForDialogs(session, 1), saveFailedAlert);
+    const errors = logs.filter((line) => line.type === 'error').map((line) => line.text);
+    assert.ok(errors.some((text) => text.startsWith('파일 쓰기 오류:')), errors.join('\n'));
+    assert.ok(errors.some((text) => text.startsWith('수동 저장 오류:')), errors.join('\n'));
+    await assertBadge(page, errorBadge, 'after the failed write');
+    assert.equal(await saveButtonText(page), '저장*');
+  });
+});
+
+test('edits in a file that is not current survive saving another file, creating a file and switching', async () => {
+  const files = { 'index.html': 'home', 'style.css': 'p {}' };
+  await withProject('two-dirty', files, async (session) => {
+    const { page } = session;
+    await page.click('#btn-toggle-edit');
+    await typeAtEnd(page, ' edited');
+
+    await openListedFile(page, 'style.css');
+    await waitForEditorFile(page, 'style.css');
+    assert.equal(await saveButtonText(page), '저장*', 'switching files keeps the flag');
+    await typeAtEnd(page, ' h1 {}');
+    await page.keyboard.press('Control+s');
+    await waitForDisk(page, 'two-dirty', 'style.css', 'p {} h1 {}');
+    assert.equal(await diskText(page, 'two-dirty', 'index.html'), 'home', 'only the shown file is written');
+    assert.equal(await saveButtonText(page), '저장*', 'index.html still holds unsaved edits');
+    await assertBadge(page, unsavedBadge, 'while index.html is unsaved');
+    assert.deepEqual(
+      (await listedFiles(page)).map(({ path, unsaved }) => [path, unsaved]),
+      [
+        ['index.html', true],
+        ['style.css', false],
+      ],
+    );
+
+    // Creating a file reloads the map from the folder; the edit must stay in memory.
+    await page.click('#btn-add-script-file');
+    await waitForEditorFile(page, 'script.js');
+    await openListedFile(page, 'index.html');
+    await waitForEditorFile(page, 'index.html');
+    assert.equal(await editorText(page), 'home edited');
+    assert.equal(await saveButtonText(page), '저장*');
+
+    // Another file becomes dirty; saving index.html leaves the flag set for it.
+    await openListedFile(page, 'script.js');
+    await waitForEditorFile(page, 'script.js');
+    await typeAtEnd(page, 'let a;');
+    await openListedFile(page, 'index.html');
+    await waitForEditorFile(page, 'index.html');
+    await page.keyboard.press('Control+s');
+    await waitForDisk(page, 'two-dirty', 'index.html', 'home edited');
+    assert.equal(await saveButtonText(page), '저장*', 'script.js still holds unsaved edits');
+    await assertBadge(page, unsavedBadge, 'while script.js is unsaved');
+    assert.deepEqual(
+      (await listedFiles(page)).filter((row) => row.unsaved).map((row) => row.path),
+      ['script.js'],
+    );
+
+    // Closing the window still warns.
+    await page.close({ runBeforeUnload: true });
+    const warning = await waitForDialogs(session, 1);
+    assert.equal(warning.type, 'beforeunload');
+  });
+});
+
+test('images show in the viewer and a sound file is never written by Save', async () => {
+  const sound = Buffer.from([0x49, 0x44, 0x33, 0x04, 0x00, 0xff, 0xfe, 0x80, 0x00, 0xc3]);
+  const png = Buffer.from(
+    'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==',
+    'base64',
+  );
+  const files = { 'index.html': 'x', 'cat.png': png, 'song.mp3': sound };
+  await withProject('media', files, async (session) => {
+    const { page, logs } = session;
+    await openListedFile(page, 'cat.png');
+    await page.waitForSelector('#image-preview-container:not(.hidden) .image-viewer img');
+    assert.ok(await page.isHidden('#editor-container'));
+    const viewer = await page.evaluate(() => {
+      const box = document.querySelector('#image-preview-container .image-viewer');
+      const image = box.querySelector('img');
+      return {
+        title: box.querySelector('.image-viewer-title').textContent,
+        alt: image.alt,
+        blob: image.src.startsWith('blob:'),
+      };
+    });
+    assert.deepEqual(viewer, { title: 'cat.png', alt: 'cat.png', blob: true });
+    await page.waitForFunction(() => document.querySelector('.image-viewer img').naturalWidth === 1);
+
+    await page.click('#btn-editor-undo');
+    assert.deepEqual(await waitForDialogs(session, 1), {
+      type: 'alert',
+      message: '코드 파일을 열었을 때 사용할 수 있습니다.',
+    });
+
+    await page.click('#btn-toggle-edit');
+    await openListedFile(page, 'song.mp3');
+    await waitFor(async () => (await page.textContent('#active-tab-name')) === 'song.mp3', 'song.mp3');
+    await page.click('#btn-save-file');
+    await page.keyboard.press('Control+s');
+    await new Promise((resolve) => setTimeout(resolve, 400));
+    assert.deepEqual(await readOpfsFile(page, 'media', 'song.mp3'), sound);
+    assert.ok(!logs.some((line) => line.text.startsWith('[Manual Save]')));
+  });
+});
+
+test('undo and redo need an unlocked code file and then act on the editor', async () => {
+  await withProject('undo', { 'index.html': 'abc' }, async (session) => {
+    const { page } = session;
+    await page.click('#btn-editor-undo');
+    assert.deepEqual(await waitForDialogs(session, 1), {
+      type: 'alert',
+      message: '먼저 코드 수정 버튼을 눌러 편집을 켜주세요.',
+    });
+    await page.click('#btn-toggle-edit');
+    await typeAtEnd(page, 'd');
+    await page.click('#btn-editor-undo');
+    assert.equal(await editorText(page), 'abc');
+    await page.click('#btn-editor-redo');
+    assert.equal(await editorText(page), 'abcd');
+    assert.equal(session.dialogs.length, 1);
+  });
+});

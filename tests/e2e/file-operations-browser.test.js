@@ -1,0 +1,438 @@
+// Creating, renaming and deleting files on the browser road (OPFS folders in Chromium):
+// the name rules, every refusal with its exact text, what reaches the folder, and which
+// file is shown afterwards.
+
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { listOpfsFolder, openPage, readOpfsFile } from './browser-harness.js';
+import {
+  editorText,
+  listedFiles,
+  openListedFile,
+  openProjectFolder,
+  typeAtEnd,
+  waitFor,
+  waitForDialogs,
+  waitForEditorFile,
+  writeBehindPage,
+} from './editor-steps.js';
+
+const ruleMessages = {
+  blanks: '파일 이름 앞뒤에 빈칸을 넣지 말아 주세요.',
+  subfolder: '이번 기능은 프로젝트 폴더 바로 안의 파일 이름만 지원합니다. 예: index.html',
+  outside: '프로젝트 폴더 밖으로 나가는 이름은 사용할 수 없습니다.',
+  blocked: '숨김 파일이나 시스템 폴더 이름은 사용할 수 없습니다.',
+  type: '만들 수 있는 파일은 html, css, js, json, txt, md, 이미지, 소리, 영상 파일입니다.',
+};
+
+async function withProject(name, files, body, firstFile) {
+  const session = await openPage();
+  try {
+    await openProjectFolder(session, name, files, firstFile);
+    await body(session);
+  } finally {
+    await session.close();
+  }
+}
+
+async function diskText(page, folder, path) {
+  const bytes = await readOpfsFile(page, folder, path);
+  return bytes === null ? null : bytes.toString('utf8');
+}
+
+// Answers the next prompt with `answer` and every confirm with `confirmAnswer`.
+function answerWith(page, answer, confirmAnswer = true) {
+  page.answerDialog = (dialog) => {
+    if (dialog.type() === 'prompt') return answer;
+    if (dialog.type() === 'confirm') return confirmAnswer;
+    return true;
+  };
+}
+
+test('new file names: each rule refuses with its message, in order, and good names are created', async () => {
+  const cases = [
+    [' a.html', ruleMessages.blanks],
+    ['a.html ', ruleMessages.blanks],
+    ['css/a.css', ruleMessages.subfolder],
+    ['a\\b.html', ruleMessages.subfolder],
+    [' ../a.html', ruleMessages.blanks],
+    ['../a.html', ruleMessages.subfolder],
+    ['a..html', ruleMessages.outside],
+    ['..', ruleMessages.outside],
+    ['.env', ruleMessages.blocked],
+    ['Dist', ruleMessages.blocked],
+    ['package-lock.json', ruleMessages.blocked],
+    ['notes.doc', ruleMessages.type],
+    ['README', ruleMessages.type],
+    ['my page.html', null],
+    ['INDEX.HTML', null],
+    ['css', null],
+  ];
+  await withProject('names', { 'index.html': 'x' }, async (session) => {
+    const { page, dialogs } = session;
+    for (const [name, message] of cases) {
+      answerWith(page, name);
+      const before = dialogs.length;
+      await page.click('#btn-new-file');
+      const shownPrompt = await waitForDialogs(session, before + 1);
+      assert.deepEqual(shownPrompt, {
+        type: 'prompt',
+        message: '새로 만들 파일 이름을 적어주세요. (예: about.html 또는 memo.txt)',
+      });
+      if (message) {
+        assert.deepEqual(await waitForDialogs(session, before + 2), { type: 'alert', message }, name);
+      } else {
+        await waitForEditorFile(page, name);
+        assert.equal(await diskText(page, 'names', name), '', `${name} is created empty`);
+        assert.equal(dialogs.length, before + 1, `no alert for ${name}`);
+      }
+    }
+    assert.deepEqual(await listOpfsFolder(page, 'names'), [
+      'INDEX.HTML',
+      'css',
+      'index.html',
+      'my page.html',
+    ]);
+  });
+});
+
+test('a cancelled or empty prompt creates nothing', async () => {
+  await withProject('prompt-cancel', { 'index.html': 'x' }, async (session) => {
+    const { page, dialogs } = session;
+    for (const answer of [false, '']) {
+      answerWith(page, answer);
+      const before = dialogs.length;
+      await page.click('#btn-new-file');
+      await waitForDialogs(session, before + 1);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.equal(dialogs.length, 2);
+    assert.deepEqual(await listOpfsFolder(page, 'prompt-cancel'), ['index.html']);
+  });
+});
+
+test('"index.html 추가" with index.html in the map alerts and opens it', async () => {
+  await withProject('add-existing', { 'index.html': 'home', 'about.html': 'about' }, async (session) => {
+    const { page } = session;
+    await openListedFile(page, 'about.html');
+    await waitForEditorFile(page, 'about.html');
+    await page.click('#btn-add-index-file');
+    assert.deepEqual(await waitForDialogs(session, 1), {
+      type: 'alert',
+      message: 'index.html 파일이 이미 있습니다.',
+    });
+    await waitForEditorFile(page, 'index.html');
+    assert.equal(await diskText(page, 'add-existing', 'index.html'), 'home');
+  });
+});
+
+test('a file added to the folder from outside after loading is never emptied by creation', async () => {
+  await withProject(
+    'outside-file',
+    { 'about.html': 'about' },
+    async (session) => {
+      const { page } = session;
+      await writeBehindPage(page, 'outside-file', 'index.html', 'made outside');
+      await page.click('#btn-add-index-file');
+      assert.deepEqual(await waitForDialogs(session, 1), {
+        type: 'alert',
+        message: 'index.html 파일이 이미 있습니다.',
+      });
+      await waitForEditorFile(page, 'index.html');
+      assert.equal(await editorText(page), 'made outside');
+      assert.equal(await diskText(page, 'outside-file', 'index.html'), 'made outside');
+    },
+    'about.html',
+  );
+});
+
+test('an empty folder: the empty state button creates index.html and opens it', async () => {
+  const session = await openPage();
+  try {
+    const { page } = session;
+    page.answerDialog = () => false; // decline the starter file
+    await openProjectFolder(session, 'empty', {}, null);
+    await page.waitForSelector('#btn-empty-create-starter');
+    page.answerDialog = () => true;
+    await page.click('#btn-empty-create-starter');
+    await waitForEditorFile(page, 'index.html');
+    assert.equal(await diskText(page, 'empty', 'index.html'), '');
+    assert.deepEqual(
+      (await listedFiles(page)).map((row) => [row.path, row.active]),
+      [['index.html', true]],
+    );
+    assert.equal((await page.textContent('#sync-status')).trim(), '컴퓨터 파일에 저장 완료');
+  } finally {
+    await session.close();
+  }
+});
+
+test('renaming: refusals leave the file as it was', async () => {
+  const files = {
+    'index.html': 'home',
+    'about.html': 'about',
+    'style.css': 'p {}',
+    'cat.png': Buffer.from('89504e470d0a1a0a', 'hex'),
+    'img/a.css': 'a {}',
+  };
+  const cases = [
+    ['about.html', 'about.html', null],
+    ['about.html', '', null],
+    ['about.html', false, null],
+    ['about.html', 'style.css', '이미 같은 이름의 파일이 있습니다.'],
+    ['about.html', 'pages/about.html', ruleMessages.subfolder],
+    ['about.html', '.about.html', ruleMessages.blocked],
+    [
+      'img/a.css',
+      undefined,
+      '폴더 안쪽에 들어 있는 파일은 아직 이름을 바꿀 수 없습니다. 프로젝트 폴더 바로 안의 파일부터 바꿀 수 있어요.',
+    ],
+    [
+      'cat.png',
+      undefined,
+      '이미지 파일 이름 바꾸기는 아직 지원하지 않습니다. HTML, CSS, JS 파일부터 바꿀 수 있어요.',
+    ],
+  ];
+  await withProject('rename-refusals', files, async (session) => {
+    const { page, dialogs } = session;
+    for (const [path, answer, message] of cases) {
+      await openListedFile(page, path);
+      await waitFor(async () => (await page.textContent('#active-tab-name')) === path, path);
+      answerWith(page, answer);
+      const before = dialogs.length;
+      await page.click('#btn-rename-file');
+      if (answer !== undefined) {
+        assert.deepEqual(await waitForDialogs(session, before + 1), {
+          type: 'prompt',
+          message: '새 파일 이름을 적어주세요.',
+        });
+      }
+      if (message) {
+        const shown = await waitForDialogs(session, before + (answer === undefined ? 1 : 2));
+        assert.deepEqual(shown, { type: 'alert', message }, `${path} -> ${answer}`);
+      }
+      await new Promise((resolve) => setTimeout(resolve, 150));
+      assert.equal(
+        dialogs.length,
+        before + (answer !== undefined ? 1 : 0) + (message ? 1 : 0),
+        `${path} -> ${answer}: ${JSON.stringify(dialogs.slice(before))}`,
+      );
+    }
+    assert.deepEqual(await listOpfsFolder(page, 'rename-refusals'), [
+      'about.html',
+      'cat.png',
+      'img/a.css',
+      'index.html',
+      'style.css',
+    ]);
+  });
+});
+
+test('renaming moves the file on disk, keeps its bytes and opens the new name', async () => {
+  const sound = Buffer.from([0xff, 0xfb, 0x90, 0x00, 0x80, 0xc3, 0x28, 0x00]);
+  const files = { 'index.html': 'home', 'about.html': '<p>소개</p>', 'song.mp3': sound };
+  await withProject('rename-ok', files, async (session) => {
+    const { page } = session;
+    await openListedFile(page, 'about.html');
+    await waitForEditorFile(page, 'about.html');
+    answerWith(page, 'intro.html');
+    await page.click('#btn-rename-file');
+    await waitForEditorFile(page, 'intro.html');
+    assert.equal(await editorText(page), '<p>소개</p>');
+    assert.equal(await diskText(page, 'rename-ok', 'intro.html'), '<p>소개</p>');
+
+    await openListedFile(page, 'song.mp3');
+    await waitFor(async () => (await page.textContent('#active-tab-name')) === 'song.mp3', 'song');
+    answerWith(page, 'tune.mp3');
+    await page.click('#btn-rename-file');
+    await waitFor(async () => (await page.textContent('#active-tab-name')) === 'tune.mp3', 'tune');
+    assert.deepEqual(await readOpfsFile(page, 'rename-ok', 'tune.mp3'), sound);
+    assert.deepEqual(await listOpfsFolder(page, 'rename-ok'), ['index.html', 'intro.html', 'tune.mp3']);
+    assert.deepEqual(
+      (await listedFiles(page)).map((row) => [row.path, row.active]),
+      [
+        ['index.html', false],
+        ['intro.html', false],
+        ['tune.mp3', true],
+      ],
+    );
+  });
+});
+
+test('renaming onto a name that only the folder has is refused and overwrites nothing', async () => {
+  await withProject('rename-outside', { 'index.html': 'home', 'about.html': 'about' }, async (session) => {
+    const { page } = session;
+    await writeBehindPage(page, 'rename-outside', 'team.html', 'made outside');
+    await openListedFile(page, 'about.html');
+    await waitForEditorFile(page, 'about.html');
+    answerWith(page, 'team.html');
+    await page.click('#btn-rename-file');
+    assert.deepEqual(await waitForDialogs(session, 2), {
+      type: 'alert',
+      message: '이미 같은 이름의 파일이 있습니다.',
+    });
+    assert.equal(await diskText(page, 'rename-outside', 'team.html'), 'made outside');
+    assert.equal(await diskText(page, 'rename-outside', 'about.html'), 'about');
+  });
+});
+
+test('renaming with unsaved changes saves first, or stops when refused or when the save fails', async () => {
+  const question = '저장되지 않은 변경 사항이 있습니다. 먼저 저장한 뒤 이름을 바꿀까요?';
+  await withProject('rename-dirty', { 'index.html': 'home', 'a.html': 'a' }, async (session) => {
+    const { page, dialogs } = session;
+    await openListedFile(page, 'a.html');
+    await waitForEditorFile(page, 'a.html');
+    await page.click('#btn-toggle-edit');
+    await typeAtEnd(page, '1');
+
+    // No: nothing is saved and no prompt follows.
+    answerWith(page, 'b.html', false);
+    await page.click('#btn-rename-file');
+    assert.deepEqual(await waitForDialogs(session, 1), { type: 'confirm', message: question });
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.equal(dialogs.length, 1);
+    assert.equal(await diskText(page, 'rename-dirty', 'a.html'), 'a');
+
+    // Yes, but the save fails: the rename stops with its alert.
+    await page.evaluate(() => {
+      window.realCreateWritable = FileSystemFileHandle.prototype.createWritable;
+      FileSystemFileHandle.prototype.createWritable = async () => {
+        throw new DOMException('write refused', 'NoModificationAllowedError');
+      };
+    });
+    answerWith(page, 'b.html', true);
+    await page.click('#btn-rename-file');
+    await waitForDialogs(session, 4);
+    assert.deepEqual(dialogs.slice(1), [
+      { type: 'confirm', message: question },
+      {
+        type: 'alert',
+        message: '파일을 디스크에 저장하지 못했습니다. 폴더 권한이 만료되었는지 확인해 보세요.',
+      },
+      {
+        type: 'alert',
+        message: '저장이 끝나지 않아 이름 바꾸기를 멈췄습니다. 먼저 저장 상태를 확인해 주세요.',
+      },
+    ]);
+    assert.deepEqual(await listOpfsFolder(page, 'rename-dirty'), ['a.html', 'index.html']);
+
+    // Yes with a working folder: saved, then renamed with the saved text.
+    await page.evaluate(() => {
+      FileSystemFileHandle.prototype.createWritable = window.realCreateWritable;
+    });
+    await page.click('#btn-rename-file');
+    await waitForEditorFile(page, 'b.html');
+    assert.deepEqual(
+      dialogs.slice(4).map((dialog) => dialog.type),
+      ['confirm', 'prompt'],
+    );
+    assert.equal(await diskText(page, 'rename-dirty', 'b.html'), 'a1');
+    assert.deepEqual(await listOpfsFolder(page, 'rename-dirty'), ['b.html', 'index.html']);
+    assert.equal(await page.textContent('#btn-save-file'), '저장');
+  });
+});
+
+test('deleting asks with the exact text, the index.html line included, and opens the next file', async () => {
+  const files = { 'index.html': 'home', 'b.html': 'b', 'a.css': 'a {}' };
+  await withProject('delete', files, async (session) => {
+    const { page, dialogs } = session;
+    page.answerDialog = () => false;
+    await page.click('#btn-delete-file');
+    assert.deepEqual(await waitForDialogs(session, 1), {
+      type: 'confirm',
+      message:
+        '"index.html" 파일을 삭제할까요?\n\n삭제하면 되돌리기 어렵습니다.\n\nindex.html을 삭제하면 웹페이지가 바로 열리지 않을 수 있습니다.',
+    });
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    assert.equal(await diskText(page, 'delete', 'index.html'), 'home', 'declined: kept');
+
+    page.answerDialog = () => true;
+    await page.click('#btn-delete-file');
+    await waitForDialogs(session, 2);
+    // The first remaining file in display order (Korean locale order) opens.
+    await waitForEditorFile(page, 'a.css');
+    assert.deepEqual(await listOpfsFolder(page, 'delete'), ['a.css', 'b.html']);
+
+    await openListedFile(page, 'b.html');
+    await waitForEditorFile(page, 'b.html');
+    await page.click('#btn-delete-file');
+    assert.deepEqual(await waitForDialogs(session, 3), {
+      type: 'confirm',
+      message: '"b.html" 파일을 삭제할까요?\n\n삭제하면 되돌리기 어렵습니다.',
+    });
+    await waitForEditorFile(page, 'a.css');
+    assert.equal(dialogs.length, 3);
+  });
+});
+
+test('deleting the last file shows "파일 없음" and the empty state', async () => {
+  await withProject(
+    'delete-last',
+    { 'only.css': 'x' },
+    async (session) => {
+      const { page } = session;
+      await page.click('#btn-delete-file');
+      await waitForDialogs(session, 1);
+      await page.waitForSelector('#file-list #btn-empty-create-starter');
+      await waitForEditorFile(page, '파일 없음');
+      assert.equal(await editorText(page), '');
+      assert.equal(await page.getAttribute('#active-tab-name', 'title'), null);
+      assert.deepEqual(await listOpfsFolder(page, 'delete-last'), []);
+
+      // Nothing typed under "파일 없음" reaches the map or the list.
+      await page.click('#btn-toggle-edit');
+      await typeAtEnd(page, 'lost');
+      assert.equal(await page.textContent('#btn-save-file'), '저장');
+      assert.equal(await page.locator('#file-list .file-item').count(), 0);
+
+      await page.click('#btn-delete-file');
+      assert.deepEqual(await waitForDialogs(session, 2), {
+        type: 'alert',
+        message: '먼저 삭제할 파일을 선택해 주세요.',
+      });
+      await page.click('#btn-rename-file');
+      assert.deepEqual(await waitForDialogs(session, 3), {
+        type: 'alert',
+        message: '먼저 이름을 바꿀 파일을 선택해 주세요.',
+      });
+    },
+    'only.css',
+  );
+});
+
+test('deleting another file keeps unsaved edits of the files that stay', async () => {
+  await withProject('delete-keeps', { 'index.html': 'home', 'old.txt': 'old' }, async (session) => {
+    const { page } = session;
+    await page.click('#btn-toggle-edit');
+    await typeAtEnd(page, ' edited');
+    await openListedFile(page, 'old.txt');
+    await waitForEditorFile(page, 'old.txt');
+    await page.click('#btn-delete-file');
+    await waitForDialogs(session, 1);
+    await waitForEditorFile(page, 'index.html');
+    assert.equal(await editorText(page), 'home edited');
+    assert.equal(await page.textContent('#btn-save-file'), '저장*');
+    assert.equal(await diskText(page, 'delete-keeps', 'index.html'), 'home');
+  });
+});
+
+test('file operations without a linked project refuse with their own alerts', async () => {
+  const session = await openPage();
+  try {
+    const { page } = session;
+    const cases = [
+      ['btn-add-index-file', '파일을 만드는 기능은 컴퓨터 폴더를 연동한 프로젝트에서만 사용할 수 있습니다.'],
+      ['btn-new-file', '새 파일을 만드는 기능은 컴퓨터 폴더를 연동한 프로젝트에서만 사용할 수 있습니다.'],
+      ['btn-rename-file', '파일 이름 바꾸기는 컴퓨터 폴더를 연동한 프로젝트에서만 사용할 수 있습니다.'],
+      ['btn-delete-file', '파일 삭제는 컴퓨터 폴더를 연동한 프로젝트에서만 사용할 수 있습니다.'],
+    ];
+    for (const [id, message] of cases) {
+      const before = session.dialogs.length;
+      // The workspace is hidden before a project opens; the handlers are attached anyway.
+      await page.evaluate((id) => document.getElementById(id).click(), id);
+      assert.deepEqual(await waitForDialogs(session, before + 1), { type: 'alert', message }, id);
+    }
+  } finally {
+    await session.close();
+  }
+});
