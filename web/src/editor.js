@@ -291,7 +291,10 @@ export async function openFile(path) {
 // Marks the file (the current one by default) as holding edits not yet in the folder.
 export function markDirty(path = state.currentFile) {
   if (!state.editingEnabled || !path) return;
-  state.unsavedFiles.add(path);
+  if (!state.unsavedFiles.has(path)) {
+    state.unsavedFiles.add(path);
+    renderFileList();
+  }
   updateSaveButton();
   setSaveStatus('unsaved');
 }
@@ -317,6 +320,7 @@ export function restoreUnsavedTexts(kept) {
 export function forgetUnsavedEdits(paths) {
   for (const path of paths) state.unsavedFiles.delete(path);
   updateSaveButton();
+  renderFileList();
 }
 
 // "saved", unless other files still hold unsaved edits.
@@ -356,14 +360,17 @@ export async function saveCurrentFile({ unlocked = state.editingEnabled } = {}) 
     if (typeof text !== 'string') throw new Error(`${path}: 메모리에 글자 내용이 없습니다.`);
     await writeTextToFolder(path, text);
     // Typing during the write leaves newer text than was written: that stays unsaved.
-    if (state.projectFiles.get(path) === text) state.unsavedFiles.delete(path);
+    if (state.projectFiles.get(path) === text && state.unsavedFiles.delete(path)) renderFileList();
     updateSaveButton();
     savedOrUnsavedStatus();
     console.log(`[Manual Save] "${path}" 파일이 디스크에 성공적으로 보관되었습니다.`);
   } catch (error) {
     console.error('수동 저장 오류:', error);
     // Locking may have dropped the mark meanwhile; the edits are still not on disk.
-    if (wasUnsaved) state.unsavedFiles.add(path);
+    if (wasUnsaved && !state.unsavedFiles.has(path)) {
+      state.unsavedFiles.add(path);
+      renderFileList();
+    }
     updateSaveButton();
     setSaveStatus('error');
     alert(saveFailedText);
