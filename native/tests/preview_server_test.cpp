@@ -368,7 +368,7 @@ TEST_F(PreviewServerTest, SilentClientHoldsTheServerOnlyUntilTheTimeout) {
 }
 
 TEST_F(PreviewServerTest, ClientThatLeavesDoesNotEndTheServer) {
-  write("big.txt", std::string(32 << 20, 'x'));
+  write("big.txt", std::string(16 << 20, 'x'));
   const std::uint16_t port = start();
   const linger reset{1, 0};
   for (int round = 0; round < 3; ++round) {
