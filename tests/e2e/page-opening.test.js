@@ -1,0 +1,377 @@
+// Opening a project on the browser road in Chromium: the directory picker is replaced with
+// one that returns a real folder of the origin-private file system, so the page's own
+// directory walk, name rules and file writes run against real handles.
+import { after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  closeSharedBrowser,
+  fillOpfsFolder,
+  listOpfsFolder,
+  openPage,
+  readOpfsFile,
+  usePickerFolder,
+} from './browser-harness.js';
+
+after(closeSharedBrowser);
+
+async function withPage(fn) {
+  const session = await openPage({ shared: true });
+  try {
+    await fn(session);
+  } finally {
+    await session.close();
+  }
+}
+
+const isHidden = (page, selector) =>
+  page.$eval(selector, (element) => element.classList.contains('hidden'));
+
+const emptyFolderOffer = [
+  '빈 프로젝트 폴더에 index.html 파일을 만들까요?',
+  '',
+  '생성될 파일:',
+  '- index.html (빈 파일)',
+  '',
+  '확인을 누르면 현재 프로젝트 폴더 안에 위 파일이 만들어집니다.',
+].join('\n');
+
+async function pickFolder(page, name, files) {
+  if (files) await fillOpfsFolder(page, name, files);
+  await usePickerFolder(page, name);
+  await page.click('#btn-open-folder');
+  await page.click('#modal-confirm');
+}
+
+async function openFolder(page, name, files) {
+  await pickFolder(page, name, files);
+  await page.waitForSelector('#workspace-view:not(.hidden)');
+  await page.waitForSelector('#file-list .file-item, #file-list .empty-file-tree');
+}
+
+const rows = (page) =>
+  page.$$eval('#file-list .file-item', (items) =>
+    items.map((item) => ({
+      badge: item.querySelector('.file-icon').textContent,
+      name: item.querySelector('.file-name').textContent,
+      active: item.classList.contains('active'),
+      current: item.querySelector('.file-current')?.textContent ?? null,
+    })),
+  );
+
+// Every byte value, so a text round trip anywhere would show.
+const allBytes = Uint8Array.from({ length: 256 }, (_, index) => index);
+
+const exampleFolder = {
+  'index.html': '<!doctype html><link rel="stylesheet" href="style.css"><h1>쿠키</h1>',
+  'style.css': 'h1 { color: red; }',
+  'script.js': 'console.log(1);',
+  'app.mjs': 'export {};',
+  'css/a.css': 'p {}',
+  'sub/index.html': '<p>sub</p>',
+  'images/Photo.PNG': allBytes,
+  '가방.js': '// 가방',
+  'page.htm': '<p>htm</p>',
+  'notes.md': '# notes',
+  'data.json': '{}',
+  'song.mp3': allBytes,
+  // left out: blocked folders and names, unsupported types
+  'node_modules/lib/index.js': 'x',
+  'dist/app.js': 'x',
+  '.git/HEAD.txt': 'x',
+  '.hidden/a.js': 'x',
+  'Build/b.html': 'x',
+  '.env': 'SECRET=1',
+  'package-lock.json': '{}',
+  'README': 'read me',
+  'main.ts': 'let a: number;',
+  'archive.zip': allBytes,
+};
+
+test('a folder lists its allowed files in display order with badges and opens index.html', async () => {
+  await withPage(async ({ page, dialogs }) => {
+    await openFolder(page, 'cookie-game', exampleFolder);
+    await page.waitForSelector('#file-list .file-item.active');
+    assert.equal(await page.textContent('#project-title'), 'cookie-game');
+    assert.equal(await isHidden(page, '#home-view'), true);
+    assert.deepEqual(dialogs, [], 'a folder with files gets no offer');
+    const mark = (name) => (name === 'index.html' ? { active: true, current: '현재 열림' } : { active: false, current: null });
+    assert.deepEqual(await rows(page), [
+      { badge: 'HTML', name: 'index.html', ...mark('index.html') },
+      { badge: 'JS', name: '가방.js', ...mark() },
+      { badge: 'JS', name: 'app.mjs', ...mark() },
+      { badge: 'CSS', name: 'css/a.css', ...mark() },
+      { badge: 'JSON', name: 'data.json', ...mark() },
+      { badge: 'IMG', name: 'images/Photo.PNG', ...mark() },
+      { badge: 'MD', name: 'notes.md', ...mark() },
+      { badge: 'HTML', name: 'page.htm', ...mark() },
+      { badge: 'JS', name: 'script.js', ...mark() },
+      { badge: 'FILE', name: 'song.mp3', ...mark() },
+      { badge: 'CSS', name: 'style.css', ...mark() },
+      { badge: 'HTML', name: 'sub/index.html', ...mark() },
+    ]);
+    assert.equal(await page.textContent('#active-tab-name'), 'index.html');
+
+    // A click on another row makes it the current one.
+    await page.click('#file-list .file-item:has-text("style.css")');
+    await page.waitForSelector('#file-list .file-item.active:has-text("style.css")');
+    assert.deepEqual(
+      (await rows(page)).filter((row) => row.active).map((row) => [row.name, row.current]),
+      [['style.css', '현재 열림']],
+    );
+  });
+});
+
+test('images, sounds and fonts keep their exact bytes in memory', async () => {
+  await withPage(async ({ page }) => {
+    await openFolder(page, 'media', {
+      'index.html': '<p>media</p>',
+      'images/Photo.PNG': allBytes,
+      'song.mp3': allBytes,
+      'fonts/f.woff2': allBytes,
+      'clip.webm': allBytes,
+    });
+    await page.waitForSelector('#file-list .file-item.active');
+    // The virtual server answers from the page's memory.
+    for (const path of ['images/Photo.PNG', 'song.mp3', 'fonts/f.woff2', 'clip.webm']) {
+      const answer = await page.evaluate(async (path) => {
+        const response = await fetch(`/virtual-server/${path}`);
+        return {
+          status: response.status,
+          type: response.headers.get('content-type'),
+          bytes: [...new Uint8Array(await response.arrayBuffer())],
+        };
+      }, path);
+      assert.equal(answer.status, 200, path);
+      assert.deepEqual(answer.bytes, [...allBytes], `${path} bytes intact`);
+    }
+  });
+});
+
+test('an empty folder offers index.html; accepting writes it and opens it', async () => {
+  await withPage(async ({ page, dialogs }) => {
+    await openFolder(page, 'empty-yes', {});
+    await page.waitForSelector('#file-list .file-item.active');
+    assert.deepEqual(dialogs, [{ type: 'confirm', message: emptyFolderOffer }]);
+    assert.deepEqual(await listOpfsFolder(page, 'empty-yes'), ['index.html']);
+    assert.equal((await readOpfsFile(page, 'empty-yes', 'index.html')).length, 0);
+    assert.deepEqual(await rows(page), [{ badge: 'HTML', name: 'index.html', active: true, current: '현재 열림' }]);
+  });
+});
+
+test('declining the offer leaves the empty state, whose button then creates index.html', async () => {
+  await withPage(async ({ page, dialogs }) => {
+    page.answerDialog = () => false;
+    await openFolder(page, 'empty-no', {});
+    assert.equal(dialogs.length, 1);
+    assert.equal(await isHidden(page, '#workspace-view'), false);
+    assert.equal(await page.textContent('#file-list .empty-file-tree p'), '아직 파일이 없습니다.');
+    assert.equal(await page.textContent('#btn-empty-create-starter'), 'index.html부터 만들기');
+    assert.deepEqual(await listOpfsFolder(page, 'empty-no'), []);
+
+    page.answerDialog = () => true;
+    await page.click('#btn-empty-create-starter');
+    await page.waitForSelector('#file-list .file-item.active');
+    assert.deepEqual(await listOpfsFolder(page, 'empty-no'), ['index.html']);
+  });
+});
+
+test('a folder holding only blocked or unsupported files counts as empty', async () => {
+  await withPage(async ({ page, dialogs }) => {
+    page.answerDialog = () => false;
+    await openFolder(page, 'all-blocked', {
+      '.env': 'x',
+      'node_modules/a/index.html': 'x',
+      'README': 'x',
+      'app.ts': 'x',
+    });
+    assert.deepEqual(dialogs, [{ type: 'confirm', message: emptyFolderOffer }]);
+    assert.equal(await page.locator('#file-list .empty-file-tree').count(), 1);
+  });
+});
+
+test('a folder without index.html opens its first file with no offer', async () => {
+  await withPage(async ({ page, dialogs }) => {
+    await openFolder(page, 'no-index', { 'b.css': 'b {}', 'a.js': '1', 'sub/index.html': 'x' });
+    await page.waitForSelector('#file-list .file-item.active');
+    assert.deepEqual(dialogs, []);
+    const active = (await rows(page)).filter((row) => row.active);
+    assert.equal(active.length, 1);
+    assert.equal(await page.textContent('#active-tab-name'), active[0].name);
+  });
+});
+
+test('file names with markup characters are shown as text', async () => {
+  await withPage(async ({ page, dialogs }) => {
+    const name = '<img src=x onerror=alert(1)>&amp;.html';
+    await openFolder(page, 'markup', { 'index.html': '', [name]: '<p>x</p>' });
+    const row = page.locator('#file-list .file-item', { hasText: '<img' });
+    assert.equal(await row.locator('.file-name').textContent(), name);
+    assert.equal(await row.locator('.file-name').getAttribute('title'), name);
+    assert.equal(await page.locator('#file-list img').count(), 0, 'no element made from the name');
+    assert.deepEqual(dialogs.filter((dialog) => dialog.type === 'alert'), []);
+  });
+});
+
+test('the file list says it is loading while a folder is read', async () => {
+  await withPage(async ({ page }) => {
+    await fillOpfsFolder(page, 'slow', { 'index.html': '<p>x</p>' });
+    // A stand-in folder handle whose walk waits until the test lets it go on.
+    await page.evaluate(() => {
+      let release;
+      window.releaseWalk = new Promise((resolve) => (release = resolve));
+      window.letWalkGo = release;
+      window.showDirectoryPicker = async () => {
+        const real = await (await navigator.storage.getDirectory()).getDirectoryHandle('slow');
+        return {
+          kind: 'directory',
+          name: 'slow',
+          async *entries() {
+            await window.releaseWalk;
+            yield* real.entries();
+          },
+          getFileHandle: (...args) => real.getFileHandle(...args),
+          getDirectoryHandle: (...args) => real.getDirectoryHandle(...args),
+          removeEntry: (...args) => real.removeEntry(...args),
+        };
+      };
+    });
+    await page.click('#btn-open-folder');
+    await page.click('#modal-confirm');
+    await page.waitForSelector('#file-list .file-tree-loading');
+    assert.equal(await page.textContent('#file-list'), '파일을 불러오는 중입니다...');
+    await page.evaluate(() => window.letWalkGo());
+    await page.waitForSelector('#file-list .file-item.active');
+    assert.equal(await page.locator('#file-list .file-tree-loading').count(), 0);
+  });
+});
+
+test('a cancelled directory picker leaves the home view with a console warning only', async () => {
+  await withPage(async ({ page, dialogs, logs }) => {
+    await usePickerFolder(page, null);
+    await page.click('#btn-open-folder');
+    await page.click('#modal-confirm');
+    const deadline = Date.now() + 5000;
+    while (!logs.some((entry) => entry.text.startsWith('폴더 선택 취소 또는 오류:')) && Date.now() < deadline) {
+      await page.waitForTimeout(50);
+    }
+    const warning = logs.find((entry) => entry.text.startsWith('폴더 선택 취소 또는 오류:'));
+    assert.equal(warning?.type, 'warning');
+    assert.deepEqual(dialogs, []);
+    assert.equal(await page.locator('#modal-confirm').count(), 0, 'the modal is gone');
+    assert.equal(await isHidden(page, '#home-view'), false);
+  });
+});
+
+test('without a directory picker outside the desktop host the card only explains', async () => {
+  await withPage(async ({ page, dialogs }) => {
+    await page.addInitScript(() => {
+      delete window.showDirectoryPicker;
+      delete Window.prototype.showDirectoryPicker;
+    });
+    await page.reload();
+    await page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
+    await page.click('#btn-open-folder');
+    assert.deepEqual(dialogs, [
+      { type: 'alert', message: '이 기기/브라우저는 폴더 직접 연동을 지원하지 않습니다. 템플릿 프로젝트로 시작해 주세요.' },
+    ]);
+    assert.equal(await page.locator('#modal-confirm').count(), 0);
+  });
+});
+
+test('back home drops the project, and the recent card reopens or runs it', async () => {
+  await withPage(async ({ page, context, logs }) => {
+    await openFolder(page, 'recent-one', { 'index.html': '<h1>again</h1>', 'b.css': '' });
+    await page.waitForSelector('#file-list .file-item.active');
+    await waitForRecentRecord(page, 'recent-one');
+    await page.click('#btn-back-home');
+    assert.equal(await isHidden(page, '#home-view'), false);
+    assert.equal(await isHidden(page, '#workspace-view'), true);
+    // The list's drawn content stays until the next draw.
+    assert.equal(await page.locator('#file-list .file-item').count(), 2);
+    await page.waitForSelector('#recent-list .project-card:has-text("recent-one")');
+
+    // Direct run: a new window on the virtual server, the home view stays.
+    const popupPromise = context.waitForEvent('page');
+    await page.click('#recent-list .project-card:has-text("recent-one") .btn-run');
+    const popup = await popupPromise;
+    await popup.waitForLoadState();
+    assert.equal(new URL(popup.url()).pathname, '/virtual-server/index.html');
+    assert.equal(await popup.textContent('h1'), 'again');
+    await popup.close();
+    assert.equal(await isHidden(page, '#home-view'), false);
+    assert.ok(logs.some((entry) => entry.text === '[Direct Run] "recent-one" 프로젝트 로컬 서버 데모 즉시 실행 완료.'));
+
+    // Open: back into the workspace with the files loaded again.
+    await page.click('#recent-list .project-card:has-text("recent-one") .btn-open');
+    await page.waitForSelector('#workspace-view:not(.hidden)');
+    await page.waitForSelector('#file-list .file-item.active:has-text("index.html")');
+    assert.equal(await page.textContent('#project-title'), 'recent-one');
+  });
+});
+
+test('a recent project whose folder is gone is reported and removed from the list', async () => {
+  await withPage(async ({ page, dialogs }) => {
+    await openFolder(page, 'vanishing', { 'index.html': '' });
+    await page.waitForSelector('#file-list .file-item.active');
+    await waitForRecentRecord(page, 'vanishing');
+    await page.click('#btn-back-home');
+    await page.waitForSelector('#recent-list .project-card:has-text("vanishing")');
+    await page.evaluate(async () => (await navigator.storage.getDirectory()).removeEntry('vanishing', { recursive: true }));
+
+    await page.click('#recent-list .project-card:has-text("vanishing") .btn-run');
+    const runFailure = '데모를 즉시 실행할 수 없습니다. 폴더가 삭제되었거나 손상되었는지 확인해 보세요.';
+    await waitForDialog(page, dialogs, runFailure);
+    assert.equal(await page.locator('#recent-list .project-card:has-text("vanishing")').count(), 1, 'a failed run keeps the record');
+
+    await page.click('#recent-list .project-card:has-text("vanishing") .btn-open');
+    await waitForDialog(
+      page,
+      dialogs,
+      '이전 프로젝트 폴더를 열 수 없습니다. 컴퓨터에서 폴더가 이동되었거나 삭제되었는지 확인해 보세요.',
+    );
+    await page.waitForSelector('#recent-list .project-card:has-text("vanishing")', { state: 'detached' });
+  });
+});
+
+async function waitForDialog(page, dialogs, message) {
+  const deadline = Date.now() + 10000;
+  while (!dialogs.some((dialog) => dialog.message === message) && Date.now() < deadline) {
+    await page.waitForTimeout(50);
+  }
+  assert.ok(dialogs.some((dialog) => dialog.message === message), `expected the alert "${message}"`);
+}
+
+// The opening flow remembers the folder as its last step; going home before that finishes
+// would draw the list without it.
+async function waitForRecentRecord(page, name) {
+  const recentNames = () =>
+    page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const request = indexedDB.open('TolamiSchoolDB');
+          request.onerror = () => resolve([]);
+          request.onsuccess = () => {
+            const db = request.result;
+            if (!db.objectStoreNames.contains('projects')) {
+              db.close();
+              resolve([]);
+              return;
+            }
+            const all = db.transaction('projects').objectStore('projects').getAll();
+            all.onsuccess = () => {
+              db.close();
+              resolve(all.result.map((record) => record.id));
+            };
+            all.onerror = () => {
+              db.close();
+              resolve([]);
+            };
+          };
+        }),
+    );
+  const deadline = Date.now() + 15000;
+  while (!(await recentNames()).includes(name)) {
+    assert.ok(Date.now() < deadline, `the folder "${name}" was never remembered`);
+    await page.waitForTimeout(100);
+  }
+}
