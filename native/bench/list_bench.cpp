@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,12 +27,36 @@ namespace {
 
 constexpr int kTextFiles = 1000;
 constexpr int kImages = 50;
-constexpr size_t kTextBytes = 30 * 1000;   // average size of a text file
+constexpr size_t kTextBytes = 30 * 1000;    // average size of a text file
 constexpr size_t kImageBytes = 600 * 1000;  // average size of an image
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
+
+// CPU time of this thread (user and system), which the other processes of a busy machine do
+// not inflate the way they inflate wall time.
+double thread_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
+// Wall and CPU seconds of one step.
+struct Timing {
+  double wall = 0;
+  double cpu = 0;
+};
+
+class Stopwatch {
+ public:
+  Stopwatch() : wall_(Clock::now()), cpu_(thread_cpu_seconds()) {}
+  Timing elapsed() const { return {seconds_since(wall_), thread_cpu_seconds() - cpu_}; }
+
+ private:
+  Clock::time_point wall_;
+  double cpu_;
+};
 
 double peak_rss_bytes() {
   rusage usage{};
@@ -63,8 +88,8 @@ std::vector<fs::path> generate_project(const fs::path& root) {
       const unsigned value = random() % 100;
       c = value < 3 ? '\n' : static_cast<char>(' ' + value % 95);
     }
-    fs::path path =
-        root / ("part" + std::to_string(i % 20)) / ("file" + std::to_string(i) + "." + kinds[i % 5]);
+    fs::path path = root / ("part" + std::to_string(i % 20)) /
+                    ("file" + std::to_string(i) + "." + kinds[i % 5]);
     write_file(path, bytes);
     listed.push_back(path);
   }
@@ -106,9 +131,16 @@ size_t read_only(const std::vector<fs::path>& paths) {
   return total;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+// Wall and CPU medians taken separately.
+Timing median(const std::vector<Timing>& timings) {
+  std::vector<double> wall, cpu;
+  for (const Timing& t : timings) {
+    wall.push_back(t.wall);
+    cpu.push_back(t.cpu);
+  }
+  std::sort(wall.begin(), wall.end());
+  std::sort(cpu.begin(), cpu.end());
+  return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
 }
 
 }  // namespace
@@ -130,25 +162,25 @@ int main(int argc, char** argv) {
   // Warm the page cache so that both sides read from memory.
   size_t file_bytes = read_only(paths);
 
-  std::vector<double> read_times, walk_times, json_times, total_times;
+  std::vector<Timing> read_times, walk_times, json_times, total_times;
   size_t output_bytes = 0;
   size_t listed_files = 0;
   for (int round = 0; round < rounds; ++round) {
-    Clock::time_point start = Clock::now();
+    Stopwatch read_watch;
     file_bytes = read_only(paths);
-    read_times.push_back(seconds_since(start));
+    read_times.push_back(read_watch.elapsed());
 
-    start = Clock::now();
+    Stopwatch total_watch;
     auto files = tolami::list_project_files(root.string());
-    walk_times.push_back(seconds_since(start));
+    walk_times.push_back(total_watch.elapsed());
     if (!files) {
       std::fprintf(stderr, "listing failed: %s\n", files.error().c_str());
       return 1;
     }
-    const Clock::time_point json_start = Clock::now();
+    Stopwatch json_watch;
     const std::string json = tolami::project_files_to_json(*files);
-    json_times.push_back(seconds_since(json_start));
-    total_times.push_back(seconds_since(start));
+    json_times.push_back(json_watch.elapsed());
+    total_times.push_back(total_watch.elapsed());
     output_bytes = json.size();
     listed_files = files->size();
   }
@@ -156,18 +188,24 @@ int main(int argc, char** argv) {
   if (keep.empty()) fs::remove_all(root);
 
   const double mb = file_bytes / 1e6;
-  const double read = median(read_times), walk = median(walk_times);
-  const double json = median(json_times), total = median(total_times);
-  std::printf("project: %zu listed files (of %zu generated), %.1f MB of file bytes\n",
-              listed_files, paths.size(), mb);
-  std::printf("median of %d rounds:\n", rounds);
-  std::printf("  read only (peer)            %8.1f ms  %8.0f MB/s\n", read * 1e3, mb / read);
-  std::printf("  list_project_files (walk)   %8.1f ms  %8.0f MB/s\n", walk * 1e3, mb / walk);
-  std::printf("  JSON text                   %8.1f ms  %8.0f MB/s of file bytes (target >= 400)\n",
-              json * 1e3, mb / json);
-  std::printf("  listing + JSON              %8.1f ms  %8.0f MB/s\n", total * 1e3, mb / total);
-  std::printf("  ratio listing+JSON / read   %8.2f\n", total / read);
-  std::printf("  ratio walk / read           %8.2f\n", walk / read);
+  const Timing read = median(read_times), walk = median(walk_times);
+  const Timing json = median(json_times), total = median(total_times);
+  std::printf("project: %zu listed files (of %zu generated), %.1f MB of file bytes\n", listed_files,
+              paths.size(), mb);
+  std::printf("median of %d rounds        wall ms   MB/s (wall)    cpu ms   MB/s (cpu)\n", rounds);
+  const auto row = [mb](const char* label, Timing t) {
+    std::printf("  %-22s %9.1f %9.0f %12.1f %9.0f\n", label, t.wall * 1e3, mb / t.wall, t.cpu * 1e3,
+                mb / t.cpu);
+  };
+  row("read only (peer)", read);
+  row("list_project_files", walk);
+  row("JSON text", json);
+  row("listing + JSON", total);
+  std::printf("JSON writing target: >= 400 MB/s of file bytes\n");
+  std::printf("ratio listing+JSON / read only: %.2f wall, %.2f cpu\n", total.wall / read.wall,
+              total.cpu / read.cpu);
+  std::printf("ratio listing / read only:      %.2f wall, %.2f cpu\n", walk.wall / read.wall,
+              walk.cpu / read.cpu);
   std::printf("output: %.1f MB of JSON (%.2f bytes per file byte)\n", output_bytes / 1e6,
               static_cast<double>(output_bytes) / file_bytes);
   std::printf("peak RSS: %.1f MB (%.1f MB before the runs) = %.2f x output size (target < 3)\n",

@@ -10,14 +10,21 @@ namespace tolami {
 namespace {
 
 constexpr std::array<std::string_view, 11> kBlockedNames = {
-    "node_modules",  "dist",           "build",     "target", "coverage", "__pycache__",
-    "package-lock.json", "pnpm-lock.yaml", "yarn.lock",
+    "node_modules",
+    "dist",
+    "build",
+    "target",
+    "coverage",
+    "__pycache__",
+    "package-lock.json",
+    "pnpm-lock.yaml",
+    "yarn.lock",
     "conan.lock",  // lock file of the host's C++ package manager
     "native",      // where a desktop-host project keeps its native sources
 };
 
 constexpr std::array<std::string_view, 21> kAllowedExtensions = {
-    "html", "htm", "css", "js",  "mjs",  "json", "txt", "md",   "png",  "jpg",   "jpeg",
+    "html", "htm", "css",  "js",  "mjs", "json", "txt", "md",   "png",  "jpg",   "jpeg",
     "gif",  "svg", "webp", "ico", "mp3", "wav",  "mp4", "webm", "woff", "woff2",
 };
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -275,13 +276,27 @@ char* append_json_string(char* out, std::string_view text) {
     }
     *out++ = '\\';
     switch (c) {
-      case '"': *out++ = '"'; break;
-      case '\\': *out++ = '\\'; break;
-      case '\b': *out++ = 'b'; break;
-      case '\f': *out++ = 'f'; break;
-      case '\n': *out++ = 'n'; break;
-      case '\r': *out++ = 'r'; break;
-      case '\t': *out++ = 't'; break;
+      case '"':
+        *out++ = '"';
+        break;
+      case '\\':
+        *out++ = '\\';
+        break;
+      case '\b':
+        *out++ = 'b';
+        break;
+      case '\f':
+        *out++ = 'f';
+        break;
+      case '\n':
+        *out++ = 'n';
+        break;
+      case '\r':
+        *out++ = 'r';
+        break;
+      case '\t':
+        *out++ = 't';
+        break;
       default:
         out = append(out, "u00");
         *out++ = kHex[c >> 4];
@@ -306,6 +321,16 @@ char* append_decimal_bytes(char* out, std::string_view bytes) {
     out[-1] = ']';  // in place of the last comma
   }
   return out;
+}
+
+// Writing a fresh buffer of a few hundred megabytes costs more in page faults than in the
+// writing itself; huge pages make the faults 512 times fewer. Only advice: failure is fine.
+void advise_huge_pages(char* begin, size_t size) {
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  if (size < 4 * kHugePage) return;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(begin) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(begin) + size) & ~(kHugePage - 1);
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 constexpr std::string_view kPathKey = "{\"path\":";
@@ -386,6 +411,7 @@ std::string project_files_to_json(const std::vector<ProjectFile>& files) {
   std::string json;
   // Only the pages actually written are touched, so the slack of the bound costs no memory.
   json.resize_and_overwrite(bound, [&](char* begin, size_t) {
+    advise_huge_pages(begin, bound);
     char* out = begin;
     *out++ = '[';
     for (size_t i = 0; i < files.size(); ++i) {

@@ -18,9 +18,12 @@ using Kind = CommandOutcome::Kind;
 
 std::string kind_name(Kind kind) {
   switch (kind) {
-    case Kind::kResolved: return "resolved";
-    case Kind::kRejected: return "rejected";
-    case Kind::kNotHandled: return "not handled";
+    case Kind::kResolved:
+      return "resolved";
+    case Kind::kRejected:
+      return "rejected";
+    case Kind::kNotHandled:
+      return "not handled";
   }
   return "?";
 }
@@ -58,17 +61,24 @@ TEST_F(Commands, ArgumentErrorsNameTheFirstBadKeyAndRunNothing) {
   const Case cases[] = {
       {"list_project_files", Json::object(),
        "invalid args `folderPath` for command `list_project_files`: missing key"},
-      {"list_project_files", {{"folderPath", nullptr}},
+      {"list_project_files",
+       {{"folderPath", nullptr}},
        "invalid args `folderPath` for command `list_project_files`: expected a string, got null"},
-      {"list_project_files", {{"folderPath", 7}},
+      {"list_project_files",
+       {{"folderPath", 7}},
        "invalid args `folderPath` for command `list_project_files`: expected a string, got number"},
-      {"list_project_files", {{"folderPath", true}},
-       "invalid args `folderPath` for command `list_project_files`: expected a string, got boolean"},
-      {"list_project_files", {{"folderPath", Json::array({f})}},
+      {"list_project_files",
+       {{"folderPath", true}},
+       "invalid args `folderPath` for command `list_project_files`: expected a string, got "
+       "boolean"},
+      {"list_project_files",
+       {{"folderPath", Json::array({f})}},
        "invalid args `folderPath` for command `list_project_files`: expected a string, got array"},
-      {"list_project_files", {{"folderPath", {{"path", f}}}},
+      {"list_project_files",
+       {{"folderPath", {{"path", f}}}},
        "invalid args `folderPath` for command `list_project_files`: expected a string, got object"},
-      {"list_project_files", {{"folderpath", f}},
+      {"list_project_files",
+       {{"folderpath", f}},
        "invalid args `folderPath` for command `list_project_files`: missing key"},
       // An argument value that is not an object has no keys at all.
       {"list_project_files", Json(nullptr),
@@ -77,25 +87,34 @@ TEST_F(Commands, ArgumentErrorsNameTheFirstBadKeyAndRunNothing) {
        "invalid args `folderPath` for command `list_project_files`: missing key"},
       {"list_project_files", Json(f),
        "invalid args `folderPath` for command `list_project_files`: missing key"},
-      {"write_project_file", {{"folderPath", f}, {"filePath", "a.html"}},
+      {"write_project_file",
+       {{"folderPath", f}, {"filePath", "a.html"}},
        "invalid args `content` for command `write_project_file`: missing key"},
-      {"write_project_file", {{"folderPath", f}, {"filePath", "a.html"}, {"content", 1}},
+      {"write_project_file",
+       {{"folderPath", f}, {"filePath", "a.html"}, {"content", 1}},
        "invalid args `content` for command `write_project_file`: expected a string, got number"},
-      {"write_project_file", {{"folderPath", f}, {"filePath", "a.html"}, {"content", nullptr}},
+      {"write_project_file",
+       {{"folderPath", f}, {"filePath", "a.html"}, {"content", nullptr}},
        "invalid args `content` for command `write_project_file`: expected a string, got null"},
-      {"write_project_file", {{"content", 1}},
+      {"write_project_file",
+       {{"content", 1}},
        "invalid args `folderPath` for command `write_project_file`: missing key"},
-      {"write_project_file", {{"folderPath", f}, {"content", "x"}},
+      {"write_project_file",
+       {{"folderPath", f}, {"content", "x"}},
        "invalid args `filePath` for command `write_project_file`: missing key"},
-      {"rename_project_file", {{"folderPath", f}},
+      {"rename_project_file",
+       {{"folderPath", f}},
        "invalid args `oldFilePath` for command `rename_project_file`: missing key"},
-      {"rename_project_file", {{"folderPath", f}, {"oldFilePath", "a.html"}},
+      {"rename_project_file",
+       {{"folderPath", f}, {"oldFilePath", "a.html"}},
        "invalid args `newFilePath` for command `rename_project_file`: missing key"},
-      {"delete_project_file", {{"folderPath", f}, {"filePath", nullptr}},
+      {"delete_project_file",
+       {{"folderPath", f}, {"filePath", nullptr}},
        "invalid args `filePath` for command `delete_project_file`: expected a string, got null"},
       {"start_project_server", Json::object(),
        "invalid args `folderPath` for command `start_project_server`: missing key"},
-      {"open_project_url", {{"url", nullptr}},
+      {"open_project_url",
+       {{"url", nullptr}},
        "invalid args `url` for command `open_project_url`: expected a string, got null"},
   };
   for (const Case& c : cases) {
@@ -141,8 +160,9 @@ TEST_F(Commands, OperationErrorsPassUnchanged) {
   const std::string f = folder();
   EXPECT_EQ(run("list_project_files", {{"folderPath", f + "/missing"}}),
             "rejected: 프로젝트 폴더를 찾을 수 없습니다.");
-  EXPECT_EQ(run("write_project_file", {{"folderPath", f}, {"filePath", "../a.html"}, {"content", ""}}),
-            "rejected: 프로젝트 폴더 밖의 파일은 사용할 수 없습니다.");
+  EXPECT_EQ(
+      run("write_project_file", {{"folderPath", f}, {"filePath", "../a.html"}, {"content", ""}}),
+      "rejected: 프로젝트 폴더 밖의 파일은 사용할 수 없습니다.");
   EXPECT_EQ(run("rename_project_file",
                 {{"folderPath", f}, {"oldFilePath", "a.html"}, {"newFilePath", "b.html"}}),
             "rejected: 이름을 바꿀 파일을 찾을 수 없습니다.");

@@ -20,6 +20,7 @@ TEST(PathRules, BlockedNamesAreWholeNamesWithAsciiCaseFolded) {
       {"Conan.lock", true},   {"__pycache__", true}, {"node_modules2", false},
       {"mydist", false},      {"env", false},        {"", false},
       {"dist2", false},       {"my-build", false},   {"\xC4\xB1ndex", false},
+      {"di\xC5\xBFt", false},  // long s folds to "s" only under Unicode rules
   };
   for (const NameCase& c : cases) {
     EXPECT_EQ(is_blocked_name(c.name), c.blocked) << "name: '" << c.name << "'";
@@ -28,9 +29,9 @@ TEST(PathRules, BlockedNamesAreWholeNamesWithAsciiCaseFolded) {
 
 TEST(PathRules, BlockedPathTestsOrdinaryComponentsOnly) {
   const NameCase cases[] = {
-      {"dist/index.html", true},    {"css/.cache/a.css", true}, {"a/node_modules/b.js", true},
-      {"css/style.css", false},     {"./index.html", false},    {"../x.html", false},
-      {"a//.env", true},            {"/abs/BUILD/x", true},     {"a/./b.css", false},
+      {"dist/index.html", true}, {"css/.cache/a.css", true}, {"a/node_modules/b.js", true},
+      {"css/style.css", false},  {"./index.html", false},    {"../x.html", false},
+      {"a//.env", true},         {"/abs/BUILD/x", true},     {"a/./b.css", false},
   };
   for (const NameCase& c : cases) {
     EXPECT_EQ(is_blocked_project_path(c.name), c.blocked) << "path: '" << c.name << "'";
@@ -39,10 +40,20 @@ TEST(PathRules, BlockedPathTestsOrdinaryComponentsOnly) {
 
 TEST(PathRules, ExtensionOfLastComponent) {
   const std::pair<const char*, const char*> cases[] = {
-      {"README", ""},          {".htaccess", ""},          {"old.site/readme", ""},
-      {"archive.tar.gz", "gz"}, {"font.WOFF2", "woff2"},   {"Photo.PNG", "png"},
-      {"css/style.css", "css"}, {"name.", ""},             {"a/b.html/", "html"},
-      {"a/..", ""},             {"", ""},
+      {"README", ""},
+      {".htaccess", ""},
+      {"old.site/readme", ""},
+      {"archive.tar.gz", "gz"},
+      {"font.WOFF2", "woff2"},
+      {"Photo.PNG", "png"},
+      {"css/style.css", "css"},
+      {"name.", ""},
+      {"a/b.html/", "html"},
+      {"a/..", ""},
+      {"", ""},
+      {"a.ht\xffml", ""},
+      {"a.\xC3", ""},
+      {"\xff.css", "css"},
   };
   for (const auto& [path, expected] : cases) {
     EXPECT_EQ(extension(path), expected) << "path: '" << path << "'";
@@ -50,14 +61,31 @@ TEST(PathRules, ExtensionOfLastComponent) {
 }
 
 TEST(PathRules, AllowedFilesAreTheTwentyOneWebTypes) {
-  for (const char* ok : {"a.html", "a.HTM", "a.css", "a.js", "a.mjs", "a.json", "a.txt", "a.md",
-                         "a.png", "a.jpg", "a.jpeg", "a.gif", "a.svg", "a.webp", "a.ico",
-                         "a.mp3", "a.wav", "a.mp4", "a.webm", "a.woff", "a.woff2"}) {
+  for (const char* ok : {"a.html", "a.HTM", "a.css", "a.js",   "a.mjs",  "a.json", "a.txt",
+                         "a.md",   "a.png", "a.jpg", "a.jpeg", "a.gif",  "a.svg",  "a.webp",
+                         "a.ico",  "a.mp3", "a.wav", "a.mp4",  "a.webm", "a.woff", "a.woff2"}) {
     EXPECT_TRUE(is_allowed_editable_file(ok)) << ok;
   }
   for (const char* no : {"a.ts", "a.zip", "notes", "a.doc", "a.html.bak", ".html"}) {
     EXPECT_FALSE(is_allowed_editable_file(no)) << no;
   }
+}
+
+TEST(PathRules, Utf8LossyReplacesEachMaximalIllFormedSubpart) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  const std::pair<std::string, std::string> cases[] = {
+      {"index.html", "index.html"},
+      {"\xed\x95\x9c\xea\xb8\x80 \xf0\x9f\x98\x80", "\xed\x95\x9c\xea\xb8\x80 \xf0\x9f\x98\x80"},
+      {"caf\xff.css", "caf" + r + ".css"},
+      {"caf\xC3", "caf" + r},               // sequence cut short at the end
+      {"\xf0\x9f\x98.js", r + ".js"},       // one replacement for the cut prefix
+      {"\xC0\xAF", r + r},                  // overlong form: each byte on its own
+      {"\xE0\x80\x80", r + r + r},          // overlong three-byte form
+      {"\xED\xA0\x80", r + r + r},          // surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
+      {"\xE2\x82x", r + "x"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(utf8_lossy(bytes), text) << bytes;
 }
 
 class SafeProjectPath : public ::testing::Test {
@@ -77,10 +105,17 @@ TEST_F(SafeProjectPath, ChecksInOrderAndJoinsLexically) {
   constexpr const char* kClass = "수업용 웹 파일만 만들거나 저장할 수 있습니다.";
   const std::string folder = folder_.string();
   const std::pair<const char*, const char*> refused[] = {
-      {"../x.html", kOutside},      {"a/../../x.html", kOutside}, {"a/../b.html", kOutside},
-      {"/tmp/x.html", kOutside},    {"", kClass},                 {"notes", kClass},
-      {"app.ts", kClass},           {"archive.zip", kClass},      {"package-lock.json", kClass},
-      {"src/.env.js", kClass},      {"node_modules/a.js", kClass},
+      {"../x.html", kOutside},
+      {"a/../../x.html", kOutside},
+      {"a/../b.html", kOutside},
+      {"/tmp/x.html", kOutside},
+      {"", kClass},
+      {"notes", kClass},
+      {"app.ts", kClass},
+      {"archive.zip", kClass},
+      {"package-lock.json", kClass},
+      {"src/.env.js", kClass},
+      {"node_modules/a.js", kClass},
   };
   for (const auto& [relative, message] : refused) {
     auto result = safe_project_path(folder, relative);
@@ -100,7 +135,10 @@ TEST_F(SafeProjectPath, MissingFolderIsReportedFirst) {
   EXPECT_EQ(safe_project_path((folder_ / "nope").string(), "../x.zip").error(), kMissing);
   EXPECT_EQ(safe_project_path("", "index.html").error(), kMissing);
   std::filesystem::path file = folder_ / "file.html";
-  { std::FILE* f = std::fopen(file.c_str(), "w"); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    std::fclose(f);
+  }
   EXPECT_EQ(safe_project_path(file.string(), "index.html").error(), kMissing);
 }
 

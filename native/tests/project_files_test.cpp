@@ -132,20 +132,19 @@ TEST_F(ProjectFolder, ListsAllowedUnblockedFilesSortedWithExactJson) {
 
   auto files = list_project_files(folder());
   ASSERT_TRUE(files.has_value()) << files.error();
-  EXPECT_EQ(project_files_to_json(*files),
-            R"([{"path":"css/extra.css","bytes":[98]},)"
-            R"({"path":"img/Cat.PNG","bytes":[137,80,78,0,255]},)"
-            R"({"path":"index.html","bytes":[60,112,62]},)"
-            R"({"path":"style.css","bytes":[97,123,125]}])");
+  EXPECT_EQ(project_files_to_json(*files), R"([{"path":"css/extra.css","bytes":[98]},)"
+                                           R"({"path":"img/Cat.PNG","bytes":[137,80,78,0,255]},)"
+                                           R"({"path":"index.html","bytes":[60,112,62]},)"
+                                           R"({"path":"style.css","bytes":[97,123,125]}])");
 }
 
 TEST_F(ProjectFolder, SortsByPathBytes) {
-  for (const char* name : {"a/b.html", "a.html", "B.html", "\xed\x95\x9c.html", "Z/z.css", "_.js"}) {
+  for (const char* name :
+       {"a/b.html", "a.html", "B.html", "\xed\x95\x9c.html", "Z/z.css", "_.js"}) {
     put(name, "");
   }
-  EXPECT_EQ(listed_paths(folder()), (std::vector<std::string>{"B.html", "Z/z.css", "_.js",
-                                                              "a.html", "a/b.html",
-                                                              "\xed\x95\x9c.html"}));
+  EXPECT_EQ(listed_paths(folder()), (std::vector<std::string>{"B.html", "Z/z.css", "_.js", "a.html",
+                                                              "a/b.html", "\xed\x95\x9c.html"}));
 }
 
 TEST_F(ProjectFolder, EmptyResultsAreEmptyArrays) {
@@ -269,8 +268,8 @@ TEST_F(ProjectFolder, WriteCreatesFoldersAndReplacesContent) {
   ASSERT_EQ(outcome_text(write_project_file(folder(), "한글.txt", "안녕")), "ok");
   EXPECT_EQ(get("한글.txt"), "안녕");
   // No temporary file is left beside the saved ones.
-  EXPECT_EQ(tree(), (std::vector<std::string>{"css", "css/deep", "css/deep/new.css",
-                                              "index.html", "한글.txt"}));
+  EXPECT_EQ(tree(), (std::vector<std::string>{"css", "css/deep", "css/deep/new.css", "index.html",
+                                              "한글.txt"}));
   EXPECT_EQ(fs::status(folder_ / "index.html").permissions(), fs::perms(0644));
 }
 
@@ -297,8 +296,8 @@ TEST_F(ProjectFolder, WriteThroughLinkReplacesTheLinkTarget) {
   EXPECT_TRUE(fs::is_symlink(folder_ / "chain.html"));
   EXPECT_TRUE(fs::is_symlink(folder_ / "link.html"));
   EXPECT_EQ(get("real/target.html"), "new");
-  EXPECT_EQ(tree(), (std::vector<std::string>{"chain.html", "link.html", "real",
-                                              "real/target.html"}));
+  EXPECT_EQ(tree(),
+            (std::vector<std::string>{"chain.html", "link.html", "real", "real/target.html"}));
 
   fs::create_symlink("real/later.html", folder_ / "dangling.html");
   ASSERT_EQ(outcome_text(write_project_file(folder(), "dangling.html", "made")), "ok");
@@ -329,14 +328,12 @@ TEST_F(ProjectFolder, WritableFileInReadOnlyFolderIsStillSaved) {
   fs::permissions(folder_ / "index.html", fs::perms(0666));
   fs::permissions(folder_, fs::perms(0555));
   const std::string root = folder();
-  EXPECT_EQ(run_unprivileged([root] {
-              return outcome_text(write_project_file(root, "index.html", "new"));
-            }),
+  EXPECT_EQ(run_unprivileged(
+                [root] { return outcome_text(write_project_file(root, "index.html", "new")); }),
             "ok");
   EXPECT_EQ(get("index.html"), "new");
-  EXPECT_EQ(run_unprivileged([root] {
-              return outcome_text(write_project_file(root, "other.html", "new"));
-            }),
+  EXPECT_EQ(run_unprivileged(
+                [root] { return outcome_text(write_project_file(root, "other.html", "new")); }),
             "파일을 저장할 수 없습니다: " + os_text(EACCES));
 }
 
@@ -369,9 +366,8 @@ TEST_F(ProjectFolder, WriteErrors) {
   fs::permissions(folder_, fs::perms(0777));
   fs::permissions(folder_ / "page.html", fs::perms(0444));
   const std::string root = folder();
-  EXPECT_EQ(run_unprivileged([root] {
-              return outcome_text(write_project_file(root, "page.html", "new"));
-            }),
+  EXPECT_EQ(run_unprivileged(
+                [root] { return outcome_text(write_project_file(root, "page.html", "new")); }),
             "파일을 저장할 수 없습니다: " + os_text(EACCES));
   EXPECT_EQ(get("page.html"), "x");
 }
@@ -410,12 +406,11 @@ TEST_F(ProjectFolder, DeleteErrors) {
     EXPECT_EQ(outcome_text(delete_project_file(c.folder, c.path)), c.message) << c.path;
   }
   const std::string root = folder();
-  EXPECT_EQ(run_unprivileged([root] {
-              return outcome_text(delete_project_file(root, "locked/a.css"));
-            }),
-            "파일을 삭제할 수 없습니다: " + os_text(EACCES));
-  EXPECT_EQ(tree(), (std::vector<std::string>{"dangling.html", "img.png", "locked",
-                                              "locked/a.css"}));
+  EXPECT_EQ(
+      run_unprivileged([root] { return outcome_text(delete_project_file(root, "locked/a.css")); }),
+      "파일을 삭제할 수 없습니다: " + os_text(EACCES));
+  EXPECT_EQ(tree(),
+            (std::vector<std::string>{"dangling.html", "img.png", "locked", "locked/a.css"}));
 }
 
 // --- rename -----------------------------------------------------------------------------
@@ -427,8 +422,8 @@ TEST_F(ProjectFolder, RenameMovesTheFileIntoNewFolders) {
   ASSERT_EQ(outcome_text(rename_project_file(folder(), "c.html", "pages/deep/c.html")), "ok");
   EXPECT_EQ(get("b.css"), "A");
   EXPECT_EQ(get("pages/deep/c.html"), "C");
-  EXPECT_EQ(tree(), (std::vector<std::string>{"b.css", "pages", "pages/deep",
-                                              "pages/deep/c.html"}));
+  EXPECT_EQ(tree(),
+            (std::vector<std::string>{"b.css", "pages", "pages/deep", "pages/deep/c.html"}));
 }
 
 TEST_F(ProjectFolder, RenameReplacesOnlyADanglingLink) {
@@ -470,8 +465,8 @@ TEST_F(ProjectFolder, RenameErrors) {
     EXPECT_EQ(outcome_text(rename_project_file(c.folder, c.from, c.to)), c.message)
         << c.from << " -> " << c.to;
   }
-  EXPECT_EQ(tree(), (std::vector<std::string>{"a.html", "b.html", "dir.html", "link.html",
-                                              "page.html"}));
+  EXPECT_EQ(tree(),
+            (std::vector<std::string>{"a.html", "b.html", "dir.html", "link.html", "page.html"}));
 
   put("locked/x.html", "X");
   fs::permissions(folder_ / "locked", fs::perms(0555));
