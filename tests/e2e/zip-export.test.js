@@ -5,8 +5,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import yauzl from 'yauzl';
 import { openPage } from './browser-harness.js';
+import { readZip } from './zip-reader.js';
 import { badge, editorText, openProjectFolder, typeAtEnd, waitFor } from './editor-steps.js';
 
 // Every byte value once, so that any text decoding on the way shows.
@@ -30,34 +30,6 @@ const project = {
 const archived = Object.keys(project).filter(
   (path) => !['.env', 'node_modules/lib/index.js', 'README'].includes(path),
 );
-
-function readZip(buffer) {
-  return new Promise((resolve, reject) => {
-    yauzl.fromBuffer(buffer, { lazyEntries: true, decodeStrings: true }, (error, zip) => {
-      if (error) return reject(error);
-      const entries = [];
-      zip.on('error', reject);
-      zip.on('end', () => resolve(entries));
-      zip.on('entry', (entry) => {
-        if (entry.fileName.endsWith('/')) {
-          entries.push({ name: entry.fileName, directory: true });
-          zip.readEntry();
-          return;
-        }
-        zip.openReadStream(entry, (streamError, stream) => {
-          if (streamError) return reject(streamError);
-          const chunks = [];
-          stream.on('data', (chunk) => chunks.push(chunk));
-          stream.on('end', () => {
-            entries.push({ name: entry.fileName, bytes: Buffer.concat(chunks) });
-            zip.readEntry();
-          });
-        });
-      });
-      zip.readEntry();
-    });
-  });
-}
 
 async function withSession(fn) {
   const session = await openPage();
