@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -89,17 +91,188 @@ void finish_not_found(WebKitURISchemeRequest* request) {
   finish_request(request, 404, "Not Found", "text/plain", "404 Not Found");
 }
 
-// Answers a request under /virtual-server/ (the in-window preview). The request may be kept
-// (g_object_ref) and finished later from the main loop, e.g. once the page has answered
-// from memory; until that road is built every such path is unknown.
+// --- the preview's virtual server ----------------------------------------------------------
+// WebKit refuses service workers on this scheme, so the host answers the preview's requests
+// in the worker's place: the same path rules, the same question to the page that holds the
+// project files (always the main window's, also for a preview window) and the same answers.
+
+constexpr std::string_view kVirtualServerPrefix = "/virtual-server/";
+constexpr char kPlainText[] = "text/plain; charset=utf-8";
+constexpr char kNoClientText[] = "가상 서버 클라이언트 창을 찾을 수 없습니다.";
+// The page installs this answering function at start-up inside the host (virtual-server.js).
+constexpr char kAskPageScript[] = "return await window.__tolamiAnswerVirtualFile(filePath);";
+
+// The worker's content types: shorter than the preview server's table on purpose.
+std::string_view virtual_file_type(std::string_view path) {
+  static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
+      {"html", "text/html; charset=utf-8"},
+      {"htm", "text/html; charset=utf-8"},
+      {"css", "text/css; charset=utf-8"},
+      {"js", "application/javascript; charset=utf-8"},
+      {"mjs", "application/javascript; charset=utf-8"},
+      {"png", "image/png"},
+      {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},
+      {"gif", "image/gif"},
+      {"svg", "image/svg+xml"},
+      {"ico", "image/x-icon"},
+      {"json", "application/json; charset=utf-8"},
+      {"txt", "text/plain; charset=utf-8"},
+  };
+  const auto dot = path.rfind('.');
+  std::string extension(dot == std::string_view::npos ? path : path.substr(dot + 1));
+  for (auto& c : extension) c = static_cast<char>(g_ascii_tolower(c));
+  for (const auto& [key, type] : kTypes) {
+    if (extension == key) return type;
+  }
+  return "application/octet-stream";
+}
+
+// decodeURIComponent: every escape must be "%" and two hex digits, and the decoded bytes
+// must be UTF-8 (a NUL is refused too, as the page cannot be asked for such a name).
+std::optional<std::string> decode_uri_component(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size() || !g_ascii_isxdigit(text[i + 1]) || !g_ascii_isxdigit(text[i + 2])) {
+      return std::nullopt;
+    }
+    out += static_cast<char>(g_ascii_xdigit_value(text[i + 1]) * 16 +
+                             g_ascii_xdigit_value(text[i + 2]));
+    i += 2;
+  }
+  if (!g_utf8_validate_len(out.data(), out.size(), nullptr)) return std::nullopt;
+  return out;
+}
+
+void finish_virtual_request(WebKitURISchemeRequest* request, int status,
+                            std::string_view content_type, std::string body) {
+  auto* owned = new std::string(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
+      owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, status, soup_status_get_phrase(status));
+  const std::string type(content_type);
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  if (status == 200) {
+    soup_message_headers_append(headers, "Cache-Control", "no-cache, no-store, must-revalidate");
+    soup_message_headers_append(headers, "Pragma", "no-cache");
+    soup_message_headers_append(headers, "Expires", "0");
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+// A property of the page's answer as UTF-8 text; nullopt when it is not a string.
+std::optional<std::string> string_property(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  std::optional<std::string> text;
+  if (jsc_value_is_string(value)) {
+    char* utf8 = jsc_value_to_string(value);
+    text = utf8;
+    g_free(utf8);
+  }
+  g_object_unref(value);
+  return text;
+}
+
+int int_property(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  const int number = jsc_value_is_number(value) ? jsc_value_to_int32(value) : 0;
+  g_object_unref(value);
+  return number;
+}
+
+struct PendingVirtualRequest {
+  WebKitURISchemeRequest* request;  // owned reference
+  std::string file_path;
+  ~PendingVirtualRequest() { g_object_unref(request); }
+};
+
+// The page answers {status: 200, text | base64} or {status, error}.
+void on_page_answered(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingVirtualRequest> pending(static_cast<PendingVirtualRequest*>(data));
+  GError* error = nullptr;
+  JSCValue* answer =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (!answer || !jsc_value_is_object(answer)) {
+    // No page able to answer (not started yet, or gone): the worker's answer when it finds
+    // no window to ask.
+    g_clear_error(&error);
+    if (answer) g_object_unref(answer);
+    finish_virtual_request(pending->request, 404, kPlainText, kNoClientText);
+    return;
+  }
+  const int status = int_property(answer, "status");
+  if (status == 200) {
+    std::string body;
+    if (auto base64 = string_property(answer, "base64")) {
+      gsize length = 0;
+      guchar* decoded = g_base64_decode(base64->c_str(), &length);
+      body.assign(reinterpret_cast<const char*>(decoded), length);
+      g_free(decoded);
+    } else {
+      body = string_property(answer, "text").value_or("");
+    }
+    finish_virtual_request(pending->request, 200, virtual_file_type(pending->file_path),
+                           std::move(body));
+  } else {
+    std::string text = string_property(answer, "error").value_or("");
+    if (text.empty()) text = "파일을 찾을 수 없습니다: " + pending->file_path;
+    finish_virtual_request(pending->request, status ? status : 404, kPlainText, std::move(text));
+  }
+  g_object_unref(answer);
+}
+
+// Answers a request under /virtual-server/ (the in-window preview) from the main window's
+// page, finishing it once the page has answered. There is no time limit, as with the worker.
 void answer_virtual_server_request(WindowShell& shell, WebKitURISchemeRequest* request) {
-  (void)shell;
-  finish_not_found(request);
+  const char* raw = webkit_uri_scheme_request_get_path(request);
+  const std::string_view path = raw ? raw : "";
+  std::string relative(path.substr(path.find(kVirtualServerPrefix) + kVirtualServerPrefix.size()));
+  if (relative.empty() || relative.ends_with('/')) relative += "index.html";
+  auto file_path = decode_uri_component(relative);
+  if (!file_path) {
+    // The worker's decodeURIComponent throws here and the request fails as a network error.
+    GError* error = g_error_new(G_URI_ERROR, G_URI_ERROR_BAD_PATH, "malformed escape in %s", raw);
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  if (!shell.main_view) {
+    finish_virtual_request(request, 404, kPlainText, kNoClientText);
+    return;
+  }
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&arguments, "{sv}", "filePath", g_variant_new_string(file_path->c_str()));
+  auto* pending = new PendingVirtualRequest{
+      static_cast<WebKitURISchemeRequest*>(g_object_ref(request)), std::move(*file_path)};
+  webkit_web_view_call_async_javascript_function(shell.main_view, kAskPageScript, -1,
+                                                 g_variant_builder_end(&arguments), nullptr,
+                                                 nullptr, nullptr, on_page_answered, pending);
 }
 
 void on_app_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto& shell = *static_cast<WindowShell*>(data);
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
+  // Routed before decoding: the virtual server decodes by its own rules.
+  if (raw_path && std::string_view(raw_path).find(kVirtualServerPrefix) != std::string_view::npos) {
+    answer_virtual_server_request(shell, request);
+    return;
+  }
   char* decoded = g_uri_unescape_string(raw_path ? raw_path : "/", nullptr);
   if (!decoded) {
     finish_not_found(request);
@@ -107,10 +280,6 @@ void on_app_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   }
   std::string path = decoded;
   g_free(decoded);
-  if (path.starts_with("/virtual-server/")) {
-    answer_virtual_server_request(shell, request);
-    return;
-  }
   if (path == "/") path = shell.context->window.start_page;
   auto file = read_page_file(path);
   if (!file) {
