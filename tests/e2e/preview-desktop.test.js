@@ -1,0 +1,82 @@
+// The virtual server inside the desktop window, where WebKit refuses service workers and the
+// host answers "/virtual-server/" itself by asking the main window's page: the same request
+// table as in Chromium, the frame, and a request from a second (preview) window.
+import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { launchApp, pageEval, waitForPageSignal } from './desktop-harness.js';
+import { checkAnswer, fetchVirtualFiles, projectFiles, requestCases } from './preview-cases.js';
+
+const frameShowsData = () =>
+  document.getElementById('preview-frame').contentDocument?.getElementById('out')?.textContent === 'n=42';
+
+describe('virtual server in the desktop window', () => {
+  let app;
+  let scratch;
+
+  before(async () => {
+    scratch = mkdtempSync(join(tmpdir(), 'tolami-preview-'));
+    const project = join(scratch, 'preview-project');
+    for (const [path, content] of Object.entries(projectFiles)) {
+      mkdirSync(dirname(join(project, path)), { recursive: true });
+      writeFileSync(join(project, path), content);
+    }
+    app = await launchApp({ folderToPick: project });
+    await waitForPageSignal(app.session, () => document.documentElement.dataset.pageReady === 'true');
+    await pageEval(app.session, () => {
+      document.getElementById('btn-open-folder').click();
+      document.getElementById('modal-confirm').click();
+    });
+    await waitForPageSignal(app.session, frameShowsData, { timeout: 30000 });
+  });
+
+  after(async () => {
+    await app?.quit();
+    if (scratch) rmSync(scratch, { recursive: true, force: true });
+  });
+
+  test('the request table is answered as the worker answers it', async () => {
+    const answers = await pageEval(app.session, fetchVirtualFiles, requestCases.map((testCase) => testCase.path));
+    requestCases.forEach((testCase, index) => checkAnswer(assert, testCase, answers[index]));
+  });
+
+  test('the frame loads index.html with both bridges first and its fetch of a project file works', async () => {
+    const frame = await pageEval(app.session, () => {
+      const element = document.getElementById('preview-frame');
+      return {
+        src: element.getAttribute('src'),
+        scripts: [...element.contentDocument.scripts].map((script) => script.id),
+        address: document.getElementById('preview-address').value,
+      };
+    });
+    assert.match(frame.src, /^tolami:\/\/app\/virtual-server\/index\.html\?t=\d+$/);
+    assert.deepEqual(frame.scripts, ['tolami-console-bridge', 'tolami-hot-css-bridge', '']);
+    assert.equal(frame.address, '미리보기: index.html');
+  });
+
+  test('a preview window is served from the main window\'s files', async () => {
+    const { session } = app;
+    const main = await session.getWindowHandle();
+    // A real click: WebKit opens windows only on a user gesture.
+    const button = await session.findElement('css selector', '#btn-open-tab');
+    await session.elementClick(button['element-6066-11e4-a52e-4f735466cecf']);
+    let preview;
+    for (let tries = 0; tries < 100 && !preview; tries += 1) {
+      preview = (await session.getWindowHandles()).find((handle) => handle !== main);
+      if (!preview) await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    assert.ok(preview, 'a second window opened');
+    await session.switchToWindow(preview);
+    try {
+      assert.equal(await pageEval(session, () => location.href), 'tolami://app/virtual-server/index.html');
+      await waitForPageSignal(session, () => document.getElementById('out')?.textContent === 'n=42');
+      assert.equal(await pageEval(session, () => fetch('data.json').then((response) => response.text())), '{"n": 42}');
+    } finally {
+      await session.closeWindow();
+      await session.switchToWindow(main);
+    }
+  });
+});
