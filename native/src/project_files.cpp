@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "path_rules.h"
 
@@ -338,10 +339,25 @@ constexpr std::string_view kBytesKey = ",\"bytes\":";
 
 }  // namespace
 
-Status collect_project_files(const std::string& root, const std::string& folder,
-                             std::vector<ProjectFile>& files) {
+namespace {
+
+// Device and inode of a folder on the current descent.
+using FolderId = std::pair<dev_t, ino_t>;
+
+Status walk_folder(const std::string& root, const std::string& folder,
+                   std::vector<ProjectFile>& files, std::vector<FolderId>& descent) {
+  constexpr const char* kFolderUnreadable = "폴더를 읽을 수 없습니다: ";
   std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(folder.c_str()));
-  if (!directory) return os_failure("폴더를 읽을 수 없습니다: ", errno);
+  if (!directory) return os_failure(kFolderUnreadable, errno);
+  // A link back to a folder of the descent would repeat the same files under ever longer
+  // paths until the system refuses the path; end the listing as that refusal would.
+  struct stat opened {};
+  if (::fstat(::dirfd(directory.get()), &opened) != 0) return os_failure(kFolderUnreadable, errno);
+  const FolderId id{opened.st_dev, opened.st_ino};
+  if (std::find(descent.begin(), descent.end(), id) != descent.end()) {
+    return os_failure(kFolderUnreadable, ELOOP);
+  }
+  descent.push_back(id);
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(directory.get());
@@ -367,7 +383,8 @@ Status collect_project_files(const std::string& root, const std::string& folder,
     if (folder_entry) {
       // Blocked folders are never entered, so nothing below them is read.
       if (is_blocked_name(name)) continue;
-      if (Status walked = collect_project_files(root, entry_path, files); !walked) return walked;
+      Status walked = walk_folder(root, entry_path, files, descent);
+      if (!walked) return walked;
     } else if (file_entry) {
       // entry_path is root joined with plain names, so what follows root is the relative path.
       std::string_view relative = std::string_view(entry_path).substr(root.size());
@@ -384,7 +401,16 @@ Status collect_project_files(const std::string& root, const std::string& folder,
     }
     // Anything else (a dangling link, a socket, a device) is not a project file.
   }
+  descent.pop_back();
   return {};
+}
+
+}  // namespace
+
+Status collect_project_files(const std::string& root, const std::string& folder,
+                             std::vector<ProjectFile>& files) {
+  std::vector<FolderId> descent;
+  return walk_folder(root, folder, files, descent);
 }
 
 std::expected<std::vector<ProjectFile>, std::string> list_project_files(

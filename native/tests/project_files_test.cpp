@@ -185,6 +185,18 @@ TEST_F(ProjectFolder, LinksAreFollowedAndDanglingOnesLeftOut) {
   EXPECT_EQ((*files)[2].path, "real/target.html");
 }
 
+TEST_F(ProjectFolder, LinkBackToAnAncestorFailsTheListing) {
+  put("a.html", "x");
+  fs::create_symlink("self.html", folder_ / "self.html");  // unresolvable: left out
+  EXPECT_EQ(listed_paths(folder()), std::vector<std::string>{"a.html"});
+
+  put("sub/b.html", "x");
+  fs::create_directory_symlink("..", folder_ / "sub" / "up");
+  auto files = list_project_files(folder());
+  ASSERT_FALSE(files.has_value());
+  EXPECT_EQ(files.error(), "폴더를 읽을 수 없습니다: " + os_text(ELOOP));
+}
+
 TEST_F(ProjectFolder, LinkedProjectFolderIsListed) {
   put("real/index.html", "x");
   fs::create_directory_symlink(folder_ / "real", folder_ / "alias");
