@@ -40,15 +40,17 @@ constexpr char kBridgeHandler[] = "tolamiBridge";
 // the dialog client can reuse invoke().
 constexpr std::string_view kOpenDialogCommand = "dialog:open";
 
-// Defines the bridge before any page script runs. Answers travel as {ok, value|error} so
-// that a failed command rejects with its own text rather than with a wrapping Error.
+// Defines the bridge before any page script runs. Answers travel as the JSON text of
+// {ok, value|error}, so that a failed command rejects with its own text rather than with a
+// wrapping Error.
 constexpr char kBridgeScript[] = R"js((() => {
   const channel = window.webkit.messageHandlers.tolamiBridge;
   const host = Object.freeze({
     invoke(command, args) {
       return channel
         .postMessage({ command: String(command), args: args === undefined ? {} : args })
-        .then((answer) => {
+        .then((text) => {
+          const answer = JSON.parse(text);
           if (answer && answer.ok) return answer.value;
           throw answer ? answer.error : 'no answer from the host';
         });
@@ -295,15 +297,12 @@ std::string dump_json(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// The answer travels as JSON text and is parsed in the page: a JSCValue object handed to
+// the reply loses its key order on the way, and result key order is part of the contract.
 void reply_with_json(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& json) {
-  JSCValue* value = jsc_value_new_from_json(js, json.c_str());
-  if (value && !jsc_context_get_exception(js)) {
-    webkit_script_message_reply_return_value(reply, value);
-  } else {
-    jsc_context_clear_exception(js);
-    webkit_script_message_reply_return_error_message(reply, "the host answered with bad JSON");
-  }
-  if (value) g_object_unref(value);
+  JSCValue* value = jsc_value_new_string(js, json.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
 }
 
 void resolve(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& result_json) {

@@ -1,0 +1,245 @@
+// The command bridge and the folder dialog, called through the page's own client modules
+// inside the real window.
+import assert from 'node:assert/strict';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createConnection } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { importHostModule, launchApp, pageEval, pageSettle, pressKeyOnWindow, waitForPageSignal } from './desktop-harness.js';
+
+// Calls invoke() of the bridge client module in the page; returns { ok, value | error }.
+async function invokeInPage(session, command, args) {
+  return pageSettle(
+    session,
+    async (url, name, argsJson) => {
+      const { invoke } = await import(url);
+      try {
+        const value = argsJson === undefined ? await invoke(name) : await invoke(name, JSON.parse(argsJson));
+        // Key order matters to the page and is lost on the way back to the test.
+        return { ok: true, value, keys: value && typeof value === 'object' && !Array.isArray(value) ? Object.keys(value) : undefined };
+      } catch (error) {
+        return { ok: false, error, type: typeof error };
+      }
+    },
+    importHostModule('bridge-core'),
+    command,
+    args === undefined ? undefined : JSON.stringify(args),
+  ).then(({ value }) => {
+    if (value.keys == null) delete value.keys;
+    return value;
+  });
+}
+
+function portIsFree(port) {
+  return new Promise((done) => {
+    const socket = createConnection({ host: '127.0.0.1', port });
+    socket.once('connect', () => {
+      socket.destroy();
+      done(false);
+    });
+    socket.once('error', () => done(true));
+  });
+}
+
+describe('command bridge in the window', () => {
+  let app;
+  let scratch;
+  let project;
+  let openedUrls;
+
+  before(async () => {
+    scratch = mkdtempSync(join(tmpdir(), 'tolami-bridge-'));
+    project = join(scratch, '내 프로젝트');
+    mkdirSync(join(project, 'css'), { recursive: true });
+    writeFileSync(join(project, 'index.html'), '<h1>안녕</h1>');
+    writeFileSync(join(project, 'css', 'style.css'), 'h1 { color: red; }');
+    // The preview server opens the system browser with xdg-open; record the call instead.
+    const bin = join(scratch, 'bin');
+    mkdirSync(bin);
+    openedUrls = join(scratch, 'opened-urls.txt');
+    writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\necho "$1" >> '${openedUrls}'\n`);
+    chmodSync(join(bin, 'xdg-open'), 0o755);
+    app = await launchApp({ folderToPick: project, env: { PATH: `${bin}:${process.env.PATH}` } });
+  });
+
+  after(async () => {
+    await app?.quit();
+    rmSync(scratch, { recursive: true, force: true });
+  });
+
+  test('the bridge object is offered under both names, before the page asks for it', async () => {
+    const names = await pageEval(app.session, () => ({
+      same: window.__TOLAMI_HOST__ === window.tolamiHost,
+      type: typeof window.__TOLAMI_HOST__?.invoke,
+    }));
+    assert.deepEqual(names, { same: true, type: 'function' });
+  });
+
+  test('list_project_files answers every file with its bytes, sorted by path', async () => {
+    const outcome = await invokeInPage(app.session, 'list_project_files', { folderPath: project });
+    assert.equal(outcome.ok, true, JSON.stringify(outcome));
+    assert.deepEqual(outcome.value, [
+      { path: 'css/style.css', bytes: [...Buffer.from('h1 { color: red; }')] },
+      { path: 'index.html', bytes: [...Buffer.from('<h1>안녕</h1>')] },
+    ]);
+  });
+
+  test('write, rename and delete change the folder and resolve with null', async () => {
+    let outcome = await invokeInPage(app.session, 'write_project_file', {
+      folderPath: project,
+      filePath: 'js/app.js',
+      content: 'console.log("하이")',
+    });
+    assert.deepEqual(outcome, { ok: true, value: null });
+    assert.equal(readFileSync(join(project, 'js', 'app.js'), 'utf8'), 'console.log("하이")');
+
+    outcome = await invokeInPage(app.session, 'rename_project_file', {
+      folderPath: project,
+      oldFilePath: 'js/app.js',
+      newFilePath: 'js/main.js',
+    });
+    assert.deepEqual(outcome, { ok: true, value: null });
+    assert.equal(existsSync(join(project, 'js', 'app.js')), false);
+    assert.equal(readFileSync(join(project, 'js', 'main.js'), 'utf8'), 'console.log("하이")');
+
+    outcome = await invokeInPage(app.session, 'delete_project_file', { folderPath: project, filePath: 'js/main.js' });
+    assert.deepEqual(outcome, { ok: true, value: null });
+    assert.equal(existsSync(join(project, 'js', 'main.js')), false);
+  });
+
+  test('write_project_file accepts empty content', async () => {
+    const outcome = await invokeInPage(app.session, 'write_project_file', {
+      folderPath: project,
+      filePath: 'empty.txt',
+      content: '',
+    });
+    assert.deepEqual(outcome, { ok: true, value: null });
+    assert.equal(readFileSync(join(project, 'empty.txt'), 'utf8'), '');
+    rmSync(join(project, 'empty.txt'));
+  });
+
+  test('start, open and stop the preview server', async () => {
+    const started = await invokeInPage(app.session, 'start_project_server', { folderPath: project });
+    assert.equal(started.ok, true, JSON.stringify(started));
+    const { url, port, folderName } = started.value;
+    assert.deepEqual(started.keys, ['url', 'port', 'folderName']);
+    assert.equal(url, `http://localhost:${port}/index.html`);
+    assert.equal(folderName, '내 프로젝트');
+    const page = await fetch(`http://127.0.0.1:${port}/index.html`);
+    assert.equal(await page.text(), '<h1>안녕</h1>');
+
+    const opened = await invokeInPage(app.session, 'open_project_url', { url });
+    assert.deepEqual(opened, { ok: true, value: null });
+    await waitFor(() => existsSync(openedUrls) && readFileSync(openedUrls, 'utf8').split('\n').filter(Boolean).length >= 2);
+    assert.deepEqual(readFileSync(openedUrls, 'utf8').trim().split('\n'), [url, url]);
+
+    // The page omits the argument object for stop; the client sends {}.
+    const stopped = await invokeInPage(app.session, 'stop_project_server');
+    assert.deepEqual(stopped, { ok: true, value: null });
+    await waitFor(() => portIsFree(port));
+    const again = await invokeInPage(app.session, 'stop_project_server', { unused: 1 });
+    assert.deepEqual(again, { ok: true, value: null }, 'stopping with no server running still succeeds');
+  });
+
+  test('a failed operation rejects with its own Korean text as a string', async () => {
+    const outcome = await invokeInPage(app.session, 'list_project_files', { folderPath: join(scratch, 'missing') });
+    assert.equal(outcome.ok, false);
+    assert.equal(outcome.type, 'string');
+    assert.match(outcome.error, /[가-힣]/);
+    assert.doesNotMatch(outcome.error, /^invalid args /);
+  });
+
+  const invalidArgs = [
+    ['list_project_files', {}, 'folderPath'],
+    ['list_project_files', { folderPath: null }, 'folderPath'],
+    ['start_project_server', { folderPath: 7 }, 'folderPath'],
+    ['write_project_file', { folderPath: 'x', filePath: 'a.txt', content: 5 }, 'content'],
+    ['write_project_file', { folderPath: 'x', filePath: 'a.txt', content: null }, 'content'],
+    ['write_project_file', { folderPath: 'x', content: 'a' }, 'filePath'],
+    // Arguments are read in order: with both missing, only the first is named.
+    ['rename_project_file', { folderPath: 'x' }, 'oldFilePath', 'newFilePath'],
+    ['rename_project_file', { folderPath: 'x', oldFilePath: 'a.txt' }, 'newFilePath'],
+    ['delete_project_file', { filePath: 'a.txt' }, 'folderPath'],
+    ['open_project_url', { url: ['http://localhost:1/'] }, 'url'],
+  ];
+  for (const [command, args, key, notKey] of invalidArgs) {
+    test(`${command} ${JSON.stringify(args)} is rejected naming ${key}`, async () => {
+      const outcome = await invokeInPage(app.session, command, args);
+      assert.equal(outcome.ok, false, `expected a rejection, got ${JSON.stringify(outcome)}`);
+      assert.equal(outcome.type, 'string');
+      assert.match(outcome.error, /^invalid args /);
+      assert.ok(outcome.error.includes(key), `"${outcome.error}" should name ${key}`);
+      assert.ok(outcome.error.includes(command), `"${outcome.error}" should name ${command}`);
+      if (notKey) assert.ok(!outcome.error.includes(notKey), `"${outcome.error}" should not name ${notKey}`);
+    });
+  }
+
+  test('rejected arguments leave the folder untouched', async () => {
+    await invokeInPage(app.session, 'write_project_file', { folderPath: project, filePath: 'x.txt', content: null });
+    assert.equal(existsSync(join(project, 'x.txt')), false);
+  });
+
+  for (const name of ['nope', 'List_Project_Files', 'LIST_PROJECT_FILES', 'list_project_files ', '']) {
+    test(`command ${JSON.stringify(name)} is rejected as unknown`, async () => {
+      const outcome = await invokeInPage(app.session, name, { folderPath: project });
+      assert.equal(outcome.ok, false);
+      assert.equal(outcome.type, 'string');
+      assert.match(outcome.error, /^unknown command/);
+    });
+  }
+
+  test('open() answers the picked folder as an absolute path', async () => {
+    const picked = await pageEval(
+      app.session,
+      async (url) => {
+        const { open } = await import(url);
+        return open({ directory: true, multiple: false, title: '프로젝트 폴더를 선택하세요' });
+      },
+      importHostModule('bridge-dialog'),
+    );
+    assert.equal(picked, project);
+  });
+});
+
+describe('folder dialog', () => {
+  let app;
+  before(async () => {
+    app = await launchApp();
+  });
+  after(async () => {
+    await app?.quit();
+  });
+
+  test('the real chooser shows the title and Escape answers null', async () => {
+    const title = '폴더를 골라 주세요';
+    await pageEval(
+      app.session,
+      async (url, dialogTitle) => {
+        const { open } = await import(url);
+        window.__pickedFolder = 'pending';
+        open({ directory: true, multiple: false, title: dialogTitle }).then(
+          (value) => (window.__pickedFolder = value),
+          (error) => (window.__pickedFolder = `rejected: ${error}`),
+        );
+      },
+      importHostModule('bridge-dialog'),
+      title,
+    );
+    await pressKeyOnWindow(title, 'Escape');
+    const answer = await waitForPageSignal(app.session, () =>
+      window.__pickedFolder === 'pending' ? false : { value: window.__pickedFolder },
+    );
+    assert.deepEqual(answer, { value: null });
+  });
+});
+
+async function waitFor(check, timeout = 5000) {
+  const until = Date.now() + timeout;
+  while (Date.now() < until) {
+    if (await check()) return;
+    await new Promise((done) => setTimeout(done, 50));
+  }
+  assert.fail(`condition not met within ${timeout} ms: ${check}`);
+}
