@@ -1,0 +1,163 @@
+// The preview console in Chromium: what the previewed page logs and throws shows up in the
+// console panel, as text; copying and clearing; the absolute-path hint.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { openListedFile, waitFor, waitForEditorFile } from './editor-steps.js';
+import { withPreviewProject } from './preview-helpers.js';
+
+// Line numbers matter: the uncaught error below is thrown on line 11 of index.html.
+const INDEX = [
+  '<!doctype html>',
+  '<html><head><title>console</title></head><body>',
+  '<script>',
+  'console.log("text", 42, { a: [1, "b"] });',
+  'const loop = { name: "loop" }; loop.self = loop; console.log("cyclic", loop);',
+  'console.log(null);',
+  'console.error(null);',
+  'console.error("bad", { a: 1 }, undefined, 7);',
+  'console.warn("not forwarded");',
+  'console.log("<b>markup</b>");',
+  'throw new Error("inline boom");',
+  '</script>',
+  '<script src="script.js"></script>',
+  '<script>window.dispatchEvent(new ErrorEvent("error", { message: "no line" }));</script>',
+  '</body></html>',
+].join('\n');
+
+const SCRIPT = 'function broken() {\n  null.x;\n}\nbroken();\n';
+
+// [class, visible text or pattern]
+const expectedEntries = [
+  ['log-item log', '📢 text 42 {"a":[1,"b"]}'],
+  ['log-item log', '📢 cyclic [Object]'],
+  ['log-item log', '📢 null'],
+  ['log-item error', '❌ '],
+  ['log-item error', '❌ bad [object Object]  7'],
+  ['log-item log', '📢 <b>markup</b>'],
+  ['log-item error', /^\[index\.html\?t=\d+\] 11번째 줄\n❌ Uncaught Error: inline boom$/],
+  ['log-item error', /^\[script\.js\] 2번째 줄\n❌ Uncaught TypeError: .+/],
+  ['log-item error', '줄 번호 없음\n❌ no line'],
+];
+
+const entries = (page) =>
+  page.$$eval('#console-logs .log-item', (items) => items.map((item) => [item.className, item.innerText]));
+
+async function waitForEntries(page, count) {
+  await waitFor(async () => (await entries(page)).length >= count, `${count} console entries`);
+}
+
+test('console output and uncaught errors of the frame become entries, forwarded text shown as text', async () => {
+  await withPreviewProject({ 'index.html': INDEX, 'script.js': SCRIPT }, async ({ page }) => {
+    await waitForEntries(page, expectedEntries.length);
+    const shown = await entries(page);
+    assert.equal(shown.length, expectedEntries.length, `entries: ${JSON.stringify(shown)}`);
+    expectedEntries.forEach(([className, text], index) => {
+      assert.equal(shown[index][0], className, `entry ${index} kind`);
+      if (text instanceof RegExp) assert.match(shown[index][1], text, `entry ${index}`);
+      else assert.equal(shown[index][1], text, `entry ${index}`);
+    });
+    assert.equal(await page.locator('#console-logs b').count(), 0, 'logged markup is not parsed');
+
+    // Only the frame's window is listened to.
+    await page.evaluate(() => window.postMessage({ type: 'IFRAME_CONSOLE_LOG', data: 'from elsewhere' }, '*'));
+    // Entries survive a reload of the preview and accumulate.
+    await page.click('#btn-refresh-preview');
+    await waitForEntries(page, 2 * expectedEntries.length);
+    assert.equal((await entries(page)).length, 2 * expectedEntries.length);
+    assert.ok(!(await entries(page)).some(([, text]) => text.includes('from elsewhere')));
+  });
+});
+
+test('copy puts the entries on the clipboard and reads "복사됨" for 1.2 s; clear empties; empty copy alerts', async () => {
+  const files = { 'index.html': '<script>console.log("  first  "); console.error("second");</script>' };
+  await withPreviewProject(files, async ({ page, context, url, dialogs }) => {
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: url });
+    await waitForEntries(page, 2);
+
+    await page.clock.install();
+    await page.clock.pauseAt(Date.now() + 60_000);
+    await page.click('#btn-copy-console');
+    await waitFor(async () => (await page.textContent('#btn-copy-console')) === '복사됨', '"복사됨"');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '📢   first\n❌ second');
+    await page.clock.runFor(1199);
+    assert.equal(await page.textContent('#btn-copy-console'), '복사됨');
+    await page.clock.runFor(1);
+    assert.equal(await page.textContent('#btn-copy-console'), '복사');
+    await page.clock.resume();
+
+    await page.click('#btn-clear-console');
+    assert.equal(await page.locator('#console-logs > *').count(), 0);
+    await page.evaluate(() => navigator.clipboard.writeText('left alone'));
+    await page.click('#btn-copy-console');
+    await waitFor(() => dialogs.length === 1, 'the alert');
+    assert.deepEqual(dialogs, [{ type: 'alert', message: '복사할 콘솔 내용이 없습니다.' }]);
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'left alone');
+    assert.equal(await page.textContent('#btn-copy-console'), '복사');
+  });
+});
+
+test('a refused clipboard write is reported and the console stays as it was', async () => {
+  const files = { 'index.html': '<script>console.log("kept");</script>' };
+  await withPreviewProject(files, async ({ page, context, url, dialogs, logs }) => {
+    await waitForEntries(page, 1);
+    // The browser's own permission setting refuses the write.
+    const devtools = await context.newCDPSession(page);
+    await devtools.send('Browser.setPermission', {
+      permission: { name: 'clipboard-write' },
+      setting: 'denied',
+      origin: url,
+    });
+    await page.click('#btn-copy-console');
+    await waitFor(() => dialogs.length === 1, 'the alert');
+    assert.deepEqual(dialogs, [
+      { type: 'alert', message: '콘솔 내용을 복사하지 못했습니다. 내용을 드래그해서 복사해 주세요.' },
+    ]);
+    assert.ok(logs.some((entry) => entry.type === 'error' && entry.text.startsWith('콘솔 복사 실패:')));
+    assert.equal(await page.textContent('#btn-copy-console'), '복사');
+    assert.deepEqual(await entries(page), [['log-item log', '📢 kept']]);
+  });
+});
+
+test('the hint names the first text file with a computer path and goes once it is fixed', async () => {
+  const files = {
+    'index.html': '<a href="https://example.com/x">web</a> <img src="/Users/pupil/a.png">',
+    'b.js': 'const picture = "C:\\\\Users\\\\pupil\\\\cat.png";',
+    'c.css': 'body { background: url(file:///home/pupil/bg.png); }',
+    'd.txt': 'C:\\사진\\cat.png is fine',
+  };
+  await withPreviewProject(files, async ({ page }) => {
+    // The map holds the files in the order the folder walk meets them.
+    const walkOrder = await page.evaluate(async () => {
+      const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('preview-project');
+      const names = [];
+      for await (const name of folder.keys()) names.push(name);
+      return names;
+    });
+    const flagged = walkOrder.filter((name) => name === 'b.js' || name === 'c.css');
+    const hint = () =>
+      page.evaluate(() => ({
+        hidden: document.getElementById('fairy-box').classList.contains('hidden'),
+        bold: [...document.querySelectorAll('#fairy-message b')].map((element) => element.textContent),
+        text: document.getElementById('fairy-message').textContent,
+      }));
+    const sentence = ' 파일에 컴퓨터 내부 주소가 있습니다. 로컬 서버에서는 이 주소의 파일을 불러오지 못할 수 있습니다.';
+
+    await waitFor(async () => !(await hint()).hidden, 'the hint');
+    assert.deepEqual(await hint(), { hidden: false, bold: [flagged[0]], text: `${flagged[0]}${sentence}` });
+
+    await page.click('#btn-toggle-edit');
+    for (const [index, file] of flagged.entries()) {
+      await openListedFile(page, file);
+      await waitForEditorFile(page, file);
+      await page.click('#monaco-editor-container .view-lines');
+      await page.keyboard.press('Control+A');
+      await page.keyboard.type('/* fixed */');
+      const next = flagged[index + 1];
+      if (next) {
+        await waitFor(async () => (await hint()).bold[0] === next, `the hint naming ${next}`);
+      } else {
+        await waitFor(async () => (await hint()).hidden, 'the hint gone');
+      }
+    }
+  });
+});
