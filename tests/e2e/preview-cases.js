@@ -6,10 +6,10 @@
 export const PNG_BYTES = Uint8Array.from([137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 255, 0, 128]);
 export const WEBP_BYTES = Uint8Array.from([82, 73, 70, 70, 4, 0, 0, 0, 87, 69, 66, 80, 0, 255]);
 
-// index.html fetches a JSON file of the project and shows it, as a pupil's page would.
+// index.html fetches a JSON file of the project, shows it and logs it, as a pupil's page would.
 export const INDEX_HTML =
   '<!doctype html><html lang="ko"><head><title>root</title></head><body><p id="out">...</p>' +
-  '<script>fetch("data.json").then((r) => r.json()).then((d) => { document.getElementById("out").textContent = "n=" + d.n; });</script>' +
+  '<script>fetch("data.json").then((r) => r.json()).then((d) => { document.getElementById("out").textContent = "n=" + d.n; console.log("loaded", d); });</script>' +
   '</body></html>';
 
 export const projectFiles = {
