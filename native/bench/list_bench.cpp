@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -162,7 +164,7 @@ int main(int argc, char** argv) {
   // Warm the page cache so that both sides read from memory.
   size_t file_bytes = read_only(paths);
 
-  std::vector<Timing> read_times, walk_times, json_times, total_times;
+  std::vector<Timing> read_times, walk_times, json_times, total_times, again_times;
   size_t output_bytes = 0;
   size_t listed_files = 0;
   for (int round = 0; round < rounds; ++round) {
@@ -178,11 +180,17 @@ int main(int argc, char** argv) {
       return 1;
     }
     Stopwatch json_watch;
-    const std::string json = tolami::project_files_to_json(*files);
+    std::string json = tolami::project_files_to_json(*files);
     json_times.push_back(json_watch.elapsed());
     total_times.push_back(total_watch.elapsed());
     output_bytes = json.size();
     listed_files = files->size();
+    // The same text once more, into memory the system has just had back from a text of
+    // the same size: what the writing costs when fresh pages are cheap.
+    std::string().swap(json);
+    Stopwatch again_watch;
+    const std::string again_json = tolami::project_files_to_json(*files);
+    again_times.push_back(again_watch.elapsed());
   }
   const double peak = peak_rss_bytes();
   if (keep.empty()) fs::remove_all(root);
@@ -190,17 +198,20 @@ int main(int argc, char** argv) {
   const double mb = file_bytes / 1e6;
   const Timing read = median(read_times), walk = median(walk_times);
   const Timing json = median(json_times), total = median(total_times);
+  const Timing again = median(again_times);
   std::printf("project: %zu listed files (of %zu generated), %.1f MB of file bytes\n", listed_files,
               paths.size(), mb);
-  std::printf("median of %d rounds        wall ms   MB/s (wall)    cpu ms   MB/s (cpu)\n", rounds);
+  std::printf("median of %d rounds            wall ms   MB/s (wall)    cpu ms   MB/s (cpu)\n",
+              rounds);
   const auto row = [mb](const char* label, Timing t) {
-    std::printf("  %-22s %9.1f %9.0f %12.1f %9.0f\n", label, t.wall * 1e3, mb / t.wall, t.cpu * 1e3,
+    std::printf("  %-26s %9.1f %9.0f %12.1f %9.0f\n", label, t.wall * 1e3, mb / t.wall, t.cpu * 1e3,
                 mb / t.cpu);
   };
   row("read only (peer)", read);
   row("list_project_files", walk);
   row("JSON text", json);
   row("listing + JSON", total);
+  row("JSON text, at once again", again);
   std::printf("JSON writing target: >= 400 MB/s of file bytes\n");
   std::printf("ratio listing+JSON / read only: %.2f wall, %.2f cpu\n", total.wall / read.wall,
               total.cpu / read.cpu);
