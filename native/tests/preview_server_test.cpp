@@ -263,6 +263,8 @@ TEST_F(PreviewServerTest, AnswersEachRequestWithExactResponseBytes) {
       {"decoded once", "GET /%252e%252e/x.html HTTP/1.1\r\n\r\n", not_found_page()},
       {"invalid utf-8 replaced", "GET /caf%FF.html HTTP/1.1\r\n\r\n",
        response(200, "OK", kHtml, "replaced")},
+      {"truncated sequence is one replacement", "GET /caf%E2%82.html HTTP/1.1\r\n\r\n",
+       response(200, "OK", kHtml, "replaced")},
       {"parent step", "GET /../x.html HTTP/1.1\r\n\r\n", outside_page()},
       {"encoded parent", "GET /%2e%2e/x.html HTTP/1.1\r\n\r\n", outside_page()},
       {"inner parent", "GET /sub/%2E%2E/index.html HTTP/1.1\r\n\r\n", outside_page()},
