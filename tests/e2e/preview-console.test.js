@@ -161,3 +161,24 @@ test('the hint names the first text file with a computer path and goes once it i
     }
   });
 });
+
+test('a preview window keeps its console to itself and its own message listeners hear nothing', async () => {
+  const files = {
+    'index.html':
+      '<script>window.heard = 0; window.addEventListener("message", (event) => { window.heard += 1; console.log("heard", event.data); });' +
+      'console.log("hello"); console.error("oops");</script>',
+  };
+  await withPreviewProject(files, async ({ page, context }) => {
+    await waitForEntries(page, 2);
+    const [preview] = await Promise.all([context.waitForEvent('page'), page.click('#btn-open-tab')]);
+    await preview.waitForLoadState('load');
+    await preview.waitForTimeout(500);
+    assert.equal(await preview.evaluate(() => window.heard), 0);
+    assert.equal(await preview.locator('#tolami-console-bridge').count(), 1, 'the bridge is there all the same');
+    assert.deepEqual(
+      await entries(page),
+      [['log-item log', '📢 hello'], ['log-item error', '❌ oops']],
+      'the main console got nothing from the window',
+    );
+  });
+});

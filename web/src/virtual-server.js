@@ -14,8 +14,12 @@ export function virtualServerUrl(relativePath) {
 
 // Forwards the previewed page's console output and uncaught errors to the page that holds
 // the frame. Kept in ES5 so it runs before, and independently of, the pupil's own scripts.
+// A window of its own (a preview window) has nobody to tell: posting to itself would hand
+// the messages to the pupil's own listeners, and one that logs what it receives would then
+// feed itself forever.
 const consoleBridgeSource = `(function () {
   var target = window.parent;
+  if (target === window) return;
   var originalLog = console.log;
   var originalError = console.error;
   function describe(value) {
