@@ -1,0 +1,275 @@
+// The editor's save and the file operations on the desktop road: the real window of a test
+// build, a project folder on disk, the page's alerts, confirms and prompts answered through
+// WebDriver's user-prompt commands, and real key presses in the editor.
+
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { launchApp, pageEval, waitForPageSignal } from './desktop-harness.js';
+
+const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+async function click(session, selector) {
+  await waitForPageSignal(session, (selector) => Boolean(document.querySelector(selector)), {
+    args: [selector],
+  });
+  const element = await session.findElement('css selector', selector);
+  if (!element[elementKey]) throw new Error(`${selector}: ${JSON.stringify(element)}`);
+  await session.elementClick(element[elementKey]);
+}
+
+// Waits for the page's next alert, confirm or prompt, answers it and returns its text.
+// answer: true accepts, false dismisses, a string is typed into a prompt and accepted.
+async function answerDialog(session, answer = true, timeout = 15000) {
+  const until = Date.now() + timeout;
+  let text = null;
+  while (text === null) {
+    try {
+      text = await session.getAlertText();
+    } catch {
+      if (Date.now() > until) throw new Error('no dialog appeared');
+      await sleep(50);
+    }
+  }
+  if (typeof answer === 'string') await session.sendAlertText(answer);
+  if (answer === false) await session.dismissAlert();
+  else await session.acceptAlert();
+  return text;
+}
+
+async function noDialogFor(session, ms) {
+  await sleep(ms);
+  try {
+    const text = await session.getAlertText();
+    return text;
+  } catch {
+    return null;
+  }
+}
+
+function waitForEditorFile(session, path) {
+  return waitForPageSignal(
+    session,
+    (path) => {
+      const model = window.monaco?.editor.getEditors()[0]?.getModel();
+      return (
+        Boolean(model) &&
+        decodeURIComponent(model.uri.path) === `/${path}` &&
+        document.getElementById('active-tab-name').textContent === path
+      );
+    },
+    { args: [path], timeout: 20000 },
+  );
+}
+
+function editorText(session) {
+  return pageEval(session, () => window.monaco.editor.getEditors()[0].getModel().getValue());
+}
+
+function openListedFile(session, path) {
+  return click(session, `#file-list .file-item .file-name[title="${path}"]`);
+}
+
+async function keyPresses(session, keys) {
+  const actions = [];
+  for (const key of keys) {
+    if (Array.isArray(key)) {
+      for (const part of key) actions.push({ type: 'keyDown', value: part });
+      for (const part of [...key].reverse()) actions.push({ type: 'keyUp', value: part });
+    } else {
+      actions.push({ type: 'keyDown', value: key }, { type: 'keyUp', value: key });
+    }
+  }
+  await session.performActions([{ type: 'key', id: 'keyboard', actions }]);
+  await session.releaseActions();
+}
+
+const control = '\uE009';
+const endKey = '\uE010';
+
+async function typeAtEnd(session, text) {
+  await click(session, '#monaco-editor-container .view-lines');
+  await keyPresses(session, [[control, endKey], ...text]);
+}
+
+function pressCtrlS(session) {
+  return keyPresses(session, [[control, 's']]);
+}
+
+function saveButtonText(session) {
+  return pageEval(session, () => document.getElementById('btn-save-file').textContent);
+}
+
+function badgeText(session) {
+  return pageEval(session, () => document.getElementById('sync-status').textContent.trim());
+}
+
+async function waitForDisk(file, text, timeout = 10000) {
+  const until = Date.now() + timeout;
+  while (Date.now() < until) {
+    if (existsSync(file) && readFileSync(file, 'utf8') === text) return;
+    await sleep(50);
+  }
+  assert.equal(existsSync(file) ? readFileSync(file, 'utf8') : null, text, `${file} on disk`);
+}
+
+describe('editor and file operations in the window', () => {
+  let app;
+  let scratch;
+  let project;
+
+  before(async () => {
+    scratch = mkdtempSync(join(tmpdir(), 'tolami-fileops-'));
+    project = join(scratch, 'project');
+    mkdirSync(join(project, 'img'), { recursive: true });
+    writeFileSync(join(project, 'index.html'), '<p>home</p>');
+    writeFileSync(join(project, 'about.html'), 'about');
+    writeFileSync(join(project, 'style.css'), 'p {}');
+    writeFileSync(join(project, 'song.mp3'), Buffer.from([0xff, 0xfb, 0x90, 0x00, 0xc3, 0x28]));
+    app = await launchApp({ folderToPick: project });
+    await waitForPageSignal(app.session, () => document.documentElement.dataset.pageReady === 'true');
+    await click(app.session, '#btn-open-folder');
+    await click(app.session, '#modal-confirm');
+    await waitForEditorFile(app.session, 'index.html');
+  });
+
+  after(async () => {
+    await app?.quit();
+    rmSync(scratch, { recursive: true, force: true });
+  });
+
+  test('the editor loads from the application itself', async () => {
+    const base = await pageEval(app.session, () =>
+      [...document.scripts].map((script) => script.src).find((src) => src.endsWith('/loader.js')),
+    );
+    assert.equal(base, 'tolami://app/npm/monaco-editor@0.45.0/min/vs/loader.js');
+    assert.equal(await editorText(app.session), '<p>home</p>');
+  });
+
+  test('Ctrl+S in the editor writes the current file through the host', async () => {
+    const { session } = app;
+    await click(session, '#btn-toggle-edit');
+    assert.equal(await badgeText(session), '변경 사항 저장 필요');
+    await typeAtEnd(session, '<b>hi</b>');
+    assert.equal(await saveButtonText(session), '저장*');
+    await pressCtrlS(session);
+    await waitForDisk(join(project, 'index.html'), '<p>home</p><b>hi</b>');
+    await waitForPageSignal(session, () => document.getElementById('btn-save-file').textContent === '저장');
+    assert.equal(await badgeText(session), '컴퓨터 파일에 저장 완료');
+  });
+
+  test('a save the host refuses keeps the edits marked and shows the error', async () => {
+    const { session } = app;
+    await openListedFile(session, 'style.css');
+    await waitForEditorFile(session, 'style.css');
+    await typeAtEnd(session, ' h1 {}');
+    // A folder where the file was: the host cannot write it.
+    rmSync(join(project, 'style.css'));
+    mkdirSync(join(project, 'style.css'));
+    await click(session, '#btn-save-file');
+    assert.equal(
+      await answerDialog(session),
+      '파일을 디스크에 저장하지 못했습니다. 폴더 권한이 만료되었는지 확인해 보세요.',
+    );
+    assert.equal(await badgeText(session), '저장 실패 (권한 없음)');
+    assert.equal(await saveButtonText(session), '저장*');
+    rmSync(join(project, 'style.css'), { recursive: true });
+    writeFileSync(join(project, 'style.css'), 'p {}');
+    // The alert took the keyboard focus; the shortcut works only in the editor.
+    await click(session, '#monaco-editor-container .view-lines');
+    await pressCtrlS(session);
+    await waitForDisk(join(project, 'style.css'), 'p {} h1 {}');
+  });
+
+  test('a sound file open in the window is never written by Save', async () => {
+    const { session } = app;
+    const before = readFileSync(join(project, 'song.mp3'));
+    await openListedFile(session, 'song.mp3');
+    await waitForPageSignal(session, () => document.getElementById('active-tab-name').textContent === 'song.mp3');
+    await click(session, '#btn-save-file');
+    await sleep(300);
+    assert.deepEqual(readFileSync(join(project, 'song.mp3')), before);
+  });
+
+  test('creating: a new name is written empty, a name the host refuses fails with the fixed alert', async () => {
+    const { session } = app;
+    await click(session, '#btn-add-script-file');
+    await waitForEditorFile(session, 'script.js');
+    assert.equal(readFileSync(join(project, 'script.js'), 'utf8'), '');
+
+    await click(session, '#btn-new-file');
+    assert.equal(
+      await answerDialog(session, 'css'),
+      '새로 만들 파일 이름을 적어주세요. (예: about.html 또는 memo.txt)',
+    );
+    assert.equal(
+      await answerDialog(session),
+      '파일을 만들지 못했습니다. 폴더 접근 권한이 끊겼는지 확인해 주세요.',
+    );
+    assert.equal(existsSync(join(project, 'css')), false);
+  });
+
+  test('a file made outside the window after loading is not emptied by creation', async () => {
+    const { session } = app;
+    writeFileSync(join(project, 'notes.txt'), 'written by hand');
+    await click(session, '#btn-new-file');
+    await answerDialog(session, 'notes.txt');
+    assert.equal(await answerDialog(session), 'notes.txt 파일이 이미 있습니다.');
+    await waitForEditorFile(session, 'notes.txt');
+    assert.equal(await editorText(session), 'written by hand');
+    assert.equal(readFileSync(join(project, 'notes.txt'), 'utf8'), 'written by hand');
+  });
+
+  test('renaming through the host, and the host refusing a name taken on disk', async () => {
+    const { session } = app;
+    await openListedFile(session, 'about.html');
+    await waitForEditorFile(session, 'about.html');
+    await click(session, '#btn-rename-file');
+    assert.equal(await answerDialog(session, 'intro.html'), '새 파일 이름을 적어주세요.');
+    await waitForEditorFile(session, 'intro.html');
+    assert.equal(readFileSync(join(project, 'intro.html'), 'utf8'), 'about');
+    assert.equal(existsSync(join(project, 'about.html')), false);
+
+    writeFileSync(join(project, 'team.html'), 'team');
+    await click(session, '#btn-rename-file');
+    await answerDialog(session, 'team.html');
+    assert.equal(
+      await answerDialog(session),
+      '파일 이름을 바꾸지 못했습니다. 같은 이름의 파일이 있거나 폴더 권한이 끊겼는지 확인해 주세요.',
+    );
+    assert.equal(readFileSync(join(project, 'team.html'), 'utf8'), 'team');
+    assert.equal(readFileSync(join(project, 'intro.html'), 'utf8'), 'about');
+  });
+
+  test('deleting through the host, down to the last file', async () => {
+    const { session } = app;
+    await openListedFile(session, 'index.html');
+    await waitForEditorFile(session, 'index.html');
+    await click(session, '#btn-delete-file');
+    assert.equal(
+      await answerDialog(session, false),
+      '"index.html" 파일을 삭제할까요?\n\n삭제하면 되돌리기 어렵습니다.\n\nindex.html을 삭제하면 웹페이지가 바로 열리지 않을 수 있습니다.',
+    );
+    assert.equal(await noDialogFor(session, 200), null);
+    assert.ok(existsSync(join(project, 'index.html')));
+
+    for (;;) {
+      const left = readdirSync(project).filter((name) => name !== 'img');
+      if (left.length === 0) break;
+      await click(session, '#btn-delete-file');
+      assert.match(await answerDialog(session, true), /^".+" 파일을 삭제할까요\?\n\n삭제하면 되돌리기 어렵습니다\./);
+      await waitForPageSignal(
+        session,
+        (count) => document.querySelectorAll('#file-list .file-item').length === count,
+        { args: [left.length - 1] },
+      );
+      assert.equal(readdirSync(project).filter((name) => name !== 'img').length, left.length - 1);
+    }
+    await waitForEditorFile(session, '파일 없음');
+    await waitForPageSignal(session, () => Boolean(document.getElementById('btn-empty-create-starter')));
+  });
+});
