@@ -21,7 +21,7 @@
 //                                   env           more environment variables for the app.
 //                                   waitForPage   wait until the start page has loaded and
 //                                                 the bridge is present (default true).
-//   app = { session, env, dataHome, quit() }
+//   app = { session, pid, env, dataHome, quit(), isRunning() }
 //     session  a `webdriver` client (W3C): getTitle, getWindowRect, setWindowRect,
 //              takeScreenshot, getWindowHandles, findElement, elementClick, ...
 //     env      the environment the app runs with (its session bus included); start a
@@ -47,6 +47,10 @@
 //   screenshot(session, name)     saves artifacts/<name>.png -> its path.
 //   pressKeyOnWindow(title, key)  finds a window of this X display by its title (waiting for
 //                                 it up to 10 s) and sends it a key with xdotool, e.g. 'Escape'.
+//   clickElement(session, selector)  a real click (user activation) on the first match.
+//   findWindows(title)            ids of the visible X windows with exactly this title.
+//   requestWindowClose(windowId)  asks the window to close the way a window manager's close
+//                                 button does (WM_DELETE_WINDOW); Xvfb has no window manager.
 
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -148,10 +152,11 @@ function childPids(pid) {
   return pids;
 }
 
+// A process that has exited but was not reaped yet (a zombie) counts as ended.
 function isAlive(pid) {
   try {
-    process.kill(pid, 0);
-    return true;
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
   } catch {
     return false;
   }
@@ -263,7 +268,8 @@ export async function launchApp({ dataHome, folderToPick, saveFolder, env = {}, 
     error.message += `\nWebKitWebDriver log:\n${driverLog}`;
     throw error;
   }
-  return { session, env: appEnv, dataHome: home, quit };
+  const [pid] = childPids(driver.pid);
+  return { session, pid, env: appEnv, dataHome: home, quit, isRunning: () => isAlive(pid) };
 }
 
 const evalScript = `
@@ -328,13 +334,21 @@ export async function screenshot(session, name) {
   return file;
 }
 
+export async function clickElement(session, selector) {
+  const element = await session.findElement('css selector', selector);
+  if (!element || element.error) throw new Error(`no element matches ${selector}`);
+  await session.elementClick(Object.values(element)[0]);
+}
+
+export function findWindows(title) {
+  const found = spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8' });
+  return found.stdout.trim().split('\n').filter(Boolean);
+}
+
 export async function pressKeyOnWindow(title, key, { timeout = 10000 } = {}) {
   const until = Date.now() + timeout;
   while (Date.now() < until) {
-    const found = spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], {
-      encoding: 'utf8',
-    });
-    const ids = found.stdout.trim().split('\n').filter(Boolean);
+    const ids = findWindows(title);
     if (ids.length > 0) {
       const id = ids[ids.length - 1];
       spawnSync('xdotool', ['windowfocus', '--sync', id]);
@@ -345,4 +359,39 @@ export async function pressKeyOnWindow(title, key, { timeout = 10000 } = {}) {
     await sleep(100);
   }
   throw new Error(`no window titled "${title}" appeared within ${timeout} ms`);
+}
+
+// A few lines of Xlib, compiled once per test process: neither xdotool nor Xvfb can send
+// the close request that GTK turns into "delete-event".
+const closeWindowSource = `#include <X11/Xlib.h>
+#include <stdlib.h>
+int main(int argc, char** argv) {
+  Display* display = XOpenDisplay(NULL);
+  if (!display || argc != 2) return 1;
+  Window window = strtoul(argv[1], NULL, 0);
+  XEvent event = {0};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XCloseDisplay(display);
+  return 0;
+}
+`;
+let closeWindowTool;
+
+export function requestWindowClose(windowId) {
+  if (!closeWindowTool) {
+    const folder = mkdtempSync(join(tmpdir(), 'tolami-close-'));
+    writeFileSync(join(folder, 'close.c'), closeWindowSource);
+    const built = spawnSync('cc', ['-o', join(folder, 'close'), join(folder, 'close.c'), '-lX11'], { encoding: 'utf8' });
+    if (built.status !== 0) throw new Error(`compiling the close helper failed: ${built.stderr}`);
+    closeWindowTool = join(folder, 'close');
+    process.once('exit', () => rmSync(folder, { recursive: true, force: true }));
+  }
+  const sent = spawnSync(closeWindowTool, [String(windowId)], { encoding: 'utf8' });
+  if (sent.status !== 0) throw new Error(`sending WM_DELETE_WINDOW to ${windowId} failed`);
 }
