@@ -38,7 +38,8 @@ function stubBrowser(scratch) {
   chmodSync(join(bin, 'xdg-open'), 0o755);
   return {
     path: `${bin}:${process.env.PATH}`,
-    opened: () => (existsSync(record) ? readFileSync(record, 'utf8').split('\n').filter(Boolean) : []),
+    // Whole lines only: the file appears before the stub has written its line.
+    opened: () => (existsSync(record) ? readFileSync(record, 'utf8').split('\n').slice(0, -1) : []),
   };
 }
 

@@ -1,0 +1,192 @@
+// The whole road without any network, once in Chromium and once in the real window: open a
+// folder, edit, save, preview in the frame (and, in the window, through the host's server),
+// back up, restore a deleted file, export the ZIP. Every request the page makes stays on its
+// own origin or the loopback server.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { readFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import { openPage, readOpfsFile } from './browser-harness.js';
+import { launchApp, pageEval, waitForPageSignal } from './desktop-harness.js';
+import { openProjectFolder, typeAtEnd, waitFor } from './editor-steps.js';
+import { readZip } from './zip-reader.js';
+
+const png = Buffer.from(Array.from({ length: 256 }, (_, index) => 255 - index));
+const files = {
+  'index.html': '<link rel="stylesheet" href="css/style.css">\n<h1>우리 반 게임</h1>\n<img src="img/logo.png">\n',
+  'css/style.css': 'h1 { color: #0d9488; }',
+  'img/logo.png': png,
+};
+const addition = '<p>새 문단</p>';
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// The frame's text once it has loaded a page that contains `text`.
+const frameShows = (text) => {
+  const body = document.getElementById('preview-frame').contentDocument?.body;
+  return Boolean(body && body.textContent.includes(text));
+};
+
+test('browser road offline: open, edit, save, preview, back up, restore, export', async () => {
+  const session = await openPage();
+  const { page, context, url, dialogs } = session;
+  const outside = [];
+  await context.route('**/*', (route) => {
+    if (route.request().url().startsWith(`${url}/`)) return route.continue();
+    outside.push(route.request().url());
+    return route.abort();
+  });
+  try {
+    await openProjectFolder(session, 'road', files);
+    await page.click('#btn-toggle-edit');
+    await typeAtEnd(page, addition);
+    await page.keyboard.press('Control+s');
+    await waitFor(
+      async () => (await readOpfsFile(page, 'road', 'index.html'))?.toString().includes(addition),
+      'the saved edit on disk',
+    );
+    const saved = (await readOpfsFile(page, 'road', 'index.html')).toString();
+    await page.waitForFunction(frameShows, '새 문단');
+
+    await page.click('#btn-save-backup');
+    await waitFor(async () => (await page.textContent('#backup-status')).startsWith('슬롯 1에 2개'), 'the backup');
+    await page.evaluate(async () => {
+      const road = await (await navigator.storage.getDirectory()).getDirectoryHandle('road');
+      await road.removeEntry('css', { recursive: true });
+    });
+    await page.click('#btn-restore-backup');
+    await waitFor(
+      async () => (await page.textContent('#backup-status')) === '슬롯 1 백업 복원 완료 (2개 파일)',
+      'the restore',
+    );
+    assert.equal((await readOpfsFile(page, 'road', 'css/style.css')).toString(), files['css/style.css']);
+
+    const download = page.waitForEvent('download');
+    await page.click('#btn-download-zip');
+    const done = await download;
+    assert.equal(done.suggestedFilename(), 'road.zip');
+    const entries = (await readZip(await readFile(await done.path()))).filter((entry) => !entry.directory);
+    const expected = { ...files, 'index.html': saved };
+    assert.deepEqual(entries.map((entry) => entry.name).sort(), Object.keys(expected).sort());
+    for (const entry of entries) assert.ok(entry.bytes.equals(Buffer.from(expected[entry.name])), entry.name);
+
+    assert.deepEqual(outside, [], 'no request left the page server');
+    assert.deepEqual(
+      dialogs.filter((dialog) => dialog.type === 'alert'),
+      [],
+      'no alert on the way',
+    );
+  } finally {
+    await session.close();
+  }
+});
+
+test('desktop road offline: open, edit, save, preview, native server, back up, restore, export', async () => {
+  const scratch = mkdtempSync(join(tmpdir(), 'tolami-road-'));
+  const project = join(scratch, 'road');
+  for (const [path, content] of Object.entries(files)) {
+    mkdirSync(join(project, path, '..'), { recursive: true });
+    writeFileSync(join(project, path), content);
+  }
+  const bin = join(scratch, 'bin');
+  mkdirSync(bin);
+  const openedRecord = join(scratch, 'opened.txt');
+  writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\necho "$1" >> '${openedRecord}'\n`);
+  chmodSync(join(bin, 'xdg-open'), 0o755);
+  const downloads = join(scratch, 'downloads');
+  mkdirSync(downloads);
+
+  const app = await launchApp({
+    folderToPick: project,
+    saveFolder: downloads,
+    env: { PATH: `${bin}:${process.env.PATH}` },
+  });
+  const { session } = app;
+  const click = (id) => pageEval(session, (id) => document.getElementById(id).click(), id);
+  try {
+    await waitForPageSignal(session, () => document.documentElement.dataset.pageReady === 'true');
+    await pageEval(session, () => {
+      window.confirm = () => true;
+      window.__alerts = [];
+      window.alert = (message) => window.__alerts.push(message);
+    });
+    await click('btn-open-folder');
+    await click('modal-confirm');
+    await waitForPageSignal(session, () => window.monaco?.editor.getEditors()[0]?.getModel() != null, {
+      timeout: 30000,
+    });
+
+    // Typed through the editor's own typing command, which goes where a key press goes.
+    await click('btn-toggle-edit');
+    await pageEval(
+      session,
+      (text) => {
+        const editor = window.monaco.editor.getEditors()[0];
+        const model = editor.getModel();
+        editor.setPosition(model.getPositionAt(model.getValueLength()));
+        editor.trigger('keyboard', 'type', { text });
+      },
+      addition,
+    );
+    await click('btn-save-file');
+    await waitFor(() => readFileSync(join(project, 'index.html'), 'utf8').includes(addition), 'the save');
+    const saved = readFileSync(join(project, 'index.html'), 'utf8');
+    await waitForPageSignal(session, frameShows, { args: ['새 문단'] });
+
+    await click('btn-open-browser');
+    // The stub writes its line after the file appears: wait for the whole line.
+    const serverUrl = await waitFor(() => {
+      const text = existsSync(openedRecord) ? readFileSync(openedRecord, 'utf8') : '';
+      return text.includes('\n') && text.split('\n')[0];
+    }, 'the browser call');
+    const served = await fetch(serverUrl.replace('http://localhost:', 'http://127.0.0.1:'));
+    assert.equal(await served.text(), saved, 'the native server serves the saved file');
+
+    await click('btn-save-backup');
+    await waitForPageSignal(session, () =>
+      document.getElementById('backup-status').textContent.startsWith('슬롯 1에 2개'),
+    );
+    rmSync(join(project, 'css'), { recursive: true });
+    await click('btn-restore-backup');
+    await waitForPageSignal(session, () =>
+      document.getElementById('backup-status').textContent === '슬롯 1 백업 복원 완료 (2개 파일)',
+    );
+    assert.equal(readFileSync(join(project, 'css/style.css'), 'utf8'), files['css/style.css']);
+
+    await click('btn-download-zip');
+    const zipFile = join(downloads, 'road.zip');
+    let size = -1;
+    await waitFor(() => {
+      if (!existsSync(zipFile)) return false;
+      const now = statSync(zipFile).size;
+      const settled = now > 0 && now === size;
+      size = now;
+      return settled;
+    }, 'the archive');
+    await sleep(100);
+    const entries = (await readZip(readFileSync(zipFile))).filter((entry) => !entry.directory);
+    const expected = { ...files, 'index.html': saved };
+    assert.deepEqual(entries.map((entry) => entry.name).sort(), Object.keys(expected).sort());
+    for (const entry of entries) assert.ok(entry.bytes.equals(Buffer.from(expected[entry.name])), entry.name);
+
+    // Everything the page and its frame fetched came from the app or the loopback server.
+    const fetched = await pageEval(session, () => {
+      const frame = document.getElementById('preview-frame').contentWindow;
+      return [
+        ...performance.getEntriesByType('resource'),
+        ...(frame?.performance.getEntriesByType('resource') ?? []),
+      ].map((entry) => entry.name);
+    });
+    const remote = fetched.filter(
+      (name) => !/^(tolami:\/\/app\/|blob:|data:|http:\/\/(localhost|127\.0\.0\.1):)/.test(name),
+    );
+    assert.deepEqual(remote, []);
+    assert.deepEqual(await pageEval(session, () => window.__alerts), []);
+  } finally {
+    await app.quit();
+    rmSync(scratch, { recursive: true, force: true });
+  }
+});
