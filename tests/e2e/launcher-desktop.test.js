@@ -3,13 +3,14 @@
 // offer first; the hidden launcher panel reopens and stops. The system browser is a stub
 // command on PATH that records the address it is given.
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createConnection } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { launchApp, pageEval, waitForPageSignal } from './desktop-harness.js';
+import { loopback, stubBrowser, waitFor, waitForDownload, writeProject } from './launcher-steps.js';
 import { readZip } from './zip-reader.js';
 
 const png = Buffer.from(Array.from({ length: 256 }, (_, index) => index));
@@ -18,40 +19,6 @@ const files = {
   'css/style.css': 'h1 { color: #ea580c; }',
   'img/logo.png': png,
 };
-
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
-function writeProject(folder, entries) {
-  for (const [path, content] of Object.entries(entries)) {
-    const file = join(folder, path);
-    mkdirSync(join(file, '..'), { recursive: true });
-    writeFileSync(file, content);
-  }
-}
-
-// A stand-in for the system browser: xdg-open that appends its one argument to a file.
-function stubBrowser(scratch) {
-  const bin = join(scratch, 'bin');
-  mkdirSync(bin);
-  const record = join(scratch, 'opened-urls.txt');
-  writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\necho "$1" >> '${record}'\n`);
-  chmodSync(join(bin, 'xdg-open'), 0o755);
-  return {
-    path: `${bin}:${process.env.PATH}`,
-    // Whole lines only: the file appears before the stub has written its line.
-    opened: () => (existsSync(record) ? readFileSync(record, 'utf8').split('\n').slice(0, -1) : []),
-  };
-}
-
-async function waitFor(check, what, timeout = 15000) {
-  const until = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
 
 function portIsListening(port) {
   return new Promise((done) => {
@@ -64,8 +31,6 @@ function portIsListening(port) {
   });
 }
 
-// The server names localhost in its address but listens on 127.0.0.1 only.
-const loopback = (url) => url.replace('http://localhost:', 'http://127.0.0.1:');
 const portOf = (url) => Number(new URL(url).port);
 
 // Replaces the page's confirm with one that records the question and gives `answer`.
@@ -135,14 +100,17 @@ describe('desktop launcher with a folder that has index.html', () => {
     rmSync(scratch, { recursive: true, force: true });
   });
 
-  test('inside the host the browser button shows and the header button is relabelled', async () => {
+  test('inside the host the browser button shows, the header button is relabelled, no card is kept', async () => {
     const controls = await pageEval(app.session, () => ({
       headerRun: document.getElementById('btn-header-run').textContent,
       openBrowserHidden: document.getElementById('btn-open-browser').classList.contains('hidden'),
       panelHidden: document.getElementById('desktop-launcher-panel').classList.contains('hidden'),
       status: document.getElementById('native-server-status').textContent,
+      // Desktop projects are never remembered: the list stays on its empty message.
+      recent: [...document.getElementById('recent-list').children].map((child) => child.className),
     }));
     assert.deepEqual(controls, {
+      recent: ['empty-recent'],
       headerRun: '브라우저로 열기',
       openBrowserHidden: false,
       panelHidden: true,
@@ -216,16 +184,7 @@ describe('desktop launcher with a folder that has index.html', () => {
   test('the ZIP export is named after the folder and holds its files byte for byte', async () => {
     const zipFile = join(downloads, '쿠키 게임.zip');
     await click(app.session, 'btn-download-zip');
-    // The download is written while the page goes on; wait until its size settles.
-    let size = -1;
-    await waitFor(() => {
-      if (!existsSync(zipFile)) return false;
-      const now = statSync(zipFile).size;
-      const settled = now > 0 && now === size;
-      size = now;
-      return settled;
-    }, 'the downloaded archive');
-    const entries = (await readZip(readFileSync(zipFile))).filter((entry) => !entry.directory);
+    const entries = (await readZip(await waitForDownload(zipFile))).filter((entry) => !entry.directory);
     assert.deepEqual(entries.map((entry) => entry.name).sort(), Object.keys(files).sort());
     for (const entry of entries) {
       assert.ok(entry.bytes.equals(Buffer.from(files[entry.name])), `${entry.name} byte for byte`);

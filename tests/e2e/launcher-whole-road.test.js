@@ -4,7 +4,7 @@
 // own origin or the loopback server.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -12,6 +12,7 @@ import { join } from 'node:path';
 import { openPage, readOpfsFile } from './browser-harness.js';
 import { launchApp, pageEval, waitForPageSignal } from './desktop-harness.js';
 import { openProjectFolder, typeAtEnd, waitFor } from './editor-steps.js';
+import { loopback, stubBrowser, waitForDownload, writeProject } from './launcher-steps.js';
 import { readZip } from './zip-reader.js';
 
 const png = Buffer.from(Array.from({ length: 256 }, (_, index) => 255 - index));
@@ -21,8 +22,6 @@ const files = {
   'img/logo.png': png,
 };
 const addition = '<p>새 문단</p>';
-
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // The frame's text once it has loaded a page that contains `text`.
 const frameShows = (text) => {
@@ -87,22 +86,15 @@ test('browser road offline: open, edit, save, preview, back up, restore, export'
 test('desktop road offline: open, edit, save, preview, native server, back up, restore, export', async () => {
   const scratch = mkdtempSync(join(tmpdir(), 'tolami-road-'));
   const project = join(scratch, 'road');
-  for (const [path, content] of Object.entries(files)) {
-    mkdirSync(join(project, path, '..'), { recursive: true });
-    writeFileSync(join(project, path), content);
-  }
-  const bin = join(scratch, 'bin');
-  mkdirSync(bin);
-  const openedRecord = join(scratch, 'opened.txt');
-  writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\necho "$1" >> '${openedRecord}'\n`);
-  chmodSync(join(bin, 'xdg-open'), 0o755);
+  writeProject(project, files);
+  const browser = stubBrowser(scratch);
   const downloads = join(scratch, 'downloads');
   mkdirSync(downloads);
 
   const app = await launchApp({
     folderToPick: project,
     saveFolder: downloads,
-    env: { PATH: `${bin}:${process.env.PATH}` },
+    env: { PATH: browser.path },
   });
   const { session } = app;
   const click = (id) => pageEval(session, (id) => document.getElementById(id).click(), id);
@@ -137,12 +129,8 @@ test('desktop road offline: open, edit, save, preview, native server, back up, r
     await waitForPageSignal(session, frameShows, { args: ['새 문단'] });
 
     await click('btn-open-browser');
-    // The stub writes its line after the file appears: wait for the whole line.
-    const serverUrl = await waitFor(() => {
-      const text = existsSync(openedRecord) ? readFileSync(openedRecord, 'utf8') : '';
-      return text.includes('\n') && text.split('\n')[0];
-    }, 'the browser call');
-    const served = await fetch(serverUrl.replace('http://localhost:', 'http://127.0.0.1:'));
+    const [serverUrl] = await waitFor(() => browser.opened().length > 0 && browser.opened(), 'the browser');
+    const served = await fetch(loopback(serverUrl));
     assert.equal(await served.text(), saved, 'the native server serves the saved file');
 
     await click('btn-save-backup');
@@ -158,16 +146,7 @@ test('desktop road offline: open, edit, save, preview, native server, back up, r
 
     await click('btn-download-zip');
     const zipFile = join(downloads, 'road.zip');
-    let size = -1;
-    await waitFor(() => {
-      if (!existsSync(zipFile)) return false;
-      const now = statSync(zipFile).size;
-      const settled = now > 0 && now === size;
-      size = now;
-      return settled;
-    }, 'the archive');
-    await sleep(100);
-    const entries = (await readZip(readFileSync(zipFile))).filter((entry) => !entry.directory);
+    const entries = (await readZip(await waitForDownload(zipFile))).filter((entry) => !entry.directory);
     const expected = { ...files, 'index.html': saved };
     assert.deepEqual(entries.map((entry) => entry.name).sort(), Object.keys(expected).sort());
     for (const entry of entries) assert.ok(entry.bytes.equals(Buffer.from(expected[entry.name])), entry.name);

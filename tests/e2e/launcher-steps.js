@@ -1,0 +1,56 @@
+// Steps shared by the desktop launcher tests: project folders on disk, a stand-in for the
+// system browser, and waiting for a download the window writes.
+import { chmodSync, existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+export async function waitFor(check, what, timeout = 15000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
+// files: path -> string or bytes; "a/b.css" creates the folder "a".
+export function writeProject(folder, files) {
+  for (const [path, content] of Object.entries(files)) {
+    const file = join(folder, path);
+    mkdirSync(dirname(file), { recursive: true });
+    writeFileSync(file, content);
+  }
+}
+
+// xdg-open in scratch/bin that appends its one argument to a file, so no real browser opens.
+// -> { path (a PATH with it first), opened() (the addresses so far, whole lines only: the
+// file appears before the stub has written its line) }.
+export function stubBrowser(scratch) {
+  const bin = join(scratch, 'bin');
+  mkdirSync(bin, { recursive: true });
+  const record = join(scratch, 'opened-urls.txt');
+  writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\necho "$1" >> '${record}'\n`);
+  chmodSync(join(bin, 'xdg-open'), 0o755);
+  return {
+    path: `${bin}:${process.env.PATH}`,
+    opened: () => (existsSync(record) ? readFileSync(record, 'utf8').split('\n').slice(0, -1) : []),
+  };
+}
+
+// The window writes a download while the page goes on: wait until the file's size settles.
+export async function waitForDownload(file) {
+  let size = -1;
+  await waitFor(() => {
+    if (!existsSync(file)) return false;
+    const now = statSync(file).size;
+    const settled = now > 0 && now === size;
+    size = now;
+    return settled;
+  }, `the download ${file}`);
+  return readFileSync(file);
+}
+
+// The server names localhost in its address but listens on 127.0.0.1 only.
+export const loopback = (url) => url.replace('http://localhost:', 'http://127.0.0.1:');
