@@ -136,28 +136,47 @@ test('Ctrl+S while editing is locked writes nothing', async () => {
   });
 });
 
-for (const answer of [true, false]) {
-  test(`locking with unsaved edits asks; answering ${answer ? 'yes saves' : 'no keeps the text in memory only'}`, async () => {
-    const folder = answer ? 'lock-yes' : 'lock-no';
+const lockCases = [
+  { folder: 'lock-yes', answer: true, failWrite: false, disk: 'xyz', badge: savedBadge, stillUnsaved: false },
+  { folder: 'lock-no', answer: false, failWrite: false, disk: 'x', badge: idleBadge, stillUnsaved: false },
+  // The edit is still only in memory, so the file keeps its unsaved mark after locking.
+  { folder: 'lock-yes-fails', answer: true, failWrite: true, disk: 'x', badge: errorBadge, stillUnsaved: true },
+];
+
+for (const { folder, answer, failWrite, disk, badge: expectedBadge, stillUnsaved } of lockCases) {
+  test(`locking with unsaved edits asks; ${folder}`, async () => {
     await withProject(folder, { 'index.html': 'x' }, async (session) => {
       const { page, dialogs } = session;
       page.answerDialog = () => answer;
       await page.click('#btn-toggle-edit');
       await typeAtEnd(page, 'yz');
+      if (failWrite) {
+        await page.evaluate(() => {
+          FileSystemFileHandle.prototype.createWritable = async () => {
+            throw new DOMException('write refused', 'NoModificationAllowedError');
+          };
+        });
+      }
       await page.click('#btn-toggle-edit');
       assert.deepEqual(await waitForDialogs(session, 1), { type: 'confirm', message: lockQuestion });
-      assert.equal(await saveButtonText(page), '저장');
       assert.ok(await page.isHidden('#btn-save-file'));
-      if (answer) {
-        await waitForDisk(page, folder, 'index.html', 'xyz');
-        await assertBadge(page, savedBadge, 'after the lock-time save');
+      if (failWrite) {
+        assert.deepEqual(await waitForDialogs(session, 2), saveFailedAlert);
+      } else if (answer) {
+        await waitForDisk(page, folder, 'index.html', disk);
       } else {
         await new Promise((resolve) => setTimeout(resolve, 300));
-        assert.equal(await diskText(page, folder, 'index.html'), 'x');
-        await assertBadge(page, idleBadge, 'after locking without saving');
-        assert.equal(await editorText(page), 'xyz', 'the edit stays in memory');
       }
-      assert.equal(dialogs.length, 1);
+      await waitFor(async () => (await badge(page)).className === expectedBadge.className, 'the badge');
+      await assertBadge(page, expectedBadge, 'after locking');
+      assert.equal(await diskText(page, folder, 'index.html'), disk);
+      assert.equal(await saveButtonText(page), stillUnsaved ? '저장*' : '저장');
+      assert.deepEqual(
+        (await listedFiles(page)).map((row) => row.unsaved),
+        [stillUnsaved],
+      );
+      assert.equal(dialogs.length, failWrite ? 2 : 1);
+      assert.equal(await editorText(page), 'xyz', 'the edit stays in memory');
       // Locked again: the editor is read-only.
       await page.click('#monaco-editor-container .view-lines');
       await page.keyboard.type('q');
