@@ -21,6 +21,8 @@
 //                                   env           more environment variables for the app.
 //                                   waitForPage   wait until the start page has loaded and
 //                                                 the bridge is present (default true).
+//                                   binary, args  another WebKitGTK program to drive instead
+//                                                 (the benchmark's peer); default the app.
 //   app = { session, pid, env, dataHome, quit(), isRunning() }
 //     session  a `webdriver` client (W3C): getTitle, getWindowRect, setWindowRect,
 //              takeScreenshot, getWindowHandles, findElement, elementClick, ...
@@ -187,9 +189,17 @@ function waitForExit(child, timeout) {
   });
 }
 
-export async function launchApp({ dataHome, folderToPick, saveFolder, env = {}, waitForPage = true } = {}) {
-  if (!existsSync(appBinary)) {
-    throw new Error(`no application at ${appBinary}: build the test configuration first (scripts/build.sh test)`);
+export async function launchApp({
+  dataHome,
+  folderToPick,
+  saveFolder,
+  env = {},
+  waitForPage = true,
+  binary = appBinary,
+  args = [],
+} = {}) {
+  if (!existsSync(binary)) {
+    throw new Error(`no program at ${binary}: build the test configuration first (scripts/build.sh test)`);
   }
   const ownsDataHome = dataHome === undefined;
   const home = ownsDataHome ? mkdtempSync(join(tmpdir(), 'tolami-app-')) : dataHome;
@@ -252,7 +262,7 @@ export async function launchApp({ dataHome, folderToPick, saveFolder, env = {}, 
       logLevel: 'error',
       connectionRetryCount: 0,
       capabilities: {
-        'webkitgtk:browserOptions': { binary: appBinary, args: [] },
+        'webkitgtk:browserOptions': { binary, args },
       },
     });
     await session.setTimeouts(undefined, 60000, undefined);
