@@ -229,6 +229,41 @@ test('a restore asks line by line, then recreates deleted files with their folde
   });
 });
 
+test('a restore whose write fails says so and keeps the files written before it', async () => {
+  await withSession(async (session) => {
+    const { page } = session;
+    const small = {
+      'index.html': '<p>원래 페이지</p>',
+      'css/style.css': 'p { color: red; }',
+      'notes.md': '원래 메모',
+    };
+    await openProjectFolder(session, 'blocked', small);
+    await saveToSlot(page, '1');
+    await writeBehindPage(page, 'blocked', 'index.html', '<p>바뀐 페이지</p>');
+    await writeBehindPage(page, 'blocked', 'notes.md', '바뀐 메모');
+    // A file now stands where the backup needs the folder css.
+    await removeBehindPage(page, 'blocked', 'css');
+    await writeBehindPage(page, 'blocked', 'css', '폴더가 아닌 파일');
+    const statusBefore = await backupStatus(page);
+
+    await page.click('#btn-restore-backup');
+    const alert = await waitForDialogs(session, 2);
+    assert.deepEqual(alert, {
+      type: 'alert',
+      message: '백업을 복원하지 못했습니다. 폴더 권한이나 파일 이름을 확인해 주세요.',
+    });
+    const disk = async (path) => (await readOpfsFile(page, 'blocked', path)).toString();
+    assert.equal(await disk('index.html'), small['index.html'], 'written before the failure');
+    assert.equal(await disk('notes.md'), '바뀐 메모', 'not reached after the failure');
+    assert.equal(await disk('css'), '폴더가 아닌 파일');
+    assert.equal(await backupStatus(page), statusBefore);
+    assert.ok(
+      session.logs.some((entry) => entry.type === 'error' && entry.text.startsWith('백업 복원 실패:')),
+      'the error is logged under its label',
+    );
+  });
+});
+
 test('refusals: no linked project, nothing to back up, an empty backup', async () => {
   await withSession(async (session) => {
     const { page } = session;
