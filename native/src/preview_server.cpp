@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -54,6 +55,7 @@ constexpr const char* kUrlOpener = "xdg-open";
 
 constexpr int kIdlePollMs = 40;
 constexpr size_t kRequestBufferSize = 4096;
+constexpr size_t kMaxSendBuffer = 8 << 20;
 
 constexpr std::string_view kTextPlain = "text/plain; charset=utf-8";
 constexpr std::string_view kOnlyGet = "GET 요청만 사용할 수 있습니다.";
@@ -454,6 +456,15 @@ void write_response(int connection, std::uint16_t status, std::string_view conte
   header += content_type;
   header += "\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n";
   if (send_body) {
+    // Room for the whole response in the send buffer lets this one thread go on to the
+    // next connection while the system delivers the bytes to a client that reads slowly.
+    const int room =
+        static_cast<int>(std::min<size_t>(header.size() + body.size(), kMaxSendBuffer));
+    int current = 0;
+    socklen_t size = sizeof current;
+    if (::getsockopt(connection, SOL_SOCKET, SO_SNDBUF, &current, &size) == 0 && current < room) {
+      ::setsockopt(connection, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+    }
     send_parts(connection, {header, body});
   } else {
     send_parts(connection, {header});
