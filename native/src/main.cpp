@@ -40,6 +40,12 @@ std::expected<AppContext, std::string> build_app_context() {
               .min_height = 640,
           },
   };
+#ifdef TOLAMI_TEST_BUILD
+  // Lets the end-to-end tests see how a failed start-up ends.
+  if (std::getenv("TOLAMI_TEST_BREAK_CONTEXT")) {
+    context.window.start_page = "/missing-start-page.html";
+  }
+#endif
   if (auto pages = check_page_files(context.window.start_page); !pages) {
     return std::unexpected(pages.error());
   }

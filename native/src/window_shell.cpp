@@ -454,6 +454,8 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
 gboolean on_window_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* view = static_cast<WebKitWebView*>(data);
   if (g_object_get_data(G_OBJECT(view), "tolami-page-gone")) return FALSE;
+  // A hung page would never answer; the window must still close.
+  if (!webkit_web_view_get_is_web_process_responsive(view)) return FALSE;
   webkit_web_view_try_close(view);
   return TRUE;
 }

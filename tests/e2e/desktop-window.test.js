@@ -1,6 +1,7 @@
 // The application window: identity, size, the embedded page files, single instance, stored
 // website data, and what the page may do inside the window.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -8,6 +9,7 @@ import { extname, join, relative } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
+  appBinary,
   appTitle,
   clickElement,
   findWindows,
@@ -275,6 +277,26 @@ describe('closing the window', () => {
       await waitUntil(() => !app.isRunning(), 'the application ending');
     } finally {
       await app.quit();
+    }
+  });
+});
+
+describe('start-up failure', () => {
+  test('a context that cannot be built ends the process with status 101 and one line', () => {
+    const home = mkdtempSync(join(tmpdir(), 'tolami-broken-'));
+    try {
+      const run = spawnSync(appBinary, [], {
+        env: { ...process.env, XDG_DATA_HOME: home, TOLAMI_TEST_BREAK_CONTEXT: '1' },
+        encoding: 'utf8',
+        timeout: 20000,
+      });
+      assert.equal(run.status, 101);
+      const lines = run.stderr.trim().split('\n');
+      assert.equal(lines.length, 1, `one line on stderr, got: ${run.stderr}`);
+      assert.match(lines[0], /application context/);
+      assert.equal(findWindows(appTitle).length, 0, 'no window was opened');
+    } finally {
+      rmSync(home, { recursive: true, force: true });
     }
   });
 });
