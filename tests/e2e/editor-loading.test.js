@@ -2,9 +2,9 @@
 // network cut off, a failed load is reported once and retried, and each file's model gets
 // the language of its extension.
 
-import { test } from 'node:test';
+import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage } from './browser-harness.js';
+import { closeSharedBrowser, openPage } from './browser-harness.js';
 import {
   editorLanguage,
   editorText,
@@ -15,10 +15,12 @@ import {
   waitForEditorFile,
 } from './editor-steps.js';
 
+after(closeSharedBrowser);
+
 const editorLoader = '/npm/monaco-editor@0.45.0/min/vs/loader.js';
 
 test('the editor loads with every request outside the page origin cut off', async () => {
-  const session = await openPage();
+  const session = await openPage({ shared: true });
   try {
     const { page, context, url } = session;
     const seen = [];
@@ -46,7 +48,7 @@ test('the editor loads with every request outside the page origin cut off', asyn
 });
 
 test('a failed load alerts once, leaves the list and images working, and the next opening retries', async () => {
-  const session = await openPage();
+  const session = await openPage({ shared: true });
   try {
     const { page, context, logs, dialogs } = session;
     const blockLoader = (route) => route.abort('internetdisconnected');
@@ -95,7 +97,7 @@ test('a failed load alerts once, leaves the list and images working, and the nex
 });
 
 test('two openings during one failing load show a single alert', async () => {
-  const session = await openPage();
+  const session = await openPage({ shared: true });
   try {
     const { page, context } = session;
     let release;
@@ -129,7 +131,7 @@ test('each file opens with the language of its extension', async () => {
     ['Script.JS', 'javascript'],
     ['css/theme.css', 'css'],
   ];
-  const session = await openPage();
+  const session = await openPage({ shared: true });
   try {
     const { page } = session;
     const files = Object.fromEntries(cases.map(([path]) => [path, `/* ${path} */`]));

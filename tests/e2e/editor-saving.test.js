@@ -1,9 +1,9 @@
 // The edit lock, saving and the unsaved-edit marks on the browser road (OPFS folders in
 // Chromium): what the pupil sees in the badge and on the Save button, and what reaches disk.
 
-import { test } from 'node:test';
+import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, readOpfsFile } from './browser-harness.js';
+import { closeSharedBrowser, openPage, readOpfsFile } from './browser-harness.js';
 import {
   badge,
   editorText,
@@ -16,6 +16,8 @@ import {
   waitForDialogs,
   waitForEditorFile,
 } from './editor-steps.js';
+
+after(closeSharedBrowser);
 
 const savedBadge = { text: ' 컴퓨터 파일에 저장 완료', className: 'status-badge green' };
 const unsavedBadge = { text: ' 변경 사항 저장 필요', className: 'status-badge orange' };
@@ -48,7 +50,7 @@ async function waitForDisk(page, folder, path, text) {
 }
 
 async function withProject(name, files, body) {
-  const session = await openPage();
+  const session = await openPage({ shared: true });
   try {
     await openProjectFolder(session, name, files);
     await body(session);

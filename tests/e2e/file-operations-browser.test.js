@@ -2,9 +2,9 @@
 // the name rules, every refusal with its exact text, what reaches the folder, and which
 // file is shown afterwards.
 
-import { test } from 'node:test';
+import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { listOpfsFolder, openPage, readOpfsFile } from './browser-harness.js';
+import { closeSharedBrowser, listOpfsFolder, openPage, readOpfsFile } from './browser-harness.js';
 import {
   editorText,
   listedFiles,
@@ -17,6 +17,8 @@ import {
   writeBehindPage,
 } from './editor-steps.js';
 
+after(closeSharedBrowser);
+
 const ruleMessages = {
   blanks: '파일 이름 앞뒤에 빈칸을 넣지 말아 주세요.',
   subfolder: '이번 기능은 프로젝트 폴더 바로 안의 파일 이름만 지원합니다. 예: index.html',
@@ -26,7 +28,7 @@ const ruleMessages = {
 };
 
 async function withProject(name, files, body, firstFile) {
-  const session = await openPage();
+  const session = await openPage({ shared: true });
   try {
     await openProjectFolder(session, name, files, firstFile);
     await body(session);
@@ -147,7 +149,7 @@ test('a file added to the folder from outside after loading is never emptied by 
 });
 
 test('an empty folder: the empty state button creates index.html and opens it', async () => {
-  const session = await openPage();
+  const session = await openPage({ shared: true });
   try {
     const { page } = session;
     page.answerDialog = () => false; // decline the starter file
@@ -417,7 +419,7 @@ test('deleting another file keeps unsaved edits of the files that stay', async (
 });
 
 test('file operations without a linked project refuse with their own alerts', async () => {
-  const session = await openPage();
+  const session = await openPage({ shared: true });
   try {
     const { page } = session;
     const cases = [
