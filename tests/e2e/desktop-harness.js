@@ -60,7 +60,11 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import WebDriver from 'webdriver';
+
+// The client logs every request and every expected failure (a poll for a dialog that is not
+// there yet); tests report what matters themselves. WDIO_LOG_LEVEL=info brings it back.
+process.env.WDIO_LOG_LEVEL ??= 'silent';
+const { default: WebDriver } = await import('webdriver');
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 
@@ -259,7 +263,7 @@ export async function launchApp({
       hostname: '127.0.0.1',
       port,
       path: '/',
-      logLevel: 'error',
+      logLevel: process.env.WDIO_LOG_LEVEL,
       connectionRetryCount: 0,
       capabilities: {
         'webkitgtk:browserOptions': { binary, args },
