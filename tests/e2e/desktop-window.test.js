@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { extname, join, relative } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -16,6 +16,7 @@ import {
   launchApp,
   pageDir,
   pageEval,
+  pressKeyOnWindow,
   requestWindowClose,
   runSecondInstance,
   screenshot,
@@ -255,6 +256,34 @@ describe('website data', () => {
       assert.equal(stored, '백업 1');
     } finally {
       await app.quit();
+    }
+  });
+});
+
+describe('downloads without a test folder', () => {
+  test('the save dialog starts in the Downloads folder with the suggested name', async () => {
+    const home = mkdtempSync(join(tmpdir(), 'tolami-home-'));
+    const downloads = join(home, '다운로드');
+    mkdirSync(downloads);
+    mkdirSync(join(home, '.config'));
+    writeFileSync(join(home, '.config', 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
+    const app = await launchApp({ dataHome: home, env: { HOME: home } });
+    try {
+      await pageEval(app.session, () => {
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(new Blob(['zip'], { type: 'application/zip' }));
+        link.download = 'project.zip';
+        document.body.append(link);
+        link.click();
+        link.remove();
+      });
+      // Enter accepts what the dialog proposes: the suggested name in the Downloads folder.
+      await pressKeyOnWindow('저장할 위치 선택', 'Return');
+      await waitUntil(() => existsSync(join(downloads, 'project.zip')), 'the download in the Downloads folder');
+      assert.equal(readFileSync(join(downloads, 'project.zip'), 'utf8'), 'zip');
+    } finally {
+      await app.quit();
+      rmSync(home, { recursive: true, force: true });
     }
   });
 });
