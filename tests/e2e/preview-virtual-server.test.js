@@ -2,6 +2,10 @@
 // the page, which answers from its project file map with the bridges inserted into HTML.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { mkdtempSync, readdirSync, rmSync, symlinkSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { openPage, pageDir } from './browser-harness.js';
 import { checkAnswer, fetchVirtualFiles, projectFiles, requestCases } from './preview-cases.js';
 import { waitForFrameLoad, withPreviewProject } from './preview-helpers.js';
 
@@ -42,4 +46,21 @@ test('a request from a focused preview window is answered by the page, not put t
     await page.click('#btn-refresh-preview');
     await waitForFrameLoad(page);
   });
+});
+
+test('a worker that cannot be registered is reported and start-up goes on', async () => {
+  // The page build without its sw.js.
+  const dir = mkdtempSync(join(tmpdir(), 'tolami-no-worker-'));
+  for (const name of readdirSync(pageDir)) {
+    if (name !== 'sw.js') symlinkSync(join(pageDir, name), join(dir, name));
+  }
+  const session = await openPage({ dir });
+  try {
+    const failures = session.logs.filter((entry) => entry.type === 'error' && entry.text.startsWith('Service Worker 등록 실패:'));
+    assert.equal(failures.length, 1, `logs: ${JSON.stringify(session.logs)}`);
+    assert.equal(await session.page.textContent('#preview-size-label'), '360 x 520', 'later start-up steps ran');
+  } finally {
+    await session.close();
+    rmSync(dir, { recursive: true, force: true });
+  }
 });
