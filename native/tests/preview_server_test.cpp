@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -495,6 +497,46 @@ TEST_F(PreviewServerTest, DiscardedSenderWithoutASignalDoesNotStopTheServer) {
   EXPECT_EQ(fetch(port, "GET / HTTP/1.1\r\n\r\n"), response(200, "OK", kHtml, kIndex));
   EXPECT_EQ(listening_ports().count(port), 1u);
   break_listener(port);  // nothing else could end it
+}
+
+TEST_F(PreviewServerTest, ServerThreadThatCannotStartIsAnError) {
+  // In a child that may not create another task: as root the limit only binds after
+  // giving up root, so the child becomes "nobody" first.
+  fs::permissions(root_, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipe_fds[0]);
+    const rlimit none{0, 0};
+    if ((geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) ||
+        setrlimit(RLIMIT_NPROC, &none) != 0) {
+      _exit(3);
+    }
+    try {
+      const std::set<std::uint16_t> before = listening_ports();
+      auto started = start_project_server(project_.string(), store_);
+      std::string report = started ? "started" : started.error();
+      if (store_.running.has_value()) report += " | store holds a server";
+      if (listening_ports() != before) report += " | listener left open";
+      if (::write(pipe_fds[1], report.data(), report.size()) < 0) _exit(4);
+    } catch (...) {
+      _exit(5);  // the failure escaped as an exception
+    }
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    report.append(buffer, got);
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  EXPECT_EQ(report,
+            "로컬 서버를 시작할 수 없습니다: Resource temporarily unavailable (os error 11)");
 }
 
 TEST_F(PreviewServerTest, BrowserThatCannotStartFailsWhileTheServerKeepsServing) {
