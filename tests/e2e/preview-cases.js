@@ -10,7 +10,7 @@ export const WEBP_BYTES = Uint8Array.from([82, 73, 70, 70, 4, 0, 0, 0, 87, 69, 6
 export const INDEX_HTML =
   '<!doctype html><html lang="ko"><head><title>root</title></head><body><p id="out">...</p>' +
   '<script>fetch("data.json").then((r) => r.json()).then((d) => { document.getElementById("out").textContent = "n=" + d.n; console.log("loaded", d); });</script>' +
-  '</body></html>';
+  '<script src="script.js"></script></body></html>';
 
 export const projectFiles = {
   'index.html': INDEX_HTML,
@@ -22,6 +22,7 @@ export const projectFiles = {
   'LOUD.HTML': '<html><head><title>loud</title></head></html>',
   '내 파일 이름.txt': '안녕하세요',
   'style.css': 'h1 { color: red; }',
+  'script.js': 'document.title = "v1";',
   'data.json': '{"n": 42}',
   'photo.png': PNG_BYTES,
   'pic.webp': WEBP_BYTES,

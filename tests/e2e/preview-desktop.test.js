@@ -53,13 +53,35 @@ describe('virtual server in the desktop window', () => {
       };
     });
     assert.match(frame.src, /^tolami:\/\/app\/virtual-server\/index\.html\?t=\d+$/);
-    assert.deepEqual(frame.scripts, ['tolami-console-bridge', 'tolami-hot-css-bridge', '']);
+    assert.deepEqual(frame.scripts, ['tolami-console-bridge', 'tolami-hot-css-bridge', '', '']);
     assert.equal(frame.address, '미리보기: index.html');
     // the console bridge reaches the panel from this engine's frame too
     const entry = await waitForPageSignal(app.session, () =>
       [...document.querySelectorAll('#console-logs .log-item')].map((item) => item.innerText).find((text) => text.includes('loaded')),
     );
     assert.equal(entry, '📢 loaded {"n":42}');
+  });
+
+  test('an unsaved edit of a script reaches the frame on its reload, not a cached copy', async () => {
+    const { session } = app;
+    const frameTitle = () => document.getElementById('preview-frame').contentDocument?.title;
+    assert.equal(await waitForPageSignal(session, frameTitle), 'v1');
+    await pageEval(session, () => {
+      const row = [...document.querySelectorAll('#file-list .file-item')].find(
+        (item) => item.querySelector('.file-name')?.textContent === 'script.js',
+      );
+      row.click();
+    });
+    await waitForPageSignal(session, () => window.monaco?.editor.getEditors()[0]?.getModel()?.getValue() === 'document.title = "v1";', {
+      timeout: 30000,
+    });
+    await pageEval(session, () => {
+      document.getElementById('btn-toggle-edit').click();
+      const editor = window.monaco.editor.getEditors()[0];
+      editor.setSelection(editor.getModel().getFullModelRange());
+      editor.trigger('keyboard', 'type', { text: 'document.title = "v2";' });
+    });
+    assert.equal(await waitForPageSignal(session, () => document.getElementById('preview-frame').contentDocument?.title === 'v2' && 'v2'), 'v2');
   });
 
   test('a preview window is served from the main window\'s files', async () => {
