@@ -315,14 +315,15 @@ TEST_F(PreviewServerTest, ErrorPagesCarryTheByteLengthOfTheirMessage) {
       {"GET /../a.html HTTP/1.1\r\n\r\n", "HTTP/1.1 403 Forbidden", "Content-Length: 45"},
       {"GET /a.exe HTTP/1.1\r\n\r\n", "HTTP/1.1 403 Forbidden", "Content-Length: 45"},
       {"GET /none.css HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found", "Content-Length: 34"},
+      {"GET /mem.txt HTTP/1.1\r\n\r\n", "HTTP/1.1 500 Internal Server Error", "Content-Length: 34"},
   };
+  fs::create_symlink("/proc/self/mem", project_ / "mem.txt");
   const std::uint16_t port = start();
   for (const auto& c : cases) {
     const std::string answer = fetch(port, c.request);
     EXPECT_EQ(answer.substr(0, answer.find("\r\n")), c.status_line) << c.request;
     EXPECT_NE(answer.find("\r\n" + c.length + "\r\n"), std::string::npos) << answer;
   }
-  EXPECT_EQ(std::string_view(kUnreadable).size(), 34u);
 }
 
 TEST(ContentType, UnknownOrMissingExtensionIsOctetStream) {
