@@ -247,7 +247,7 @@ TEST_F(PreviewServerTest, AnswersEachRequestWithExactResponseBytes) {
   write("node_modules/lib.js", "blocked");
   write("notes.bin", "binary");
   fs::create_directories(project_ / "folder.html");
-  fs::create_symlink("/proc/self/mem", project_ / "mem.txt");  // a regular file read fails on
+  fs::create_symlink("/proc/self/mem", project_ / "mem.txt");  // regular, but unreadable
   const std::uint16_t port = start();
 
   const std::string index = response(200, "OK", kHtml, kIndex);
