@@ -358,3 +358,54 @@ test('unsaved changes: no stops, a failed save stops the backup, a good save goe
     assert.equal(session.dialogs.length, 5);
   });
 });
+
+test('without a database the page goes on: empty list, backups refused, restores find nothing', async () => {
+  await withSession(async (session) => {
+    const { page, logs, url } = session;
+    // A newer version of the database already exists, so opening version 2 fails. It is made
+    // from another document of the same origin, where no page holds a connection that would
+    // block the upgrade.
+    await page.goto(`${url}/npm/jszip@3.10.1/dist/jszip.min.js`);
+    await page.evaluate(
+      () =>
+        new Promise((resolve, reject) => {
+          const request = indexedDB.open('TolamiSchoolDB', 3);
+          request.onsuccess = () => {
+            request.result.close();
+            resolve();
+          };
+          request.onerror = () => reject(request.error);
+        }),
+    );
+    await page.goto(`${url}/index.html`);
+    await page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
+    assert.ok(
+      logs.some(
+        (entry) =>
+          entry.type === 'warning' &&
+          entry.text.startsWith('IndexedDB를 열지 못했습니다. 최근 항목 기능이 작동하지 않습니다.'),
+      ),
+      'the console warning',
+    );
+    assert.equal(await page.locator('#recent-list > .empty-recent').count(), 1);
+
+    await openProjectFolder(session, 'no-db', { 'index.html': '<p>db 없음</p>' });
+    await page.click('#btn-save-backup');
+    assert.deepEqual(await waitForDialogs(session, 1), {
+      type: 'alert',
+      message: '백업을 저장하지 못했습니다. 브라우저 저장소 상태를 확인해 주세요.',
+    });
+    assert.ok(
+      logs.some((entry) => entry.type === 'error' && entry.text.includes('백업 저장소를 열 수 없습니다.')),
+      'the reason is logged',
+    );
+    await page.click('#btn-restore-backup');
+    assert.deepEqual(await waitForDialogs(session, 2), {
+      type: 'alert',
+      message: '슬롯 1에 저장된 백업이 없습니다.',
+    });
+    // Opening the folder wrote no card.
+    await page.click('#btn-back-home');
+    await page.waitForSelector('#recent-list > .empty-recent');
+  });
+});
