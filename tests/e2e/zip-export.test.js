@@ -125,30 +125,52 @@ test('the archive holds the files from memory with their bytes, folders kept, na
   });
 });
 
-test('while the library loads the badge says saving; when it fails nothing downloads and the badge returns', async () => {
+test('while the library loads the badge says saving; a failed load downloads nothing, two presses download twice', async () => {
   await withSession(async (session) => {
     const { page } = session;
-    let failLoad;
-    const held = new Promise((resolve) => (failLoad = resolve));
+    // Each request for the library waits for the test to let it fail or go through.
+    let release;
+    let held;
+    const hold = () => (held = new Promise((resolve) => (release = resolve)));
+    hold();
     await page.route('**/jszip.min.js', async (route) => {
-      await held;
-      await route.abort();
+      const outcome = await held;
+      if (outcome === 'fail') await route.abort();
+      else await route.continue();
     });
     await openProjectFolder(session, 'offline', { 'index.html': '<p>hi</p>' });
     const badgeBefore = await badge(page);
     const downloads = [];
     page.on('download', (download) => downloads.push(download));
+    const badgeReturned = () =>
+      waitFor(
+        async () => JSON.stringify(await badge(page)) === JSON.stringify(badgeBefore),
+        'the badge to return',
+      );
 
     await page.click('#btn-download-zip');
     await waitFor(async () => (await jszipScripts(page)) === 1, 'the script element');
     assert.equal((await badge(page)).text, ' 파일 저장 중...');
-    failLoad();
-    await waitFor(
-      async () => JSON.stringify(await badge(page)) === JSON.stringify(badgeBefore),
-      'the badge to return',
-    );
+    release('fail');
+    await badgeReturned();
     await page.waitForTimeout(500);
     assert.equal(downloads.length, 0);
     assert.deepEqual(session.dialogs, [], 'a library that does not load is not reported');
+
+    // A second press while the library is still loading appends its own script element, and
+    // each load builds and downloads the archive.
+    hold();
+    await page.click('#btn-download-zip');
+    await page.click('#btn-download-zip');
+    await waitFor(async () => (await jszipScripts(page)) === 3, 'two more script elements');
+    assert.equal((await badge(page)).text, ' 파일 저장 중...');
+    release('load');
+    await waitFor(() => downloads.length === 2, 'two downloads');
+    assert.deepEqual(
+      downloads.map((download) => download.suggestedFilename()),
+      ['offline.zip', 'offline.zip'],
+    );
+    await badgeReturned();
+    assert.deepEqual(session.logs.filter((entry) => entry.type === 'pageerror'), []);
   });
 });

@@ -96,24 +96,38 @@ function loadZipLibrary() {
 
 // The editor's module loader defines define.amd, and JSZip's build registers itself as an
 // anonymous module instead of setting window.JSZip whenever it sees that. Hide the property
-// from this one script while it runs; every other script still sees the loader as it is.
+// from the library's own script elements while they run; every other script still sees the
+// loader as it is. One getter serves every load under way, since a second press can append
+// a second element before the first has run.
+const scriptsWithoutAmd = new Set();
+let amdHidden = null;
+
 function hideAmdFrom(script) {
-  const define = window.define;
-  if (typeof define !== 'function' || !Object.hasOwn(define, 'amd')) return () => {};
-  const original = Object.getOwnPropertyDescriptor(define, 'amd');
-  if (!original.configurable) return () => {};
-  const value = define.amd;
-  Object.defineProperty(define, 'amd', {
-    configurable: true,
-    enumerable: original.enumerable,
-    get: () => (document.currentScript === script ? undefined : value),
-    set: (next) => {
-      Object.defineProperty(define, 'amd', { ...original, value: next });
-    },
-  });
+  if (!amdHidden) {
+    const define = window.define;
+    if (typeof define !== 'function' || !Object.hasOwn(define, 'amd')) return () => {};
+    const original = Object.getOwnPropertyDescriptor(define, 'amd');
+    if (!original.configurable) return () => {};
+    const value = define.amd;
+    const getter = () => (scriptsWithoutAmd.has(document.currentScript) ? undefined : value);
+    Object.defineProperty(define, 'amd', {
+      configurable: true,
+      enumerable: original.enumerable,
+      get: getter,
+      set: (next) => Object.defineProperty(define, 'amd', { ...original, value: next }),
+    });
+    amdHidden = { define, original, getter };
+  }
+  scriptsWithoutAmd.add(script);
   return () => {
-    const now = Object.getOwnPropertyDescriptor(define, 'amd');
-    if (now && now.get) Object.defineProperty(define, 'amd', original);
+    scriptsWithoutAmd.delete(script);
+    if (scriptsWithoutAmd.size > 0 || !amdHidden) return;
+    const { define, original, getter } = amdHidden;
+    amdHidden = null;
+    // Put the loader's own property back, unless someone has replaced it meanwhile.
+    if (Object.getOwnPropertyDescriptor(define, 'amd')?.get === getter) {
+      Object.defineProperty(define, 'amd', original);
+    }
   };
 }
 
