@@ -158,7 +158,7 @@ describe('desktop launcher with a folder that has index.html', () => {
     });
   });
 
-  test('the hidden panel reopens the browser at the last address and stops the server', async () => {
+  test('the hidden panel reopens the browser at the last address, stops the server, picks and runs', async () => {
     const { url } = await launcherState(app.session);
     const before = browser.opened().length;
     await click(app.session, 'btn-native-open-browser');
@@ -179,6 +179,18 @@ describe('desktop launcher with a folder that has index.html', () => {
       ['', true, true, true],
     );
     await waitFor(async () => !(await portIsListening(portOf(url))), 'the server to stop', 3000);
+
+    // Pick and run: the host dialog's folder is served and its address remembered.
+    const opened = browser.opened().length;
+    await click(app.session, 'btn-native-pick-folder');
+    await waitFor(() => browser.opened().length === opened + 1, 'the browser for the picked folder');
+    const picked = browser.opened().at(-1);
+    await waitForPageSignal(app.session, () =>
+      document.getElementById('native-server-status').textContent ===
+      '서버 실행 중: 쿠키 게임 - 새 브라우저 창을 열었습니다.',
+    );
+    assert.equal((await launcherState(app.session)).url, picked);
+    assert.equal(await (await fetch(loopback(picked))).text(), files['index.html']);
   });
 
   test('the ZIP export is named after the folder and holds its files byte for byte', async () => {
