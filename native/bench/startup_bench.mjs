@@ -22,12 +22,15 @@ const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const targets = { startMs: 1000, pssMb: 300 };
 
 const clockTicks = 100; // USER_HZ on Linux
-const bootTimeMs = Number(/btime (\d+)/.exec(readFileSync('/proc/stat', 'utf8'))[1]) * 1000;
 
+// The start as wall-clock time, from its age: /proc's boot time has whole seconds only.
 function processStartMs(pid) {
+  const now = Date.now();
+  const uptimeMs = Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]) * 1000;
   const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
   const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-  return bootTimeMs + (Number(fields[19]) * 1000) / clockTicks; // field 22: starttime
+  const startedAfterBootMs = (Number(fields[19]) * 1000) / clockTicks; // field 22: starttime
+  return now - (uptimeMs - startedAfterBootMs);
 }
 
 function descendants(pid) {
