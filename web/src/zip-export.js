@@ -44,7 +44,12 @@ let badgeSaving = null;
 
 function badgeSnapshot() {
   const badge = dom.syncStatus;
-  return { className: badge.className, html: badge.innerHTML, title: badge.getAttribute('title') };
+  return {
+    className: badge.className,
+    html: badge.innerHTML,
+    nodes: [...badge.childNodes].map((node) => node.cloneNode(true)),
+    title: badge.getAttribute('title'),
+  };
 }
 
 function sameBadge(a, b) {
@@ -67,7 +72,7 @@ function holdSavingBadge() {
       if (badgeHolds > 0 || !sameBadge(badgeSnapshot(), badgeSaving)) return;
       const badge = dom.syncStatus;
       badge.className = badgeBefore.className;
-      badge.innerHTML = badgeBefore.html;
+      badge.replaceChildren(...badgeBefore.nodes);
       if (badgeBefore.title === null) badge.removeAttribute('title');
       else badge.setAttribute('title', badgeBefore.title);
     },
