@@ -179,7 +179,9 @@ describe('the application window', () => {
     const child = await pageEval(app.session, async () => {
       const opened = window.__opened;
       await new Promise((done) => {
-        const poll = () => (opened.document?.readyState === 'complete' ? done() : setTimeout(poll, 50));
+        // The new window starts on about:blank; wait for the app page itself.
+        const loaded = () => opened.location.href === 'tolami://app/index.html' && opened.document.readyState === 'complete';
+        const poll = () => (loaded() ? done() : setTimeout(poll, 50));
         poll();
       });
       // Reading the other window's document works only on the same origin.
