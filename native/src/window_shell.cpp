@@ -614,6 +614,8 @@ void set_up_web_context(WindowShell& shell) {
 #endif
 
 #ifdef TOLAMI_TEST_BUILD
+  // WebKitWebDriver starts the app with this variable set; a plain launch of a test build
+  // (a second instance, a person trying it) gets an ordinary window.
   shell.automation = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
   webkit_web_context_set_automation_allowed(shell.web_context, shell.automation);
   g_signal_connect(shell.web_context, "automation-started", G_CALLBACK(on_automation_started),
