@@ -13,13 +13,25 @@ import { launchApp, pageEval, waitForPageSignal } from './desktop-harness.js';
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
-async function click(session, selector) {
-  await waitForPageSignal(session, (selector) => Boolean(document.querySelector(selector)), {
-    args: [selector],
-  });
-  const element = await session.findElement('css selector', selector);
-  if (!element[elementKey]) throw new Error(`${selector}: ${JSON.stringify(element)}`);
-  await session.elementClick(element[elementKey]);
+// The file list is redrawn whenever a file gains or loses its unsaved mark, so an element
+// found a moment ago may be gone; look it up again until the click lands.
+async function click(session, selector, timeout = 10000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    await waitForPageSignal(session, (selector) => Boolean(document.querySelector(selector)), {
+      args: [selector],
+    });
+    try {
+      const element = await session.findElement('css selector', selector);
+      if (!element[elementKey]) throw new Error(`${selector}: ${JSON.stringify(element)}`);
+      await session.elementClick(element[elementKey]);
+      return;
+    } catch (error) {
+      const redrawn = /not interactable|stale element|no such element/.test(error.message);
+      if (!redrawn || Date.now() > until) throw error;
+      await sleep(100);
+    }
+  }
 }
 
 // Waits for the page's next alert, confirm or prompt, answers it and returns its text.
