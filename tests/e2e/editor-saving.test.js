@@ -227,6 +227,34 @@ test('a failed write through the handle is logged by the writer and by the save'
   });
 });
 
+test('locking settles the current file only: edits in another file keep their mark and survive a reload', async () => {
+  const files = { 'index.html': 'home', 'style.css': 'p {}' };
+  await withProject('lock-other', files, async (session) => {
+    const { page } = session;
+    page.answerDialog = () => false;
+    await page.click('#btn-toggle-edit');
+    await typeAtEnd(page, ' edited');
+    await openListedFile(page, 'style.css');
+    await waitForEditorFile(page, 'style.css');
+
+    await page.click('#btn-toggle-edit');
+    assert.deepEqual(await waitForDialogs(session, 1), { type: 'confirm', message: lockQuestion });
+    assert.deepEqual(
+      (await listedFiles(page)).filter((row) => row.unsaved).map((row) => row.path),
+      ['index.html'],
+    );
+    await assertBadge(page, unsavedBadge, 'while index.html is unsaved');
+
+    // Creating a file reloads the map from the folder; the edit must stay in memory.
+    await page.click('#btn-add-script-file');
+    await waitForEditorFile(page, 'script.js');
+    await openListedFile(page, 'index.html');
+    await waitForEditorFile(page, 'index.html');
+    assert.equal(await editorText(page), 'home edited');
+    assert.equal(await diskText(page, 'lock-other', 'index.html'), 'home');
+  });
+});
+
 test('edits in a file that is not current survive saving another file, creating a file and switching', async () => {
   const files = { 'index.html': 'home', 'style.css': 'p {}' };
   await withProject('two-dirty', files, async (session) => {

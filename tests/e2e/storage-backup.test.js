@@ -7,10 +7,12 @@ import {
   badge,
   editorText,
   listedFiles,
+  openListedFile,
   openProjectFolder,
   typeAtEnd,
   waitFor,
   waitForDialogs,
+  waitForEditorFile,
 } from './editor-steps.js';
 
 const png = Uint8Array.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 255, 128, 7]);
@@ -407,5 +409,28 @@ test('without a database the page goes on: empty list, backups refused, restores
     // Opening the folder wrote no card.
     await page.click('#btn-back-home');
     await page.waitForSelector('#recent-list > .empty-recent');
+  });
+});
+
+test('an unsaved edit in a file that is not current goes into the backup from memory', async () => {
+  await withSession(async (session) => {
+    const { page } = session;
+    await openProjectFolder(session, 'two-files', { 'index.html': '<p>a</p>', 'style.css': 'p {}' });
+    await page.click('#btn-toggle-edit');
+    await typeAtEnd(page, '메모');
+    await openListedFile(page, 'style.css');
+    await waitForEditorFile(page, 'style.css');
+
+    page.answerDialog = () => true;
+    await page.click('#btn-save-backup');
+    await waitFor(() => readBackup(page, 'folder:two-files:slot:1'), 'the backup record');
+    const record = await readBackup(page, 'folder:two-files:slot:1');
+    assert.ok(record.files['index.html'].includes('메모'), 'the edit is backed up from memory');
+    assert.deepEqual(
+      session.dialogs.map((dialog) => dialog.type),
+      ['confirm'],
+      'saving the current file was enough; no stop alert',
+    );
+    assert.equal((await readOpfsFile(page, 'two-files', 'index.html')).toString(), '<p>a</p>');
   });
 });

@@ -451,9 +451,11 @@ export function toggleEditLock() {
     dom.saveFile.classList.add('hidden');
     setEditorReadOnly(true);
     dom.monacoContainer.classList.add('read-only-mask');
-    state.hasUnsavedChanges = false;
+    // Locking settles the current file only. Edits in other files stay marked, so a later
+    // reload from the folder keeps them and the leave warning still asks.
+    if (state.currentFile && state.unsavedFiles.delete(state.currentFile)) renderFileList();
     updateSaveButton();
-    setSaveStatus();
+    setSaveStatus(state.hasUnsavedChanges ? 'unsaved' : undefined);
   }
   if (state.currentFile) openFile(state.currentFile);
 }

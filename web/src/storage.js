@@ -251,7 +251,9 @@ export async function saveBackup() {
       return;
     }
     await saveCurrentFile();
-    if (state.hasUnsavedChanges) {
+    // Only the current file is saved here; edits in other files go into the backup from
+    // memory, so they alone must not stop it.
+    if (state.unsavedFiles.has(state.currentFile)) {
       alert('저장이 끝나지 않아 백업을 멈췄습니다. 먼저 저장 상태를 확인해 주세요.');
       return;
     }
