@@ -14,7 +14,8 @@ using Json = nlohmann::json;
 // The arguments read so far, or the bridge's argument error for the first bad one.
 class Arguments {
  public:
-  Arguments(std::string_view command, const Json& args) : command_(command), args_(args) {}
+  Arguments(std::string_view command, const Json& args, const FolderGrants* grants)
+      : command_(command), args_(args), grants_(grants) {}
 
   // The string under `key`; after the first failure every later read is skipped.
   std::string text(const char* key) {
@@ -35,6 +36,11 @@ class Arguments {
 
   const std::optional<std::string>& error() const { return error_; }
 
+  // Whether `folder` may be touched: always without grants, else only a chosen folder.
+  bool granted(const std::string& folder) const {
+    return grants_ == nullptr || grants_->folders.contains(folder);
+  }
+
  private:
   void fail(const char* key, const std::string& reason) {
     error_ = "invalid args `" + std::string(key) + "` for command `" + std::string(command_) +
@@ -43,6 +49,7 @@ class Arguments {
 
   std::string_view command_;
   const Json& args_;
+  const FolderGrants* grants_;
   std::optional<std::string> error_;
 };
 
@@ -53,6 +60,9 @@ CommandOutcome resolved(std::string json) {
 CommandOutcome rejected(std::string text) {
   return {CommandOutcome::Kind::kRejected, std::move(text)};
 }
+
+// Every folder command's answer for a folder the pupil did not choose.
+CommandOutcome folder_not_granted() { return rejected("프로젝트 폴더를 찾을 수 없습니다."); }
 
 CommandOutcome finish(Status status) {
   return status ? resolved("null") : rejected(std::move(status.error()));
@@ -67,6 +77,7 @@ constexpr std::array<std::pair<std::string_view, Handler>, 7> kCommands = {{
      [](Arguments& args, ServerStore& store) {
        std::string folder_path = args.text("folderPath");
        if (args.error()) return rejected(*args.error());
+       if (!args.granted(folder_path)) return folder_not_granted();
        auto response = start_project_server(folder_path, store);
        if (!response) return rejected(std::move(response.error()));
        return resolved(server_response_to_json(*response));
@@ -77,6 +88,7 @@ constexpr std::array<std::pair<std::string_view, Handler>, 7> kCommands = {{
      [](Arguments& args, ServerStore&) {
        std::string folder_path = args.text("folderPath");
        if (args.error()) return rejected(*args.error());
+       if (!args.granted(folder_path)) return folder_not_granted();
        auto files = list_project_files(folder_path);
        if (!files) return rejected(std::move(files.error()));
        return resolved(project_files_to_json(*files));
@@ -87,6 +99,7 @@ constexpr std::array<std::pair<std::string_view, Handler>, 7> kCommands = {{
        std::string file_path = args.text("filePath");
        std::string content = args.text("content");
        if (args.error()) return rejected(*args.error());
+       if (!args.granted(folder_path)) return folder_not_granted();
        return finish(write_project_file(folder_path, file_path, content));
      }},
     {"rename_project_file",
@@ -95,6 +108,7 @@ constexpr std::array<std::pair<std::string_view, Handler>, 7> kCommands = {{
        std::string old_file_path = args.text("oldFilePath");
        std::string new_file_path = args.text("newFilePath");
        if (args.error()) return rejected(*args.error());
+       if (!args.granted(folder_path)) return folder_not_granted();
        return finish(rename_project_file(folder_path, old_file_path, new_file_path));
      }},
     {"delete_project_file",
@@ -102,6 +116,7 @@ constexpr std::array<std::pair<std::string_view, Handler>, 7> kCommands = {{
        std::string folder_path = args.text("folderPath");
        std::string file_path = args.text("filePath");
        if (args.error()) return rejected(*args.error());
+       if (!args.granted(folder_path)) return folder_not_granted();
        return finish(delete_project_file(folder_path, file_path));
      }},
     {"open_project_url",
@@ -112,17 +127,27 @@ constexpr std::array<std::pair<std::string_view, Handler>, 7> kCommands = {{
      }},
 }};
 
-}  // namespace
-
-CommandOutcome dispatch_command(std::string_view name, const nlohmann::json& args,
-                                ServerStore& store) {
+CommandOutcome dispatch(std::string_view name, const nlohmann::json& args, ServerStore& store,
+                        const FolderGrants* grants) {
   for (const auto& [command, handler] : kCommands) {
     if (command == name) {
-      Arguments arguments(command, args);
+      Arguments arguments(command, args, grants);
       return handler(arguments, store);
     }
   }
   return {CommandOutcome::Kind::kNotHandled, {}};
+}
+
+}  // namespace
+
+CommandOutcome dispatch_command(std::string_view name, const nlohmann::json& args,
+                                ServerStore& store) {
+  return dispatch(name, args, store, nullptr);
+}
+
+CommandOutcome dispatch_command(std::string_view name, const nlohmann::json& args,
+                                ServerStore& store, const FolderGrants& grants) {
+  return dispatch(name, args, store, &grants);
 }
 
 std::string server_response_to_json(const ServerResponse& response) {

@@ -1,6 +1,7 @@
 // The command table: the seven commands the page may invoke through the bridge.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -18,11 +19,23 @@ struct CommandOutcome {
   std::string text;
 };
 
+// The project folders the pupil chose in the folder dialog during this run. The preview
+// frame shares the page's origin, so a script of a previewed project could reach the bridge
+// too; limiting the folder commands to chosen folders keeps it out of every other folder.
+struct FolderGrants {
+  std::set<std::string> folders;
+};
+
 // Runs the command `name` (exact, case-sensitive) with the JSON argument object `args`.
 // Arguments are read in the table's order and the first missing or non-string one rejects
 // the call before anything runs; keys a command does not read are ignored.
 CommandOutcome dispatch_command(std::string_view name, const nlohmann::json& args,
                                 ServerStore& store);
+
+// The same, for the window's bridge: once its arguments are read, a command that names a
+// folder not in `grants` is refused with "프로젝트 폴더를 찾을 수 없습니다." and does nothing.
+CommandOutcome dispatch_command(std::string_view name, const nlohmann::json& args,
+                                ServerStore& store, const FolderGrants& grants);
 
 // {"url":…,"port":…,"folderName":…}, in that key order.
 std::string server_response_to_json(const ServerResponse& response);

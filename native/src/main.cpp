@@ -93,7 +93,10 @@ void run() {
   add_folder_dialog(*shell);
   ServerStore store;
   manage_server_store(*shell, store);
-  set_command_handler(*shell, dispatch_command);
+  set_command_handler(*shell, [](std::string_view name, const nlohmann::json& args,
+                                 ServerStore& server_store, const FolderGrants& grants) {
+    return dispatch_command(name, args, server_store, grants);
+  });
   const AppContext context = build_context_or_exit();
   const int status = run_window_shell(*shell, context);
   shell.reset();

@@ -20,6 +20,8 @@ struct WindowShell {
   bool folder_dialog = false;
   ServerStore* store = nullptr;
   CommandHandler handler;
+  // Folders answered by the folder dialog; the only ones the folder commands may touch.
+  FolderGrants folder_grants;
   const AppContext* context = nullptr;
 
   WebKitWebContext* web_context = nullptr;
@@ -319,11 +321,13 @@ void reject(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& 
 
 // Holds a pending answer to the page while the folder chooser is open.
 struct FolderDialogRequest {
+  WindowShell* shell;
   WebKitScriptMessageReply* reply;
   JSCContext* js;
 };
 
 void finish_folder_request(FolderDialogRequest* request, const char* path) {
+  if (path) request->shell->folder_grants.folders.insert(path);
   resolve(request->reply, request->js, path ? dump_json(path) : "null");
   webkit_script_message_reply_unref(request->reply);
   g_object_unref(request->js);
@@ -342,7 +346,7 @@ void on_folder_chosen(GtkNativeDialog* chooser, gint response, gpointer data) {
 
 void open_folder_dialog(WindowShell& shell, const nlohmann::json& args,
                         WebKitScriptMessageReply* reply, JSCContext* js) {
-  auto* request = new FolderDialogRequest{webkit_script_message_reply_ref(reply),
+  auto* request = new FolderDialogRequest{&shell, webkit_script_message_reply_ref(reply),
                                           static_cast<JSCContext*>(g_object_ref(js))};
 #ifdef TOLAMI_TEST_BUILD
   // Typing into the real chooser is unreliable under Xvfb; tests name the folder instead
@@ -388,7 +392,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
   }
   CommandOutcome outcome;
   try {
-    if (shell.handler && shell.store) outcome = shell.handler(command, args, *shell.store);
+    if (shell.handler && shell.store) outcome = shell.handler(command, args, *shell.store, shell.folder_grants);
   } catch (const std::exception& error) {
     outcome = {CommandOutcome::Kind::kRejected, error.what()};
   }

@@ -43,8 +43,10 @@ struct AppContext {
   WindowConfig window;
 };
 
+// `grants` holds the folders the pupil chose in the folder dialog so far.
 using CommandHandler = std::function<CommandOutcome(
-    std::string_view name, const nlohmann::json& args, ServerStore& store)>;
+    std::string_view name, const nlohmann::json& args, ServerStore& store,
+    const FolderGrants& grants)>;
 
 struct WindowShell;
 struct WindowShellDeleter {

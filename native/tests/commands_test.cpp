@@ -36,6 +36,13 @@ std::string run(std::string_view name, const Json& args) {
   return kind_name(outcome.kind) + ": " + outcome.text;
 }
 
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 class Commands : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -175,6 +182,49 @@ TEST(ServerResponseJson, KeysInOrderAndTextEscaped) {
             R"({"url":"http://localhost:5173/index.html","port":5173,"folderName":"내 \"숙제\""})");
   EXPECT_EQ(server_response_to_json({"u", 65535, "a\xff"}),
             "{\"url\":\"u\",\"port\":65535,\"folderName\":\"a\xEF\xBF\xBD\"}");
+}
+
+TEST_F(Commands, WithGrantsOnlyChosenFoldersAreTouched) {
+  const fs::path chosen = folder_ / "chosen";
+  const fs::path other = folder_ / "other";
+  fs::create_directories(chosen);
+  fs::create_directories(other);
+  std::ofstream(other / "index.html") << "keep";
+  std::ofstream(chosen / "index.html") << "mine";
+  FolderGrants grants;
+  grants.folders.insert(chosen.string());
+  auto run_granted = [&](std::string_view name, const Json& args) {
+    ServerStore store;
+    const CommandOutcome outcome = dispatch_command(name, args, store, grants);
+    return kind_name(outcome.kind) + ": " + outcome.text;
+  };
+
+  const std::string refused = "rejected: 프로젝트 폴더를 찾을 수 없습니다.";
+  const std::string o = other.string();
+  const std::pair<const char*, Json> not_chosen[] = {
+      {"list_project_files", {{"folderPath", o}}},
+      {"write_project_file", {{"folderPath", o}, {"filePath", "index.html"}, {"content", "x"}}},
+      {"rename_project_file",
+       {{"folderPath", o}, {"oldFilePath", "index.html"}, {"newFilePath", "b.html"}}},
+      {"delete_project_file", {{"folderPath", o}, {"filePath", "index.html"}}},
+      {"start_project_server", {{"folderPath", o}}},
+      // A path that names the same folder in other words is still not the chosen one.
+      {"list_project_files", {{"folderPath", chosen.string() + "/../other"}}},
+  };
+  for (const auto& [name, args] : not_chosen) {
+    EXPECT_EQ(run_granted(name, args), refused) << name << " " << args.dump();
+  }
+  EXPECT_EQ(read_file(other / "index.html"), "keep");
+  EXPECT_TRUE(fs::exists(other / "index.html"));
+
+  // Argument errors still come first, and the chosen folder works as before.
+  EXPECT_EQ(run_granted("write_project_file", {{"folderPath", o}, {"filePath", "a.html"}}),
+            "rejected: invalid args `content` for command `write_project_file`: missing key");
+  EXPECT_EQ(run_granted("write_project_file",
+                        {{"folderPath", chosen.string()}, {"filePath", "a.html"}, {"content", "hi"}}),
+            "resolved: null");
+  EXPECT_EQ(read_file(chosen / "a.html"), "hi");
+  EXPECT_EQ(run_granted("stop_project_server", Json::object()), "resolved: null");
 }
 
 }  // namespace

@@ -32,6 +32,18 @@ async function invokeInPage(session, command, args) {
   });
 }
 
+// Picks a folder through the page's dialog client; the test build answers with folderToPick.
+function pickFolder(session) {
+  return pageEval(
+    session,
+    async (url) => {
+      const { open } = await import(url);
+      return open({ directory: true, multiple: false, title: '프로젝트 폴더를 선택하세요' });
+    },
+    importHostModule('bridge-dialog'),
+  );
+}
+
 function portIsFree(port) {
   return new Promise((done) => {
     const socket = createConnection({ host: '127.0.0.1', port });
@@ -62,6 +74,8 @@ describe('command bridge in the window', () => {
     writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\necho "$1" >> '${openedUrls}'\n`);
     chmodSync(join(bin, 'xdg-open'), 0o755);
     app = await launchApp({ folderToPick: project, env: { PATH: `${bin}:${process.env.PATH}` } });
+    // The folder commands touch only folders chosen in the dialog, as the page's are.
+    assert.equal(await pickFolder(app.session), project);
   });
 
   after(async () => {
@@ -191,15 +205,25 @@ describe('command bridge in the window', () => {
   }
 
   test('open() answers the picked folder as an absolute path', async () => {
-    const picked = await pageEval(
-      app.session,
-      async (url) => {
-        const { open } = await import(url);
-        return open({ directory: true, multiple: false, title: '프로젝트 폴더를 선택하세요' });
-      },
-      importHostModule('bridge-dialog'),
-    );
-    assert.equal(picked, project);
+    assert.equal(await pickFolder(app.session), project);
+  });
+
+  test('a folder not chosen in the dialog is refused by every folder command', async () => {
+    const other = join(scratch, 'other');
+    mkdirSync(other, { recursive: true });
+    writeFileSync(join(other, 'index.html'), 'keep');
+    const refused = { ok: false, error: '프로젝트 폴더를 찾을 수 없습니다.', type: 'string' };
+    const calls = [
+      ['list_project_files', { folderPath: other }],
+      ['write_project_file', { folderPath: other, filePath: 'index.html', content: 'x' }],
+      ['rename_project_file', { folderPath: other, oldFilePath: 'index.html', newFilePath: 'b.html' }],
+      ['delete_project_file', { folderPath: other, filePath: 'index.html' }],
+      ['start_project_server', { folderPath: other }],
+    ];
+    for (const [command, args] of calls) {
+      assert.deepEqual(await invokeInPage(app.session, command, args), refused, command);
+    }
+    assert.equal(readFileSync(join(other, 'index.html'), 'utf8'), 'keep');
   });
 });
 
