@@ -90,54 +90,6 @@ void send_stop(const UniqueFd& sender) {
 
 // --- text helpers ------------------------------------------------------------------------
 
-// `bytes` as valid UTF-8, each maximal invalid subpart replaced by one U+FFFD.
-std::string to_utf8_lossy(std::string_view bytes) {
-  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(bytes.size());
-  size_t i = 0;
-  const auto byte = [&](size_t at) { return static_cast<unsigned char>(bytes[at]); };
-  while (i < bytes.size()) {
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    }
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    if (length == 0) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    size_t valid = 1;
-    while (valid < length && i + valid < bytes.size()) {
-      const unsigned char next = byte(i + valid);
-      const bool ok = valid == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
-      if (!ok) break;
-      ++valid;
-    }
-    if (valid == length) {
-      out.append(bytes.substr(i, length));
-    } else {
-      out += kReplacement;
-    }
-    i += valid;
-  }
-  return out;
-}
 
 // Decodes the code point at `at` of valid UTF-8 text and its length in bytes.
 std::pair<char32_t, size_t> code_point_at(std::string_view text, size_t at) {
@@ -374,7 +326,7 @@ std::string folder_name_of(std::string_view path) {
     if (!part.empty() && part != ".") last = part;
     start = end + 1;
   }
-  if (last.empty() || last == ".." || to_utf8_lossy(last) != last) return "프로젝트 폴더";
+  if (last.empty() || last == ".." || utf8_lossy(last) != last) return "프로젝트 폴더";
   return std::string(last);
 }
 
@@ -388,7 +340,7 @@ std::string with_error(std::string_view prefix, int error_number) {
 
 RequestRoute route_request(std::string_view request) {
   RequestRoute route;
-  const std::string text = to_utf8_lossy(request);
+  const std::string text = utf8_lossy(request);
   std::string_view line = text;
   if (const size_t feed = line.find('\n'); feed != std::string_view::npos) {
     line = line.substr(0, feed);
@@ -404,7 +356,7 @@ RequestRoute route_request(std::string_view request) {
   if (target.empty()) target = "/";
   target = target.substr(0, target.find('?'));
   while (!target.empty() && target.front() == '/') target.remove_prefix(1);
-  std::string relative = to_utf8_lossy(percent_decode(target));
+  std::string relative = utf8_lossy(percent_decode(target));
   if (relative.empty() || relative.back() == '/') relative += "index.html";
   if (leaves_folder(relative)) {
     route.status = 403;

@@ -73,8 +73,10 @@ std::string start_uri(const AppContext& context) {
 
 // --- page files under tolami://app/ -------------------------------------------------------
 
-void finish_request(WebKitURISchemeRequest* request, int status, const char* reason,
-                    std::string_view content_type, std::string body) {
+// Finishes a scheme request with a whole body. The Content-Type goes into the headers too, so
+// that fetch() in the page sees it; `no_cache` adds the headers the virtual server sends.
+void finish_request(WebKitURISchemeRequest* request, int status, std::string_view content_type,
+                    std::string body, bool no_cache = false) {
   auto* owned = new std::string(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(
       owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
@@ -82,12 +84,16 @@ void finish_request(WebKitURISchemeRequest* request, int status, const char* rea
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, status, reason);
+  webkit_uri_scheme_response_set_status(response, status, soup_status_get_phrase(status));
   const std::string type(content_type);
   webkit_uri_scheme_response_set_content_type(response, type.c_str());
-  // The header too, so that fetch() in the page sees the type.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", type.c_str());
+  if (no_cache) {
+    soup_message_headers_append(headers, "Cache-Control", "no-cache, no-store, must-revalidate");
+    soup_message_headers_append(headers, "Pragma", "no-cache");
+    soup_message_headers_append(headers, "Expires", "0");
+  }
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -96,7 +102,7 @@ void finish_request(WebKitURISchemeRequest* request, int status, const char* rea
 }
 
 void finish_not_found(WebKitURISchemeRequest* request) {
-  finish_request(request, 404, "Not Found", "text/plain", "404 Not Found");
+  finish_request(request, 404, "text/plain", "404 Not Found");
 }
 
 // --- the preview's virtual server ----------------------------------------------------------
@@ -159,28 +165,7 @@ std::optional<std::string> decode_uri_component(std::string_view text) {
 
 void finish_virtual_request(WebKitURISchemeRequest* request, int status,
                             std::string_view content_type, std::string body) {
-  auto* owned = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
-      owned);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, status, soup_status_get_phrase(status));
-  const std::string type(content_type);
-  webkit_uri_scheme_response_set_content_type(response, type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", type.c_str());
-  if (status == 200) {
-    soup_message_headers_append(headers, "Cache-Control", "no-cache, no-store, must-revalidate");
-    soup_message_headers_append(headers, "Pragma", "no-cache");
-    soup_message_headers_append(headers, "Expires", "0");
-  }
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  finish_request(request, status, content_type, std::move(body), /*no_cache=*/status == 200);
 }
 
 // A property of the page's answer as UTF-8 text; nullopt when it is not a string.
@@ -294,7 +279,7 @@ void on_app_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     finish_not_found(request);
     return;
   }
-  finish_request(request, 200, "OK", content_type_for_path(path), std::move(*file));
+  finish_request(request, 200, content_type_for_path(path), std::move(*file));
 }
 
 // --- the command bridge -------------------------------------------------------------------
