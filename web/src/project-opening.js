@@ -129,6 +129,23 @@ async function openFirstFile() {
   if (path !== undefined) await openFile(path);
 }
 
+// The empty-folder offer. With files there is nothing to ask; otherwise the pupil is asked,
+// and on yes the starter files are written through `write` and the folder read again.
+// Returns whether the project now has files to open (false: declined, empty list drawn).
+async function offerStarterFiles(write) {
+  if (state.projectFiles.size > 0) return true;
+  if (!confirmFileCreation(starterFiles.map((file) => file.name), emptyFolderLead)) {
+    renderFileList();
+    return false;
+  }
+  for (const file of starterFiles) {
+    await write(file);
+    state.projectFiles.set(file.name, file.content);
+  }
+  await loadProjectFiles();
+  return true;
+}
+
 async function openNativeFolder() {
   const picked = await pickNativeFolder(nativeDialogTitle);
   if (!picked) return;
@@ -139,28 +156,15 @@ async function openNativeFolder() {
   dom.projectTitle.textContent = picked.name;
   showView('workspace');
   await loadProjectFiles();
-
-  if (state.projectFiles.size === 0) {
-    const names = starterFiles.map((file) => file.name);
-    if (!confirmFileCreation(names, emptyFolderLead)) {
-      renderFileList();
-      reloadPreview();
-      setSaveStatus();
-      return;
-    }
-    const { invoke } = await loadHostClients();
-    for (const file of starterFiles) {
-      await invoke('write_project_file', {
-        folderPath: picked.path,
-        filePath: file.name,
-        content: file.content,
-      });
-      state.projectFiles.set(file.name, file.content);
-    }
-    await loadProjectFiles();
-  }
-
-  await openFirstFile();
+  const { invoke } = await loadHostClients();
+  const opened = await offerStarterFiles((file) =>
+    invoke('write_project_file', {
+      folderPath: picked.path,
+      filePath: file.name,
+      content: file.content,
+    }),
+  );
+  if (opened) await openFirstFile();
   reloadPreview();
   setSaveStatus();
 }
@@ -174,24 +178,11 @@ async function openBrowserFolder() {
   dom.projectTitle.textContent = handle.name;
   showView('workspace');
   await loadProjectFiles();
-
-  if (state.projectFiles.size === 0) {
-    const names = starterFiles.map((file) => file.name);
-    if (!confirmFileCreation(names, emptyFolderLead)) {
-      renderFileList();
-      reloadPreview();
-      await rememberProject(handle.name, handle);
-      return;
-    }
-    for (const file of starterFiles) {
-      const fileHandle = await handle.getFileHandle(file.name, { create: true });
-      await writeFileHandle(fileHandle, file.content);
-      state.projectFiles.set(file.name, file.content);
-    }
-    await loadProjectFiles();
-  }
-
-  await openFirstFile();
+  const opened = await offerStarterFiles(async (file) => {
+    const fileHandle = await handle.getFileHandle(file.name, { create: true });
+    await writeFileHandle(fileHandle, file.content);
+  });
+  if (opened) await openFirstFile();
   reloadPreview();
   await rememberProject(handle.name, handle);
 }
