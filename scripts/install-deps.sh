@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev nlohmann-json3-dev
   brotli libbrotli-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
-  xvfb xauth xdotool dbus fonts-nanum
+  xvfb xauth xdotool dbus fonts-nanum fonts-noto-color-emoji
   chromium
 )
 command -v node > /dev/null || packages+=(nodejs npm)
