@@ -28,6 +28,13 @@ if [ "${#missing[@]}" -gt 0 ]; then
     "${missing[@]}"
 fi
 
+# Vite and the test tools need Node.js 20.19 or newer; Debian 12's own nodejs is older.
+if ! node -e 'const [major, minor] = process.versions.node.split(".").map(Number);
+              process.exit(major > 20 || (major === 20 && minor >= 19) ? 0 : 1)'; then
+  echo "Node.js 20.19 or newer is needed (found $(node --version)): install it, then run again." >&2
+  exit 1
+fi
+
 for folder in web tests/e2e; do
   if [ -f "$folder/package-lock.json" ]; then
     scripts/ensure-npm-packages.sh "$folder"
