@@ -29,16 +29,21 @@ class Arguments {
     } else if (!value->is_string()) {
       fail(key, std::string("expected a string, got ") + value->type_name());
     } else {
-      return value->get<std::string>();
+      std::string text = value->get<std::string>();
+      if (std::string_view(key) == "folderPath") folder_ = text;
+      return text;
     }
     return {};
   }
 
-  const std::optional<std::string>& error() const { return error_; }
-
-  // Whether `folder` may be touched: always without grants, else only a chosen folder.
-  bool granted(const std::string& folder) const {
-    return grants_ == nullptr || grants_->folders.contains(folder);
+  // Why the operation must not run: the first bad argument, or else a folderPath that is
+  // not among the grants (without grants every folder may be touched).
+  std::optional<std::string> refusal() const {
+    if (error_) return error_;
+    if (grants_ != nullptr && folder_ && !grants_->folders.contains(*folder_)) {
+      return "프로젝트 폴더를 찾을 수 없습니다.";
+    }
+    return std::nullopt;
   }
 
  private:
@@ -50,6 +55,7 @@ class Arguments {
   std::string_view command_;
   const Json& args_;
   const FolderGrants* grants_;
+  std::optional<std::string> folder_;
   std::optional<std::string> error_;
 };
 
@@ -60,9 +66,6 @@ CommandOutcome resolved(std::string json) {
 CommandOutcome rejected(std::string text) {
   return {CommandOutcome::Kind::kRejected, std::move(text)};
 }
-
-// Every folder command's answer for a folder the pupil did not choose.
-CommandOutcome folder_not_granted() { return rejected("프로젝트 폴더를 찾을 수 없습니다."); }
 
 CommandOutcome finish(Status status) {
   return status ? resolved("null") : rejected(std::move(status.error()));
@@ -76,8 +79,7 @@ constexpr std::array<std::pair<std::string_view, Handler>, 7> kCommands = {{
     {"start_project_server",
      [](Arguments& args, ServerStore& store) {
        std::string folder_path = args.text("folderPath");
-       if (args.error()) return rejected(*args.error());
-       if (!args.granted(folder_path)) return folder_not_granted();
+       if (auto refusal = args.refusal()) return rejected(std::move(*refusal));
        auto response = start_project_server(folder_path, store);
        if (!response) return rejected(std::move(response.error()));
        return resolved(server_response_to_json(*response));
@@ -87,8 +89,7 @@ constexpr std::array<std::pair<std::string_view, Handler>, 7> kCommands = {{
     {"list_project_files",
      [](Arguments& args, ServerStore&) {
        std::string folder_path = args.text("folderPath");
-       if (args.error()) return rejected(*args.error());
-       if (!args.granted(folder_path)) return folder_not_granted();
+       if (auto refusal = args.refusal()) return rejected(std::move(*refusal));
        auto files = list_project_files(folder_path);
        if (!files) return rejected(std::move(files.error()));
        return resolved(project_files_to_json(*files));
@@ -98,8 +99,7 @@ constexpr std::array<std::pair<std::string_view, Handler>, 7> kCommands = {{
        std::string folder_path = args.text("folderPath");
        std::string file_path = args.text("filePath");
        std::string content = args.text("content");
-       if (args.error()) return rejected(*args.error());
-       if (!args.granted(folder_path)) return folder_not_granted();
+       if (auto refusal = args.refusal()) return rejected(std::move(*refusal));
        return finish(write_project_file(folder_path, file_path, content));
      }},
     {"rename_project_file",
@@ -107,22 +107,20 @@ constexpr std::array<std::pair<std::string_view, Handler>, 7> kCommands = {{
        std::string folder_path = args.text("folderPath");
        std::string old_file_path = args.text("oldFilePath");
        std::string new_file_path = args.text("newFilePath");
-       if (args.error()) return rejected(*args.error());
-       if (!args.granted(folder_path)) return folder_not_granted();
+       if (auto refusal = args.refusal()) return rejected(std::move(*refusal));
        return finish(rename_project_file(folder_path, old_file_path, new_file_path));
      }},
     {"delete_project_file",
      [](Arguments& args, ServerStore&) {
        std::string folder_path = args.text("folderPath");
        std::string file_path = args.text("filePath");
-       if (args.error()) return rejected(*args.error());
-       if (!args.granted(folder_path)) return folder_not_granted();
+       if (auto refusal = args.refusal()) return rejected(std::move(*refusal));
        return finish(delete_project_file(folder_path, file_path));
      }},
     {"open_project_url",
      [](Arguments& args, ServerStore&) {
        std::string url = args.text("url");
-       if (args.error()) return rejected(*args.error());
+       if (auto refusal = args.refusal()) return rejected(std::move(*refusal));
        return finish(open_project_url(url));
      }},
 }};

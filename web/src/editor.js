@@ -7,7 +7,7 @@ import { dom } from './dom.js';
 import { isImageFile, isMediaFile, pageExtension } from './file-rules.js';
 import { findFileHandle, renderFileList } from './file-list.js';
 import { loadHostClients } from './project-opening.js';
-import { basePath } from './virtual-server.js';
+import { virtualServerUrl } from './virtual-server.js';
 import { schedulePreviewUpdate } from './preview-frame.js';
 import { refreshPathHint } from './console-panel.js';
 
@@ -221,7 +221,7 @@ function entrySource(path, entry) {
     viewerObjectUrl = URL.createObjectURL(entry);
     return viewerObjectUrl;
   }
-  return `${basePath}virtual-server/${path}`;
+  return virtualServerUrl(path);
 }
 
 function openImage(path) {
@@ -430,27 +430,27 @@ export function setSaveStatus(status) {
 
 // ---- the edit lock ----
 
+// The toggle's text and colour, the Save button, and the editor's read-only state and mask.
+export function showEditLock(locked) {
+  const toggle = dom.toggleEdit;
+  toggle.textContent = locked ? '코드 수정' : '편집 잠그기';
+  toggle.classList.toggle('btn-secondary', locked);
+  toggle.classList.toggle('btn-danger', !locked);
+  dom.saveFile.classList.toggle('hidden', locked);
+  setEditorReadOnly(locked);
+  dom.monacoContainer.classList.toggle('read-only-mask', locked);
+}
+
 export function toggleEditLock() {
   state.editingEnabled = !state.editingEnabled;
-  const toggle = dom.toggleEdit;
   if (state.editingEnabled) {
-    toggle.textContent = '편집 잠그기';
-    toggle.classList.remove('btn-secondary');
-    toggle.classList.add('btn-danger');
-    dom.saveFile.classList.remove('hidden');
-    setEditorReadOnly(false);
-    dom.monacoContainer.classList.remove('read-only-mask');
+    showEditLock(false);
     setSaveStatus('unsaved');
   } else {
     if (state.hasUnsavedChanges && confirm(lockQuestion)) {
       saveCurrentFile({ unlocked: true });
     }
-    toggle.textContent = '코드 수정';
-    toggle.classList.remove('btn-danger');
-    toggle.classList.add('btn-secondary');
-    dom.saveFile.classList.add('hidden');
-    setEditorReadOnly(true);
-    dom.monacoContainer.classList.add('read-only-mask');
+    showEditLock(true);
     // Locking settles the current file only. Edits in other files stay marked, so a later
     // reload from the folder keeps them and the leave warning still asks.
     if (state.currentFile && state.unsavedFiles.delete(state.currentFile)) renderFileList();

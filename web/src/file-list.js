@@ -19,17 +19,6 @@ import { loadHostClients } from './project-opening.js';
 import { openFile, restoreUnsavedTexts, unsavedTexts } from './editor.js';
 import { createProjectFile } from './file-operations.js';
 
-export {
-  fileTypeBadge,
-  imageMimeType,
-  isAllowedFile,
-  isBlockedName,
-  isBlockedPath,
-  isImageFile,
-  sortFilePaths,
-};
-export { isBinaryFile, isMediaFile, mediaMimeType } from './file-rules.js';
-
 // A large folder takes a while to read; say so instead of leaving a frozen-looking list.
 function showLoading() {
   const line = document.createElement('div');

@@ -7,10 +7,10 @@ import { dom } from './dom.js';
 import { folderNameFromPath } from './file-rules.js';
 import { loadProjectFiles, renderFileList } from './file-list.js';
 import { showView } from './views.js';
-import { openFile, setSaveStatus, updateSaveButton, writeFileHandle } from './editor.js';
+import { openFile, setSaveStatus, showEditLock, updateSaveButton, writeFileHandle } from './editor.js';
 import { forgetProject, rememberProject, renderRecentList } from './storage.js';
 import { reloadPreview } from './preview-frame.js';
-import { basePath } from './virtual-server.js';
+import { virtualServerUrl } from './virtual-server.js';
 
 export { folderNameFromPath };
 
@@ -76,10 +76,7 @@ export function isLinkedProject() {
 export function resetEditState() {
   state.editingEnabled = false;
   state.hasUnsavedChanges = false;
-  dom.toggleEdit.textContent = '코드 수정';
-  dom.toggleEdit.classList.remove('btn-danger');
-  dom.toggleEdit.classList.add('btn-secondary');
-  dom.saveFile.classList.add('hidden');
+  showEditLock(true);
   updateSaveButton();
   setSaveStatus();
 }
@@ -171,9 +168,7 @@ async function openNativeFolder() {
 
 async function openBrowserFolder() {
   const handle = await window.showDirectoryPicker();
-  state.folderHandle = handle;
-  state.nativeFolderPath = '';
-  state.projectMode = 'folder';
+  linkBrowserFolder(handle);
   resetEditState();
   dom.projectTitle.textContent = handle.name;
   showView('workspace');
@@ -185,6 +180,13 @@ async function openBrowserFolder() {
   if (opened) await openFirstFile();
   reloadPreview();
   await rememberProject(handle.name, handle);
+}
+
+// The workspace now works on a browser directory handle ("folder" mode).
+function linkBrowserFolder(handle) {
+  state.folderHandle = handle;
+  state.nativeFolderPath = '';
+  state.projectMode = 'folder';
 }
 
 async function hasReadWritePermission(handle) {
@@ -200,9 +202,7 @@ export async function openRecentProject(handle, name) {
       alert('컴퓨터 파일 동기화를 위해 디스크 읽기/쓰기 권한 승인이 필요합니다.');
       return;
     }
-    state.folderHandle = handle;
-    state.nativeFolderPath = '';
-    state.projectMode = 'folder';
+    linkBrowserFolder(handle);
     resetEditState();
     dom.projectTitle.textContent = name;
     showView('workspace');
@@ -225,16 +225,14 @@ export async function runRecentProject(handle, name) {
       alert('로컬 서버 구동을 위해 디스크 읽기 권한 승인이 필요합니다.');
       return;
     }
-    state.folderHandle = handle;
-    state.nativeFolderPath = '';
-    state.projectMode = 'folder';
+    linkBrowserFolder(handle);
     await loadProjectFiles();
     if (!state.projectFiles.has('index.html')) {
       alert('선택한 폴더 안에 index.html 파일이 존재하지 않아 데모를 실행할 수 없습니다.');
       return;
     }
     await rememberProject(name, handle);
-    window.open(`${window.location.origin}${basePath}virtual-server/index.html`, '_blank');
+    window.open(virtualServerUrl('index.html'), '_blank');
     console.log(`[Direct Run] "${name}" 프로젝트 로컬 서버 데모 즉시 실행 완료.`);
     await renderRecentList();
   } catch (error) {
