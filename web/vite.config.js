@@ -1,7 +1,9 @@
-import { cpSync, createReadStream, existsSync, statSync } from 'node:fs';
-import { join, normalize, extname } from 'node:path';
+import { cpSync, createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
+import { join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
+import { contentTypeFor, workerContentTypes } from './src/base/content-types.js';
+import { messages } from './src/base/messages.js';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 
@@ -12,13 +14,31 @@ const vendorFolders = [
   ['/npm/jszip@3.10.1/dist', 'jszip/dist'],
 ];
 
-const contentTypes = {
-  '.js': 'text/javascript',
-  '.css': 'text/css',
-  '.json': 'application/json',
-  '.ttf': 'font/ttf',
-  '.svg': 'image/svg+xml',
-};
+// The service worker: its own text after the definitions it takes from the page's tables.
+function serviceWorkerSource() {
+  const definitions = [
+    `const WORKER_CONTENT_TYPES = ${JSON.stringify(workerContentTypes())};`,
+    `const NO_CLIENT_TEXT = ${JSON.stringify(messages.noVirtualServerClient)};`,
+    `const virtualFileMissing = ${messages.virtualFileMissing.toString()};`,
+  ];
+  return `${definitions.join('\n')}\n${readFileSync(join(here, 'worker', 'sw.js'), 'utf8')}`;
+}
+
+function serviceWorker() {
+  return {
+    name: 'service-worker',
+    configureServer(server) {
+      server.middlewares.use((req, res, next) => {
+        if ((req.url || '').split('?')[0] !== '/sw.js') return next();
+        res.setHeader('Content-Type', contentTypeFor('sw.js'));
+        res.end(serviceWorkerSource());
+      });
+    },
+    generateBundle() {
+      this.emitFile({ type: 'asset', fileName: 'sw.js', source: serviceWorkerSource() });
+    },
+  };
+}
 
 function offlineVendorFiles() {
   let outDir = join(here, 'dist');
@@ -35,7 +55,7 @@ function offlineVendorFiles() {
           const root = join(here, 'node_modules', folder);
           const file = normalize(join(root, url.slice(prefix.length)));
           if (!file.startsWith(root) || !existsSync(file) || !statSync(file).isFile()) break;
-          res.setHeader('Content-Type', contentTypes[extname(file)] || 'application/octet-stream');
+          res.setHeader('Content-Type', contentTypeFor(file));
           createReadStream(file).pipe(res);
           return;
         }
@@ -54,5 +74,5 @@ export default defineConfig({
   base: './',
   build: { outDir: 'dist', emptyOutDir: true },
   server: { port: 3000, strictPort: true },
-  plugins: [offlineVendorFiles()],
+  plugins: [offlineVendorFiles(), serviceWorker()],
 });

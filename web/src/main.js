@@ -2,9 +2,9 @@
 // the script is evaluated so that they exist before the service worker can send its first
 // request; everything else waits for startPage.
 
-import { answerVirtualFileRequest } from './virtual-server.js';
-import { receivePreviewMessage } from './console-panel.js';
-import { startPage } from './views.js';
+import { answerVirtualFileRequest } from './services/virtual-server.js';
+import { receivePreviewMessage } from './panels/console-panel.js';
+import { startPage } from './app/start-page.js';
 
 if ('serviceWorker' in navigator) {
   navigator.serviceWorker.addEventListener('message', answerVirtualFileRequest);

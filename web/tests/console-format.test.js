@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ABSOLUTE_PATH_HINT, findAbsolutePaths, formatRuntimeError } from '../src/console-format.js';
+import { ABSOLUTE_PATH_HINT, findAbsolutePaths, formatRuntimeError } from '../src/base/console-format.js';
 
 test('formatRuntimeError: file in brackets when known, line number or its absence, message on a second line', () => {
   const cases = [

@@ -11,7 +11,7 @@ import {
   isImageFile,
   mediaMimeType,
   sortFilePaths,
-} from '../src/file-rules.js';
+} from '../src/base/file-rules.js';
 
 function checkTable(fn, cases) {
   for (const [input, expected] of cases) {

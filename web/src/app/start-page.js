@@ -1,46 +1,44 @@
-// The page and its views: start-up, switching between the home view and the workspace,
-// the help modal, the three column toggles, the leave warning and dropped files.
+// Start-up and wiring: the one place that connects the page's controls and the panels'
+// handlers to the actions. Also the leave warning and dropped files.
 
-import { state } from './state.js';
-import { dom } from './dom.js';
-import { isDesktopHost, openProjectFolder, goBackHome } from './project-opening.js';
-import { openDatabase, renderRecentList, saveBackup, restoreBackup } from './storage.js';
-import { registerVirtualServer } from './virtual-server.js';
+import { state } from '../base/state.js';
+import { dom } from '../base/dom.js';
+import { messages } from '../base/messages.js';
+import { isDesktopHost } from '../services/host.js';
+import { openDatabase } from '../services/database.js';
+import { registerVirtualServer } from '../services/virtual-server.js';
+import { bindEditor, redoEditor, undoEditor } from '../panels/editor.js';
+import { bindFileList } from '../panels/file-list.js';
+import { bindRecentList, renderRecentList } from '../panels/home-view.js';
+import { setLauncherStatus } from '../panels/launcher-panel.js';
+import { closeHelp, isHelpOpen, openHelp, toggleEditorView, togglePreviewColumn, toggleSidebar } from '../panels/layout.js';
 import {
-  applyPreviewSize,
   applyPreviewPreset,
+  applyPreviewSize,
   onPreviewSwitchChange,
   openPreviewWindow,
   reloadPreview,
   runHeaderFallback,
   startPreviewResize,
-} from './preview-frame.js';
-import {
-  disposeEditorModels,
-  redoEditor,
-  saveCurrentFile,
-  toggleEditLock,
-  undoEditor,
-} from './editor.js';
+} from '../panels/preview-frame.js';
+import { clearConsole, copyConsole } from '../panels/console-panel.js';
+import { restoreBackup, saveBackup } from '../actions/backups.js';
+import { openFile, saveCurrentFile, toggleEditLock } from '../actions/editing.js';
 import {
   createProjectFile,
   deleteCurrentFile,
   promptNewFile,
   renameCurrentFile,
-} from './file-operations.js';
+} from '../actions/file-operations.js';
+import { launcherPickAndRun, launcherReopen, launcherStop, runInBrowser } from '../actions/launcher.js';
 import {
-  launcherPickAndRun,
-  launcherReopen,
-  launcherStop,
-  runInBrowser,
-  setLauncherStatus,
-} from './desktop-launcher.js';
-import { exportProject } from './zip-export.js';
-import { clearConsole, copyConsole } from './console-panel.js';
-
-const leaveWarningText = '수정된 코드가 아직 저장되지 않았습니다. 정말 나갈까요?';
-const dropAdviceText =
-  '파일을 개별로 불러오려면 상단의 [새 프로젝트 폴더 연결]을 통해 폴더 자체를 열어 실습하는 편이 좋습니다!';
+  forgetRecentProject,
+  goBackHome,
+  openProjectFolder,
+  openRecentProject,
+  runRecentProject,
+} from '../actions/opening.js';
+import { exportProject } from '../actions/zip-export.js';
 
 let started = false;
 
@@ -57,6 +55,7 @@ async function runStartStep(name, step) {
 export async function startPage() {
   if (started) return;
   started = true;
+  bindPanels();
   await runStartStep('openDatabase', openDatabase);
   await runStartStep('registerVirtualServer', registerVirtualServer);
   await runStartStep('renderRecentList', renderRecentList);
@@ -69,10 +68,17 @@ export async function startPage() {
   document.documentElement.dataset.pageReady = 'true';
 }
 
+// What the panels' own controls do.
+function bindPanels() {
+  bindEditor({ save: () => saveCurrentFile() });
+  bindFileList({ open: openFile, createStarter: () => createProjectFile('index.html') });
+  bindRecentList({ open: openRecentProject, run: runRecentProject, forget: forgetRecentProject });
+}
+
 function prepareDesktopLauncher() {
   dom.openBrowser.classList.remove('hidden');
-  dom.headerRun.textContent = '브라우저로 열기';
-  setLauncherStatus('프로젝트 폴더를 선택하면 localhost 서버가 열립니다.', '');
+  dom.headerRun.textContent = messages.headerRunInBrowser;
+  setLauncherStatus(messages.launcherPickFolderHint, '');
   dom.nativePickFolder.addEventListener('click', launcherPickAndRun);
   dom.nativeOpenBrowser.addEventListener('click', launcherReopen);
   dom.nativeStopServer.addEventListener('click', launcherStop);
@@ -87,7 +93,7 @@ function attachEventHandlers() {
     if (event.target === dom.helpModal) closeHelp();
   });
   window.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape' && !dom.helpModal.classList.contains('hidden')) closeHelp();
+    if (event.key === 'Escape' && isHelpOpen()) closeHelp();
   });
 
   dom.openFolderCard.addEventListener('click', () => openProjectFolder());
@@ -134,67 +140,19 @@ function attachEventHandlers() {
   window.addEventListener('drop', handleDrop);
 }
 
-export function showView(view) {
-  if (view === 'home') {
-    dom.homeView.classList.remove('hidden');
-    dom.workspaceView.classList.add('hidden');
-    renderRecentList().catch((error) => console.error(error));
-    disposeEditorModels();
-    state.folderHandle = null;
-    state.nativeFolderPath = '';
-    state.projectFiles = new Map();
-    state.currentFile = null;
-    return;
-  }
-  dom.homeView.classList.add('hidden');
-  dom.workspaceView.classList.remove('hidden');
-}
-
-export function openHelp() {
-  dom.helpModal.classList.remove('hidden');
-}
-
-export function closeHelp() {
-  dom.helpModal.classList.add('hidden');
-}
-
 async function runFromHeader() {
   if (await runInBrowser()) return;
   runHeaderFallback();
 }
 
-// Shared by the sidebar and the right column: the class is the state.
-function toggleColumn(column, button, openText, closedText) {
-  const open = column.classList.contains('collapsed');
-  column.classList.toggle('collapsed', !open);
-  button.textContent = open ? openText : closedText;
-  button.setAttribute('aria-expanded', open ? 'true' : 'false');
-}
-
-function toggleSidebar() {
-  toggleColumn(dom.sidebarPanel, dom.toggleSidebar, '왼쪽 메뉴 접기', '왼쪽 메뉴 펴기');
-}
-
-function togglePreviewColumn() {
-  toggleColumn(dom.rightPanel, dom.togglePreview, '미리보기 접기', '미리보기 펴기');
-}
-
-let editorVisible = true;
-
-function toggleEditorView() {
-  editorVisible = !editorVisible;
-  dom.editorPanel.classList.toggle('collapsed', !editorVisible);
-  dom.toggleEditorView.textContent = editorVisible ? '에디터 숨기기' : '에디터 보이기';
-}
-
 function warnBeforeLeaving(event) {
   if (!state.hasUnsavedChanges) return undefined;
   event.preventDefault();
-  event.returnValue = leaveWarningText;
-  return leaveWarningText;
+  event.returnValue = messages.leaveWarning;
+  return messages.leaveWarning;
 }
 
 function handleDrop(event) {
   event.preventDefault();
-  if ((event.dataTransfer?.files?.length ?? 0) > 0) alert(dropAdviceText);
+  if ((event.dataTransfer?.files?.length ?? 0) > 0) alert(messages.dropAdvice);
 }

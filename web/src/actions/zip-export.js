@@ -1,17 +1,18 @@
 // ZIP export: the project files held in memory (unsaved edits included) as one archive to
 // hand in, and the download of a Blob under a file name.
 
-import { state } from './state.js';
-import { dom } from './dom.js';
-import { folderNameFromPath } from './file-rules.js';
-import { setSaveStatus } from './editor.js';
+import { state } from '../base/state.js';
+import { dom } from '../base/dom.js';
+import { messages } from '../base/messages.js';
+import { folderNameFromPath } from '../base/file-rules.js';
+import { setSaveStatus } from '../panels/save-status.js';
 
 // Served from the page's own origin so that the export works without internet. Resolved
 // against the page's address rather than location.origin, which is "null" under a custom
 // scheme in some engines.
 const zipLibraryPath = '/npm/jszip@3.10.1/dist/jszip.min.js';
 
-export function zipLibraryUrl() {
+function zipLibraryUrl() {
   return new URL(zipLibraryPath, window.location.href).href;
 }
 
@@ -142,7 +143,7 @@ function zipFileName() {
   return 'my-web-project.zip';
 }
 
-export async function buildProjectZip() {
+async function buildProjectZip() {
   try {
     const zip = new window.JSZip();
     for (const [path, content] of state.projectFiles) zip.file(path, content);
@@ -150,11 +151,11 @@ export async function buildProjectZip() {
     downloadBlob(blob, zipFileName());
   } catch (error) {
     console.error('ZIP 생성 실패:', error);
-    alert('프로젝트를 ZIP 파일로 만드는 데 실패했습니다.');
+    alert(messages.zipFailed);
   }
 }
 
-export function downloadBlob(blob, fileName) {
+function downloadBlob(blob, fileName) {
   const link = document.createElement('a');
   const address = URL.createObjectURL(blob);
   link.href = address;

@@ -1,29 +1,21 @@
 // Service worker of the virtual server: answers every request under "/virtual-server/" with
 // the file the page holds in memory, so the preview sees unsaved edits and relative links work.
 // The worker keeps no state; each request asks a page window for its one file.
+//
+// The build puts three definitions before this text, read from the page's own tables:
+//   WORKER_CONTENT_TYPES        extension -> content type of the files labelled by type
+//   NO_CLIENT_TEXT              the answer when no page window can be asked
+//   virtualFileMissing(path)    the answer for a file the page does not hold
+/* global WORKER_CONTENT_TYPES, NO_CLIENT_TEXT, virtualFileMissing */
 
 const VIRTUAL_PREFIX = '/virtual-server/';
 const TEXT_PLAIN = 'text/plain; charset=utf-8';
 
-const mimeTypes = {
-  html: 'text/html; charset=utf-8',
-  htm: 'text/html; charset=utf-8',
-  css: 'text/css; charset=utf-8',
-  js: 'application/javascript; charset=utf-8',
-  mjs: 'application/javascript; charset=utf-8',
-  png: 'image/png',
-  jpg: 'image/jpeg',
-  jpeg: 'image/jpeg',
-  gif: 'image/gif',
-  svg: 'image/svg+xml',
-  ico: 'image/x-icon',
-  json: 'application/json; charset=utf-8',
-  txt: 'text/plain; charset=utf-8',
-};
-
 function getMimeType(filePath) {
   const extension = filePath.slice(filePath.lastIndexOf('.') + 1).toLowerCase();
-  return Object.hasOwn(mimeTypes, extension) ? mimeTypes[extension] : 'application/octet-stream';
+  return Object.hasOwn(WORKER_CONTENT_TYPES, extension)
+    ? WORKER_CONTENT_TYPES[extension]
+    : 'application/octet-stream';
 }
 
 // Pages shown by the virtual server itself (the preview frame, a preview window, or the
@@ -55,7 +47,7 @@ async function handleVirtualRequest(event) {
   const windows = await self.clients.matchAll({ type: 'window', includeUncontrolled: true });
   const client = windows.find((candidate) => !isVirtualServerPage(candidate));
   if (!client) {
-    return new Response('가상 서버 클라이언트 창을 찾을 수 없습니다.', {
+    return new Response(NO_CLIENT_TEXT, {
       status: 404,
       headers: { 'Content-Type': TEXT_PLAIN },
     });
@@ -73,7 +65,7 @@ async function handleVirtualRequest(event) {
       },
     });
   }
-  return new Response(reply.error || `파일을 찾을 수 없습니다: ${filePath}`, {
+  return new Response(reply.error || virtualFileMissing(filePath), {
     status: reply.status || 404,
     headers: { 'Content-Type': TEXT_PLAIN },
   });

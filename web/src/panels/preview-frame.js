@@ -1,9 +1,10 @@
 // Preview frame and size controls: the frame always shows the virtual server's index.html
 // (or the off page), reloads after edits, applies style sheet edits in place, and is sized
 // by two sliders, three presets and a drag handle.
-import { dom } from './dom.js';
-import { state } from './state.js';
-import { virtualServerUrl } from './virtual-server.js';
+import { dom } from '../base/dom.js';
+import { state } from '../base/state.js';
+import { messages } from '../base/messages.js';
+import { virtualServerUrl } from '../services/virtual-server.js';
 
 const UPDATE_DELAY_MS = 300;
 const SIZE_STEP = 20;
@@ -19,8 +20,8 @@ const presets = {
 const offPage =
   '<!doctype html><html><head><meta charset="utf-8"></head>' +
   '<body style="font-family: sans-serif; text-align: center; padding-top: 50px; background-color: #f8fafc; color: #64748b;">' +
-  '<h2 style="color: #ef4444;">로컬 서버 꺼짐</h2>' +
-  '<p>오른쪽 위의 스위치를 켜면 프로젝트 폴더의 웹페이지가 다시 실행됩니다.</p>' +
+  `<h2 style="color: #ef4444;">${messages.previewOffTitle}</h2>` +
+  `<p>${messages.previewOffText}</p>` +
   '</body></html>';
 
 let pendingUpdate = null;
@@ -28,11 +29,11 @@ let pendingUpdate = null;
 export function reloadPreview() {
   if (!state.previewEnabled) {
     dom.previewFrame.srcdoc = offPage;
-    dom.previewAddress.value = '미리보기 꺼짐';
+    dom.previewAddress.value = messages.previewOffAddress;
     return;
   }
   dom.previewFrame.removeAttribute('srcdoc');
-  dom.previewAddress.value = '미리보기: index.html';
+  dom.previewAddress.value = messages.previewAddress;
   // The time stamp makes every reload a new address, so the frame never reuses a cached page.
   dom.previewFrame.src = virtualServerUrl(`index.html?t=${Date.now()}`);
 }
@@ -63,7 +64,7 @@ export function onPreviewSwitchChange() {
 
 export function openPreviewWindow() {
   if (!state.previewEnabled) {
-    alert('로컬 서버가 꺼져 있어 새 창을 열 수 없어요. 서버 스위치를 켜주세요!');
+    alert(messages.previewWindowNeedsServer);
     return;
   }
   window.open(virtualServerUrl('index.html'), '_blank');
@@ -73,7 +74,7 @@ export function openPreviewWindow() {
 // server's index.html in a new window.
 export function runHeaderFallback() {
   if (!state.previewEnabled) {
-    alert('로컬 서버가 꺼져 있어 데모를 실행할 수 없습니다. 오른쪽 위의 스위치를 켜주세요!');
+    alert(messages.headerRunNeedsServer);
     return;
   }
   window.open(virtualServerUrl('index.html'), '_blank');
@@ -90,12 +91,12 @@ export function applyPreviewSize() {
   markActivePreset(width, height);
 }
 
-export function snapPreviewDimension(value, minimum, maximum) {
+function snapPreviewDimension(value, minimum, maximum) {
   const snapped = Math.round(value / SIZE_STEP) * SIZE_STEP;
   return Math.min(maximum, Math.max(minimum, snapped));
 }
 
-export function setPreviewSize(width, height) {
+function setPreviewSize(width, height) {
   const widthRange = dom.previewWidthRange;
   const heightRange = dom.previewHeightRange;
   widthRange.value = snapPreviewDimension(width, Number(widthRange.min), Number(widthRange.max));
@@ -108,7 +109,7 @@ export function applyPreviewPreset(name) {
   if (preset) setPreviewSize(preset.width, preset.height);
 }
 
-export function markActivePreset(width, height) {
+function markActivePreset(width, height) {
   const buttons = {
     mobile: dom.previewPresetMobile,
     tablet: dom.previewPresetTablet,

@@ -1,10 +1,9 @@
 // Preview console and diagnostics: entries forwarded by the console bridge of the previewed
 // page, copying and clearing them, and the hint about computer-internal addresses.
-import { dom } from './dom.js';
-import { state } from './state.js';
-import { formatRuntimeError, findAbsolutePaths } from './console-format.js';
-
-export { formatRuntimeError, findAbsolutePaths };
+import { dom } from '../base/dom.js';
+import { state } from '../base/state.js';
+import { messages } from '../base/messages.js';
+import { formatRuntimeError, findAbsolutePaths } from '../base/console-format.js';
 
 const COPIED_LABEL_MS = 1200;
 
@@ -27,7 +26,7 @@ export function receivePreviewMessage(event) {
 }
 
 // The content goes in as text (it comes from the pupil's page); its line breaks as <br>.
-export function appendLogItem(kind, content) {
+function appendLogItem(kind, content) {
   const item = document.createElement('div');
   item.className = `log-item ${kind}`;
   String(content)
@@ -48,20 +47,20 @@ export async function copyConsole() {
     .filter((line) => line !== '')
     .join('\n');
   if (text === '') {
-    alert('복사할 콘솔 내용이 없습니다.');
+    alert(messages.nothingToCopy);
     return;
   }
   try {
     await navigator.clipboard.writeText(text);
   } catch (error) {
     console.error('콘솔 복사 실패:', error);
-    alert('콘솔 내용을 복사하지 못했습니다. 내용을 드래그해서 복사해 주세요.');
+    alert(messages.copyFailed);
     return;
   }
-  dom.copyConsole.textContent = '복사됨';
+  dom.copyConsole.textContent = messages.copied;
   clearTimeout(copiedLabelTimer);
   copiedLabelTimer = setTimeout(() => {
-    dom.copyConsole.textContent = '복사';
+    dom.copyConsole.textContent = messages.copy;
   }, COPIED_LABEL_MS);
 }
 

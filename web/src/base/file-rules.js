@@ -7,7 +7,19 @@
 // tested, so "." and ".." pieces are blocked; names are lower-cased with full Unicode
 // lower-casing rather than A-Z only.
 
-const blockedNames = new Set([
+import {
+  OCTET_STREAM,
+  contentTypeFor,
+  fileKind,
+  pageExtension,
+  projectExtensions,
+  workerContentTypeFor,
+} from './content-types.js';
+import { messages } from './messages.js';
+
+// A name that is one of these (in any letter case), or starts with ".", is never listed,
+// created or written.
+export const blockedNames = [
   'node_modules',
   'dist',
   'build',
@@ -19,75 +31,65 @@ const blockedNames = new Set([
   'yarn.lock',
   'conan.lock', // lock file of the host's C++ package manager
   'native', // where a desktop-host project keeps its native sources
-]);
+];
+const blockedNameSet = new Set(blockedNames);
 
-const allowedExtensions = new Set([
-  'html', 'htm', 'css', 'js', 'mjs', 'json', 'txt', 'md',
-  'png', 'jpg', 'jpeg', 'gif', 'svg', 'webp', 'ico',
-  'mp3', 'wav', 'mp4', 'webm',
-  'woff', 'woff2',
-]);
-
-const imageMimeTypes = new Map([
-  ['png', 'image/png'],
-  ['jpg', 'image/jpeg'],
-  ['jpeg', 'image/jpeg'],
-  ['gif', 'image/gif'],
-  ['svg', 'image/svg+xml'],
-  ['ico', 'image/x-icon'],
-  ['webp', 'application/octet-stream'],
-]);
-
-// Sounds, videos and fonts cannot survive a UTF-8 round trip, so the page holds them as
-// Blobs like images, typed by extension so that the preview can play and load them.
-const mediaMimeTypes = new Map([
-  ['mp3', 'audio/mpeg'],
-  ['wav', 'audio/wav'],
-  ['mp4', 'video/mp4'],
-  ['webm', 'video/webm'],
-  ['woff', 'font/woff'],
-  ['woff2', 'font/woff2'],
-]);
+// The extensions a project file may have.
+export const allowedExtensions = projectExtensions;
+const allowedExtensionSet = new Set(allowedExtensions);
 
 export function isBlockedName(name) {
   const lowered = name.toLowerCase();
-  return lowered.startsWith('.') || blockedNames.has(lowered);
+  return lowered.startsWith('.') || blockedNameSet.has(lowered);
 }
 
 export function isBlockedPath(path) {
   return path.split('/').some(isBlockedName);
 }
 
-export function pageExtension(path) {
-  const dot = path.lastIndexOf('.');
-  return (dot < 0 ? path : path.slice(dot + 1)).toLowerCase();
-}
-
 export function isAllowedFile(path) {
-  return allowedExtensions.has(pageExtension(path));
+  return allowedExtensionSet.has(pageExtension(path));
 }
 
 export function isImageFile(path) {
-  return imageMimeTypes.has(pageExtension(path));
+  return fileKind(path) === 'image';
 }
 
+// The type an image's Blob is held with: the virtual server's label for it.
 export function imageMimeType(path) {
-  const type = imageMimeTypes.get(pageExtension(path));
-  return type ?? 'application/octet-stream';
+  return isImageFile(path) ? workerContentTypeFor(path) : OCTET_STREAM;
 }
 
 // Sound, video or font: held as a Blob of type mediaMimeType.
 export function isMediaFile(path) {
-  return mediaMimeTypes.has(pageExtension(path));
+  return fileKind(path) === 'media';
 }
 
 export function mediaMimeType(path) {
-  return mediaMimeTypes.get(pageExtension(path)) ?? 'application/octet-stream';
+  return isMediaFile(path) ? contentTypeFor(path) : OCTET_STREAM;
 }
 
 // True for every file the page holds as a Blob rather than as text.
 export function isBinaryFile(path) {
   return isImageFile(path) || isMediaFile(path);
+}
+
+// The name check for new files and renames, in order; the first rule a name breaks gives
+// the pupil's message.
+const nameRules = [
+  [(name) => name === '' || name !== name.trim(), messages.nameHasOuterSpaces],
+  [(name) => name.includes('/') || name.includes('\\'), messages.nameHasFolder],
+  [(name) => name === '.' || name === '..' || name.includes('..'), messages.nameLeavesFolder],
+  [(name) => isBlockedName(name), messages.nameIsHidden],
+  [(name) => !isAllowedFile(name), messages.nameHasWrongType],
+];
+
+// The message of the first rule the name breaks, or '' when it passes.
+export function checkFileName(name) {
+  for (const [breaks, message] of nameRules) {
+    if (breaks(name)) return message;
+  }
+  return '';
 }
 
 export function sortFilePaths(paths) {
@@ -119,5 +121,5 @@ export function folderNameFromPath(path) {
   const pieces = String(path ?? '')
     .split(/[/\\]/)
     .filter((piece) => piece !== '');
-  return pieces.length > 0 ? pieces[pieces.length - 1] : '프로젝트 폴더';
+  return pieces.length > 0 ? pieces[pieces.length - 1] : messages.unnamedFolder;
 }

@@ -2,10 +2,11 @@
 // project file map, for the service worker in a browser and for the desktop host, which
 // answers the frame's requests itself because its page scheme refuses service workers.
 
-import { state } from './state.js';
-import { isDesktopHost } from './project-opening.js';
+import { state } from '../base/state.js';
+import { messages } from '../base/messages.js';
+import { isDesktopHost } from './host.js';
 
-export const basePath = '/';
+const basePath = '/';
 
 // Where the previewed page and its relative links live: origin + basePath + "virtual-server/".
 export function virtualServerUrl(relativePath) {
@@ -64,13 +65,13 @@ const hotCssBridgeSource = `(function () {
 // One line, so the previewed page's own line numbers (in its error reports) stay as written.
 const oneLine = (source) => source.replace(/\n\s*/g, ' ');
 
-export const previewBridgeInsert =
+const previewBridgeInsert =
   `<script id="tolami-console-bridge">${oneLine(consoleBridgeSource)}</script>` +
   `<script id="tolami-hot-css-bridge">${oneLine(hotCssBridgeSource)}</script>`;
 
 // The bridges must run before the page's own scripts; a bare <head> is the earliest safe
 // spot. Tags with attributes are deliberately not matched.
-export function injectPreviewBridges(html) {
+function injectPreviewBridges(html) {
   const headAt = html.search(/<head>/i);
   if (headAt !== -1) {
     return `${html.slice(0, headAt)}<head>${previewBridgeInsert}${html.slice(headAt + 6)}`;
@@ -85,7 +86,7 @@ export function injectPreviewBridges(html) {
 function virtualFileReply(filePath) {
   try {
     if (!state.projectFiles.has(filePath)) {
-      return { status: 404, error: `파일을 찾을 수 없습니다: ${filePath}` };
+      return { status: 404, error: messages.virtualFileMissing(filePath) };
     }
     const entry = state.projectFiles.get(filePath);
     return { status: 200, data: filePath.endsWith('.html') ? injectPreviewBridges(entry) : entry };
@@ -105,7 +106,7 @@ export function answerVirtualFileRequest(event) {
 }
 
 // Puts the worker's question to this page through the same listener.
-export function askVirtualServer(filePath) {
+function askVirtualServer(filePath) {
   return new Promise((resolve) => {
     const channel = new MessageChannel();
     channel.port1.onmessage = (event) => {
@@ -127,7 +128,7 @@ function blobToBase64(blob) {
 
 // The desktop host's question for one file. Its call into the page carries strings only, so
 // a Blob travels as base64 and text as itself.
-export async function answerVirtualFileForHost(filePath) {
+async function answerVirtualFileForHost(filePath) {
   const reply = await askVirtualServer(filePath);
   if (reply.status !== 200) return { status: reply.status, error: reply.error };
   if (reply.data instanceof Blob) return { status: 200, base64: await blobToBase64(reply.data) };
@@ -135,7 +136,7 @@ export async function answerVirtualFileForHost(filePath) {
 }
 
 // The global through which the desktop host asks (see window_shell.cpp).
-export const HOST_ANSWER_GLOBAL = '__tolamiAnswerVirtualFile';
+const HOST_ANSWER_GLOBAL = '__tolamiAnswerVirtualFile';
 
 export async function registerVirtualServer() {
   // The desktop host's page scheme refuses service workers; the host answers the frame's

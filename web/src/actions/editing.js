@@ -1,0 +1,155 @@
+// The open file and its edits: opening a file (text in the editor, images and media in the
+// viewer), recording an edit, the unsaved marks, saving, the edit lock, and choosing the
+// file to show after a change.
+
+import { state } from '../base/state.js';
+import { messages } from '../base/messages.js';
+import { isImageFile, isMediaFile, sortFilePaths } from '../base/file-rules.js';
+import { saveTextFile } from '../services/project-folder.js';
+import {
+  showImageFile,
+  showMediaFile,
+  showNoFile,
+  showTabName,
+  showTextFile,
+} from '../panels/editor.js';
+import { renderFileList } from '../panels/file-list.js';
+import { schedulePreviewUpdate } from '../panels/preview-frame.js';
+import { refreshPathHint } from '../panels/console-panel.js';
+import {
+  savedOrUnsavedStatus,
+  setSaveStatus,
+  showEditLock,
+  updateSaveButton,
+} from '../panels/save-status.js';
+
+// ---- opening ----
+
+export async function openFile(path) {
+  if (!path) return;
+  state.currentFile = path;
+  showTabName(path);
+  renderFileList();
+  if (isImageFile(path)) {
+    showImageFile(path);
+  } else if (isMediaFile(path) && state.projectFiles.get(path) instanceof Blob) {
+    showMediaFile(path);
+  } else {
+    try {
+      await showTextFile(path, (text) => storeEdit(path, text));
+    } catch {
+      // A second opening that waited for a failed editor load: the first caller has
+      // already told the pupil.
+      return;
+    }
+  }
+  refreshPathHint();
+}
+
+// The preferred file if the project has it, else the first in path order, else no file.
+export async function selectFileAfterChange(preferredPath = 'index.html') {
+  if (state.projectFiles.has(preferredPath)) {
+    await openFile(preferredPath);
+    return;
+  }
+  const [first] = sortFilePaths([...state.projectFiles.keys()]);
+  if (first !== undefined) {
+    await openFile(first);
+    return;
+  }
+  state.currentFile = null;
+  renderFileList();
+  await showNoFile();
+}
+
+// ---- edits and their marks ----
+
+function storeEdit(path, text) {
+  state.projectFiles.set(path, text);
+  markDirty(path);
+  schedulePreviewUpdate();
+  refreshPathHint();
+}
+
+// Marks the file (the current one by default) as holding edits not yet in the folder.
+function markDirty(path = state.currentFile) {
+  if (!state.editingEnabled || !path) return;
+  if (!state.unsavedFiles.has(path)) {
+    state.unsavedFiles.add(path);
+    renderFileList();
+  }
+  updateSaveButton();
+  setSaveStatus('unsaved');
+}
+
+// For callers that overwrite files on purpose (a restore): their edits are gone.
+export function forgetUnsavedEdits(paths) {
+  for (const path of paths) state.unsavedFiles.delete(path);
+  updateSaveButton();
+  renderFileList();
+}
+
+// A newly opened project starts locked, with nothing unsaved.
+export function resetEditState() {
+  state.editingEnabled = false;
+  state.hasUnsavedChanges = false;
+  showEditLock(true);
+  updateSaveButton();
+  setSaveStatus();
+}
+
+// ---- saving ----
+
+function isSavable(path) {
+  return Boolean(path) && !isImageFile(path) && !isMediaFile(path);
+}
+
+// Writes the current file. `unlocked` lets the lock toggle finish a save it started
+// just before locking.
+export async function saveCurrentFile({ unlocked = state.editingEnabled } = {}) {
+  const path = state.currentFile;
+  if (!isSavable(path) || !unlocked) return;
+  const wasUnsaved = state.unsavedFiles.has(path);
+  setSaveStatus('saving');
+  try {
+    const text = state.projectFiles.get(path);
+    if (typeof text !== 'string') throw new Error(`${path}: 메모리에 글자 내용이 없습니다.`);
+    await saveTextFile(path, text);
+    // Typing during the write leaves newer text than was written: that stays unsaved.
+    if (state.projectFiles.get(path) === text && state.unsavedFiles.delete(path)) renderFileList();
+    updateSaveButton();
+    savedOrUnsavedStatus();
+    console.log(`[Manual Save] "${path}" 파일이 디스크에 성공적으로 보관되었습니다.`);
+  } catch (error) {
+    console.error('수동 저장 오류:', error);
+    // Locking may have dropped the mark meanwhile; the edits are still not on disk.
+    if (wasUnsaved && !state.unsavedFiles.has(path)) {
+      state.unsavedFiles.add(path);
+      renderFileList();
+    }
+    updateSaveButton();
+    setSaveStatus('error');
+    alert(messages.saveFailed);
+  }
+}
+
+// ---- the edit lock ----
+
+export function toggleEditLock() {
+  state.editingEnabled = !state.editingEnabled;
+  if (state.editingEnabled) {
+    showEditLock(false);
+    setSaveStatus('unsaved');
+  } else {
+    if (state.hasUnsavedChanges && confirm(messages.lockQuestion)) {
+      saveCurrentFile({ unlocked: true });
+    }
+    showEditLock(true);
+    // Locking settles the current file only. Edits in other files stay marked, so a later
+    // reload from the folder keeps them and the leave warning still asks.
+    if (state.currentFile && state.unsavedFiles.delete(state.currentFile)) renderFileList();
+    updateSaveButton();
+    setSaveStatus(state.hasUnsavedChanges ? 'unsaved' : undefined);
+  }
+  if (state.currentFile) openFile(state.currentFile);
+}

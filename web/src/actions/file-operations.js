@@ -1,0 +1,153 @@
+// File operations of the sidebar: creating, renaming and deleting files of the linked
+// project on either road.
+
+import { state } from '../base/state.js';
+import { messages } from '../base/messages.js';
+import { checkFileName, isImageFile } from '../base/file-rules.js';
+import {
+  deleteFileInFolder,
+  fileExistsInFolder,
+  isLinkedProject,
+  loadProjectFiles,
+  renameFileInFolder,
+  writeFileAtPath,
+} from '../services/project-folder.js';
+import { disposeEditorModels } from '../panels/editor.js';
+import { reloadPreview } from '../panels/preview-frame.js';
+import { savedOrUnsavedStatus, updateSaveButton } from '../panels/save-status.js';
+import { openFile, saveCurrentFile, selectFileAfterChange } from './editing.js';
+
+export async function createProjectFile(name) {
+  if (!isLinkedProject()) {
+    alert(messages.createNeedsFolder);
+    return;
+  }
+  const problem = checkFileName(name);
+  if (problem) {
+    alert(problem);
+    return;
+  }
+  if (state.projectFiles.has(name)) {
+    alert(messages.fileAlreadyThere(name));
+    await openFile(name);
+    return;
+  }
+  try {
+    // A file added from outside since the last load would be emptied by the write.
+    if (await fileExistsInFolder(name)) {
+      alert(messages.fileAlreadyThere(name));
+      await loadProjectFiles();
+      // A folder that ignores letter case may hold it under another spelling.
+      await selectFileAfterChange(name);
+      return;
+    }
+    await writeFileAtPath(name, '');
+    state.projectFiles.set(name, '');
+    await loadProjectFiles();
+    await openFile(name);
+    reloadPreview();
+    savedOrUnsavedStatus();
+  } catch (error) {
+    console.error('파일 생성 실패:', error);
+    alert(messages.createFailed);
+  }
+}
+
+export async function promptNewFile() {
+  if (!isLinkedProject()) {
+    alert(messages.newFileNeedsFolder);
+    return;
+  }
+  const answer = prompt(messages.newFilePrompt, '');
+  if (!answer) return;
+  await createProjectFile(answer);
+}
+
+export async function renameCurrentFile() {
+  if (!isLinkedProject()) {
+    alert(messages.renameNeedsFolder);
+    return;
+  }
+  const oldName = state.currentFile;
+  if (!oldName) {
+    alert(messages.renamePickFirst);
+    return;
+  }
+  if (oldName.includes('/')) {
+    alert(messages.renameInSubfolder);
+    return;
+  }
+  if (isImageFile(oldName)) {
+    alert(messages.renameImage);
+    return;
+  }
+  // Only the file being renamed has to be on disk first: its folder text is what moves.
+  if (state.unsavedFiles.has(oldName)) {
+    if (!confirm(messages.renameSaveFirst)) return;
+    await saveCurrentFile();
+    if (state.unsavedFiles.has(oldName)) {
+      alert(messages.renameStoppedUnsaved);
+      return;
+    }
+  }
+  const newName = prompt(messages.renamePrompt, oldName);
+  if (!newName || newName === oldName) return;
+  const problem = checkFileName(newName);
+  if (problem) {
+    alert(problem);
+    return;
+  }
+  if (state.projectFiles.has(newName)) {
+    alert(messages.renameNameTaken);
+    return;
+  }
+  try {
+    // The host refuses an existing name itself; a browser folder would be overwritten.
+    if (state.projectMode !== 'nativeFolder' && (await fileExistsInFolder(newName))) {
+      alert(messages.renameNameTaken);
+      return;
+    }
+    await renameFileInFolder(oldName, newName);
+    const content = state.projectFiles.get(oldName);
+    state.projectFiles.delete(oldName);
+    state.projectFiles.set(newName, content);
+    state.currentFile = newName;
+    disposeEditorModels();
+    state.unsavedFiles.delete(oldName);
+    updateSaveButton();
+    await loadProjectFiles();
+    await openFile(newName);
+    reloadPreview();
+    savedOrUnsavedStatus();
+  } catch (error) {
+    console.error('파일 이름 바꾸기 실패:', error);
+    alert(messages.renameFailed);
+  }
+}
+
+export async function deleteCurrentFile() {
+  if (!isLinkedProject()) {
+    alert(messages.deleteNeedsFolder);
+    return;
+  }
+  const path = state.currentFile;
+  if (!path) {
+    alert(messages.deletePickFirst);
+    return;
+  }
+  if (!confirm(messages.deleteQuestion(path))) return;
+  try {
+    await deleteFileInFolder(path);
+    state.projectFiles.delete(path);
+    disposeEditorModels();
+    state.unsavedFiles.delete(path);
+    updateSaveButton();
+    await loadProjectFiles();
+    await selectFileAfterChange('index.html');
+    reloadPreview();
+    savedOrUnsavedStatus();
+  } catch (error) {
+    console.error('파일 삭제 실패:', error);
+    alert(messages.deleteFailed);
+  }
+}

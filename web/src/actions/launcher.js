@@ -1,0 +1,132 @@
+// Desktop launcher: inside the desktop host the open folder is served by the host's local
+// preview server and shown in the computer's own browser; the home view's launcher panel
+// does the same for a folder picked there.
+
+import { state, starterFiles } from '../base/state.js';
+import { dom } from '../base/dom.js';
+import { messages } from '../base/messages.js';
+import { folderNameFromPath } from '../base/file-rules.js';
+import {
+  isDesktopHost,
+  listProjectFiles,
+  openProjectUrl,
+  pickNativeFolder,
+  startProjectServer,
+  stopProjectServer,
+  writeProjectFile,
+} from '../services/host.js';
+import { lastServerAddress, setLauncherStatus } from '../panels/launcher-panel.js';
+import { reloadPreview } from '../panels/preview-frame.js';
+import { confirmFileCreation } from './opening.js';
+
+// Failures arrive as the host's Korean error text (a string) or as an Error.
+function failureText(error) {
+  return typeof error === 'string' ? error : (error?.message ?? String(error));
+}
+
+// True when the folder has, or now has, index.html at its top level. Does not reload the
+// project files: the workspace shows a created file only after its next load.
+async function ensureIndexHtml(folderPath) {
+  const listed = await listProjectFiles(folderPath);
+  const names = new Set((listed ?? []).map((file) => file.path));
+  if (names.has('index.html')) return true;
+  const missing = starterFiles.filter((file) => !names.has(file.name));
+  if (!confirmFileCreation(missing.map((file) => file.name), messages.launcherMissingIndexLead)) {
+    return false;
+  }
+  for (const file of missing) await writeProjectFile(folderPath, file.name, file.content);
+  return true;
+}
+
+function projectDisplayName() {
+  if (state.nativeFolderPath) return folderNameFromPath(state.nativeFolderPath);
+  if (state.folderHandle?.name) return state.folderHandle.name;
+  return dom.projectTitle.textContent || messages.currentProject;
+}
+
+function setPreviewAddress(text) {
+  dom.previewAddress.value = text;
+}
+
+// False outside the desktop host (nothing done); true inside it, whatever happened, so that
+// the header button never falls back to the in-page window there.
+export async function runInBrowser() {
+  if (!isDesktopHost()) return false;
+  const name = projectDisplayName();
+  const preparing = () => {
+    setPreviewAddress(messages.launcherPreparingAddress);
+    setLauncherStatus(messages.launcherPreparing(name));
+  };
+  try {
+    if (!state.nativeFolderPath) {
+      preparing();
+      const picked = await pickNativeFolder(messages.launcherPickTitle(name));
+      if (!picked) {
+        reloadPreview();
+        setLauncherStatus(messages.launcherPickFolderHint);
+        return true;
+      }
+      state.nativeFolderPath = picked.path;
+    } else {
+      preparing();
+    }
+    const folderPath = state.nativeFolderPath;
+    if (!(await ensureIndexHtml(folderPath))) {
+      reloadPreview();
+      setLauncherStatus(messages.launcherNeedsIndex, lastServerAddress());
+      return true;
+    }
+    const result = await startProjectServer(folderPath);
+    setPreviewAddress(result.url);
+    setLauncherStatus(messages.launcherRunning(result.folderName), result.url);
+  } catch (error) {
+    const text = messages.launcherOpenFailed(failureText(error));
+    setPreviewAddress(text);
+    setLauncherStatus(text, lastServerAddress());
+  }
+  return true;
+}
+
+// ---- the launcher panel's three handlers ----
+
+// Resolves to the server's { url, port, folderName }, or null when the pupil stopped.
+async function pickAndStartServer() {
+  const picked = await pickNativeFolder(messages.projectFolderDialogTitle);
+  if (!picked) return null;
+  if (!(await ensureIndexHtml(picked.path))) return null;
+  return startProjectServer(picked.path);
+}
+
+export async function launcherPickAndRun() {
+  setLauncherStatus(messages.launcherPanelPreparing);
+  try {
+    const result = await pickAndStartServer();
+    if (!result) {
+      setLauncherStatus(messages.launcherPickFolderHint);
+      return;
+    }
+    setLauncherStatus(messages.launcherRunning(result.folderName), result.url);
+  } catch (error) {
+    setLauncherStatus(messages.launcherRunFailed(failureText(error)), '');
+  }
+}
+
+export async function launcherReopen() {
+  const url = lastServerAddress();
+  if (!url) return;
+  try {
+    await openProjectUrl(url);
+    setLauncherStatus(messages.launcherReopened, url);
+  } catch (error) {
+    setLauncherStatus(messages.launcherOpenFailed(failureText(error)), url);
+  }
+}
+
+export async function launcherStop() {
+  try {
+    await stopProjectServer();
+    setLauncherStatus(messages.launcherStopped, '');
+  } catch (error) {
+    setLauncherStatus(messages.launcherStopFailed(failureText(error)), lastServerAddress());
+  }
+}

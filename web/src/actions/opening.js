@@ -1,0 +1,158 @@
+// Opening a project and leaving it: the folder modal with its desktop road (host dialog)
+// and browser road (directory picker), the empty-folder offer, the recent-project cards'
+// open, run and forget, and the way back home.
+
+import { state, starterFiles, starterContents } from '../base/state.js';
+import { dom } from '../base/dom.js';
+import { messages } from '../base/messages.js';
+import { isDesktopHost, pickNativeFolder } from '../services/host.js';
+import {
+  hasReadWritePermission,
+  linkBrowserFolder,
+  linkNativeFolder,
+  loadProjectFiles,
+  writeFileAtPath,
+} from '../services/project-folder.js';
+import { forgetProject, rememberProject } from '../services/database.js';
+import { virtualServerUrl } from '../services/virtual-server.js';
+import { disposeEditorModels } from '../panels/editor.js';
+import { renderFileList } from '../panels/file-list.js';
+import { showFolderModal } from '../panels/folder-modal.js';
+import { renderRecentList, showHomeView, showWorkspaceView } from '../panels/home-view.js';
+import { reloadPreview } from '../panels/preview-frame.js';
+import { setSaveStatus } from '../panels/save-status.js';
+import { openFile, resetEditState } from './editing.js';
+
+// Asks before files are created: one line per name, marked when it starts empty.
+export function confirmFileCreation(names, lead) {
+  if (names.length === 0) return false;
+  const lines = names.map((name) => messages.fileCreationLine(name, Boolean(starterContents.get(name))));
+  return confirm(messages.fileCreationQuestion(lead, lines));
+}
+
+// The home card's handler. The returned promise settles when the chosen road has ended.
+export function openProjectFolder() {
+  if (!state.directoryPickerAvailable && !isDesktopHost()) {
+    alert(messages.folderAccessUnsupported);
+    return Promise.resolve();
+  }
+  return new Promise((resolve) => {
+    showFolderModal(() => {
+      const road = isDesktopHost() ? openNativeFolder() : openBrowserFolder();
+      road.catch((error) => console.warn('폴더 선택 취소 또는 오류:', error)).finally(resolve);
+    });
+  });
+}
+
+async function openFirstFile() {
+  const path = state.projectFiles.has('index.html')
+    ? 'index.html'
+    : state.projectFiles.keys().next().value;
+  if (path !== undefined) await openFile(path);
+}
+
+// The empty-folder offer. With files there is nothing to ask; otherwise the pupil is asked,
+// and on yes the starter files are written and the folder read again. Returns whether the
+// project now has files to open (false: declined, empty list drawn).
+async function offerStarterFiles() {
+  if (state.projectFiles.size > 0) return true;
+  if (!confirmFileCreation(starterFiles.map((file) => file.name), messages.emptyFolderLead)) {
+    renderFileList();
+    return false;
+  }
+  for (const file of starterFiles) {
+    await writeFileAtPath(file.name, file.content);
+    state.projectFiles.set(file.name, file.content);
+  }
+  await loadProjectFiles();
+  return true;
+}
+
+// Shows the freshly linked project in the workspace, read from its folder.
+async function enterWorkspace(title) {
+  resetEditState();
+  dom.projectTitle.textContent = title;
+  showWorkspaceView();
+  await loadProjectFiles();
+}
+
+async function openNativeFolder() {
+  const picked = await pickNativeFolder(messages.projectFolderDialogTitle);
+  if (!picked) return;
+  linkNativeFolder(picked.path);
+  await enterWorkspace(picked.name);
+  if (await offerStarterFiles()) await openFirstFile();
+  reloadPreview();
+  setSaveStatus();
+}
+
+async function openBrowserFolder() {
+  const handle = await window.showDirectoryPicker();
+  linkBrowserFolder(handle);
+  await enterWorkspace(handle.name);
+  if (await offerStarterFiles()) await openFirstFile();
+  reloadPreview();
+  await rememberProject(handle.name, handle);
+}
+
+// "코드 열기" on a recent-project card.
+export async function openRecentProject({ handle, name }) {
+  try {
+    if (!(await hasReadWritePermission(handle))) {
+      alert(messages.recentNeedsReadWrite);
+      return;
+    }
+    linkBrowserFolder(handle);
+    await enterWorkspace(name);
+    await openFirstFile();
+    reloadPreview();
+    await rememberProject(name, handle);
+  } catch (error) {
+    console.error('최근 폴더 복구 실패:', error);
+    alert(messages.recentCannotOpen);
+    await forgetProject(name);
+    await renderRecentList();
+  }
+}
+
+// "미리보기 새 창" on a recent-project card: runs the project without leaving the home view.
+export async function runRecentProject({ handle, name }) {
+  try {
+    if (!(await hasReadWritePermission(handle))) {
+      alert(messages.recentRunNeedsRead);
+      return;
+    }
+    linkBrowserFolder(handle);
+    await loadProjectFiles();
+    if (!state.projectFiles.has('index.html')) {
+      alert(messages.recentRunNeedsIndex);
+      return;
+    }
+    await rememberProject(name, handle);
+    window.open(virtualServerUrl('index.html'), '_blank');
+    console.log(`[Direct Run] "${name}" 프로젝트 로컬 서버 데모 즉시 실행 완료.`);
+    await renderRecentList();
+  } catch (error) {
+    console.error('데모 즉시 실행 오류:', error);
+    alert(messages.recentRunFailed);
+  }
+}
+
+// "목록 삭제" on a recent-project card. The folder itself is not touched.
+export async function forgetRecentProject({ id, name }) {
+  if (!confirm(messages.recentForgetQuestion(name))) return;
+  await forgetProject(id);
+  await renderRecentList();
+}
+
+// Handler of btn-back-home. Nothing is saved on the way.
+export function goBackHome() {
+  if (state.hasUnsavedChanges && !confirm(messages.leaveWithUnsaved)) return;
+  showHomeView();
+  renderRecentList().catch((error) => console.error(error));
+  disposeEditorModels();
+  state.folderHandle = null;
+  state.nativeFolderPath = '';
+  state.projectFiles = new Map();
+  state.currentFile = null;
+}

@@ -1,0 +1,66 @@
+// The page's one table of file types, keyed by lower-cased extension. Every other list of
+// types on this side (what a project may hold, which files are images or media, what the
+// service worker labels, what the dev and test servers send) is read from here.
+//
+// kind:   "text" | "image" | "media" are files a project may hold; "asset" is a file of the
+//         page itself (the editor's font), never a project file.
+// worker: the in-page virtual server labels the file with `type`; every other file it sends
+//         as "application/octet-stream" (its table is shorter than the host's on purpose).
+
+export const OCTET_STREAM = 'application/octet-stream';
+
+const rows = [
+  ['html', 'text/html; charset=utf-8', 'text', true],
+  ['htm', 'text/html; charset=utf-8', 'text', true],
+  ['css', 'text/css; charset=utf-8', 'text', true],
+  ['js', 'application/javascript; charset=utf-8', 'text', true],
+  ['mjs', 'application/javascript; charset=utf-8', 'text', true],
+  ['json', 'application/json; charset=utf-8', 'text', true],
+  ['txt', 'text/plain; charset=utf-8', 'text', true],
+  ['md', 'text/markdown; charset=utf-8', 'text', false],
+  ['png', 'image/png', 'image', true],
+  ['jpg', 'image/jpeg', 'image', true],
+  ['jpeg', 'image/jpeg', 'image', true],
+  ['gif', 'image/gif', 'image', true],
+  ['svg', 'image/svg+xml', 'image', true],
+  ['webp', 'image/webp', 'image', false],
+  ['ico', 'image/x-icon', 'image', true],
+  ['mp3', 'audio/mpeg', 'media', false],
+  ['wav', 'audio/wav', 'media', false],
+  ['mp4', 'video/mp4', 'media', false],
+  ['webm', 'video/webm', 'media', false],
+  ['woff', 'font/woff', 'media', false],
+  ['woff2', 'font/woff2', 'media', false],
+  ['ttf', 'font/ttf', 'asset', false],
+];
+
+const byExtension = new Map(rows.map(([extension, type, kind, worker]) => [extension, { type, kind, worker }]));
+
+// The text after the last "." of the path (the whole path when it has none), lower-cased.
+export function pageExtension(path) {
+  const dot = path.lastIndexOf('.');
+  return (dot < 0 ? path : path.slice(dot + 1)).toLowerCase();
+}
+
+export function fileKind(path) {
+  return byExtension.get(pageExtension(path))?.kind ?? null;
+}
+
+// The full type by extension, or "application/octet-stream".
+export function contentTypeFor(path) {
+  return byExtension.get(pageExtension(path))?.type ?? OCTET_STREAM;
+}
+
+// What the in-page virtual server labels the file with.
+export function workerContentTypeFor(path) {
+  const row = byExtension.get(pageExtension(path));
+  return row?.worker ? row.type : OCTET_STREAM;
+}
+
+// extension -> type for the worker's labelled rows, written into the service worker at build.
+export function workerContentTypes() {
+  return Object.fromEntries(rows.filter((row) => row[3]).map(([extension, type]) => [extension, type]));
+}
+
+// The extensions of files a project may hold.
+export const projectExtensions = rows.filter((row) => row[2] !== 'asset').map((row) => row[0]);

@@ -1,0 +1,171 @@
+// Every text the page shows a pupil (alerts, questions, badges, status lines), in one table.
+// Texts with a part that varies are functions of that part.
+
+export const messages = {
+  // ---- start-up and views ----
+  leaveWarning: '수정된 코드가 아직 저장되지 않았습니다. 정말 나갈까요?',
+  dropAdvice:
+    '파일을 개별로 불러오려면 상단의 [새 프로젝트 폴더 연결]을 통해 폴더 자체를 열어 실습하는 편이 좋습니다!',
+  sidebarOpen: '왼쪽 메뉴 접기',
+  sidebarClosed: '왼쪽 메뉴 펴기',
+  previewColumnOpen: '미리보기 접기',
+  previewColumnClosed: '미리보기 펴기',
+  editorShown: '에디터 숨기기',
+  editorHidden: '에디터 보이기',
+
+  // ---- opening a project ----
+  unnamedFolder: '프로젝트 폴더',
+  folderAccessUnsupported:
+    '이 기기/브라우저는 폴더 직접 연동을 지원하지 않습니다. 템플릿 프로젝트로 시작해 주세요.',
+  emptyFolderLead: '빈 프로젝트 폴더에 index.html 파일을 만들까요?',
+  projectFolderDialogTitle: 'index.html이 들어 있는 프로젝트 폴더를 선택하세요',
+  fileCreationQuestion: (lead, lines) =>
+    [lead, '', '생성될 파일:', ...lines, '', '확인을 누르면 현재 프로젝트 폴더 안에 위 파일이 만들어집니다.'].join(
+      '\n',
+    ),
+  fileCreationLine: (name, hasContent) => `- ${name}${hasContent ? '' : ' (빈 파일)'}`,
+  recentNeedsReadWrite: '컴퓨터 파일 동기화를 위해 디스크 읽기/쓰기 권한 승인이 필요합니다.',
+  recentCannotOpen:
+    '이전 프로젝트 폴더를 열 수 없습니다. 컴퓨터에서 폴더가 이동되었거나 삭제되었는지 확인해 보세요.',
+  recentRunNeedsRead: '로컬 서버 구동을 위해 디스크 읽기 권한 승인이 필요합니다.',
+  recentRunNeedsIndex: '선택한 폴더 안에 index.html 파일이 존재하지 않아 데모를 실행할 수 없습니다.',
+  recentRunFailed: '데모를 즉시 실행할 수 없습니다. 폴더가 삭제되었거나 손상되었는지 확인해 보세요.',
+  leaveWithUnsaved:
+    '저장되지 않은 변경 사항이 있습니다. 저장하지 않고 프로젝트 관리실로 돌아가시겠습니까?',
+
+  // ---- recent projects ----
+  noRecentProjects:
+    '이전에 작업한 프로젝트가 아직 없어요. 아래 버튼이나 템플릿으로 첫 프로젝트를 만들어 보세요!',
+  recentLastWorked: (date) => `최종 작업: ${date}`,
+  recentRun: '미리보기 새 창',
+  recentOpen: '코드 열기',
+  recentForget: '목록 삭제',
+  recentForgetTitle: '목록에서 제거',
+  recentForgetQuestion: (name) =>
+    `"${name}" 프로젝트를 대시보드 목록에서 제거할까요? (실제 컴퓨터 폴더는 삭제되지 않습니다)`,
+
+  // ---- the file list ----
+  filesLoading: '파일을 불러오는 중입니다...',
+  noFilesYet: '아직 파일이 없습니다.',
+  createIndexFirst: 'index.html부터 만들기',
+  currentFileMark: '현재 열림',
+  unsavedFileMark: '저장 안 됨',
+  noFile: '파일 없음',
+
+  // ---- file names ----
+  nameHasOuterSpaces: '파일 이름 앞뒤에 빈칸을 넣지 말아 주세요.',
+  nameHasFolder: '이번 기능은 프로젝트 폴더 바로 안의 파일 이름만 지원합니다. 예: index.html',
+  nameLeavesFolder: '프로젝트 폴더 밖으로 나가는 이름은 사용할 수 없습니다.',
+  nameIsHidden: '숨김 파일이나 시스템 폴더 이름은 사용할 수 없습니다.',
+  nameHasWrongType: '만들 수 있는 파일은 html, css, js, json, txt, md, 이미지, 소리, 영상 파일입니다.',
+
+  // ---- file operations ----
+  createNeedsFolder: '파일을 만드는 기능은 컴퓨터 폴더를 연동한 프로젝트에서만 사용할 수 있습니다.',
+  fileAlreadyThere: (name) => `${name} 파일이 이미 있습니다.`,
+  createFailed: '파일을 만들지 못했습니다. 폴더 접근 권한이 끊겼는지 확인해 주세요.',
+  newFileNeedsFolder: '새 파일을 만드는 기능은 컴퓨터 폴더를 연동한 프로젝트에서만 사용할 수 있습니다.',
+  newFilePrompt: '새로 만들 파일 이름을 적어주세요. (예: about.html 또는 memo.txt)',
+  renameNeedsFolder: '파일 이름 바꾸기는 컴퓨터 폴더를 연동한 프로젝트에서만 사용할 수 있습니다.',
+  renamePickFirst: '먼저 이름을 바꿀 파일을 선택해 주세요.',
+  renameInSubfolder:
+    '폴더 안쪽에 들어 있는 파일은 아직 이름을 바꿀 수 없습니다. 프로젝트 폴더 바로 안의 파일부터 바꿀 수 있어요.',
+  renameImage: '이미지 파일 이름 바꾸기는 아직 지원하지 않습니다. HTML, CSS, JS 파일부터 바꿀 수 있어요.',
+  renameSaveFirst: '저장되지 않은 변경 사항이 있습니다. 먼저 저장한 뒤 이름을 바꿀까요?',
+  renameStoppedUnsaved: '저장이 끝나지 않아 이름 바꾸기를 멈췄습니다. 먼저 저장 상태를 확인해 주세요.',
+  renamePrompt: '새 파일 이름을 적어주세요.',
+  renameNameTaken: '이미 같은 이름의 파일이 있습니다.',
+  renameFailed:
+    '파일 이름을 바꾸지 못했습니다. 같은 이름의 파일이 있거나 폴더 권한이 끊겼는지 확인해 주세요.',
+  deleteNeedsFolder: '파일 삭제는 컴퓨터 폴더를 연동한 프로젝트에서만 사용할 수 있습니다.',
+  deletePickFirst: '먼저 삭제할 파일을 선택해 주세요.',
+  deleteQuestion: (path) => {
+    const lines = [`"${path}" 파일을 삭제할까요?`, '', '삭제하면 되돌리기 어렵습니다.'];
+    if (path === 'index.html') {
+      lines.push('', 'index.html을 삭제하면 웹페이지가 바로 열리지 않을 수 있습니다.');
+    }
+    return lines.join('\n');
+  },
+  deleteFailed: '파일을 삭제하지 못했습니다. 폴더 권한이 끊겼거나 파일이 이미 사라졌는지 확인해 주세요.',
+
+  // ---- the editor, saving and the badge ----
+  editorStartFailed: '웹 에디터를 시작하는 동안 문제가 발생했습니다. 브라우저를 새로고침해 주세요.',
+  saveFailed: '파일을 디스크에 저장하지 못했습니다. 폴더 권한이 만료되었는지 확인해 보세요.',
+  lockQuestion: '저장되지 않은 변경 사항이 있습니다. 지금 컴퓨터 파일에 저장하고 잠글까요?',
+  codeFileOnly: '코드 파일을 열었을 때 사용할 수 있습니다.',
+  unlockFirst: '먼저 코드 수정 버튼을 눌러 편집을 켜주세요.',
+  badgeSaved: '컴퓨터 파일에 저장 완료',
+  badgeUnsaved: '변경 사항 저장 필요',
+  badgeSaving: '파일 저장 중...',
+  badgeError: '저장 실패 (권한 없음)',
+  badgeIdle: '코드 보호 및 서버 대기 중',
+  badgeTablet: '태블릿 모드 (디스크 저장 안 됨)',
+  badgeTabletTooltip:
+    '이 브라우저는 파일을 직접 컴퓨터에 저장할 수 없습니다. 대신 [다운로드] 버튼을 사용해 주세요.',
+  saveButton: '저장',
+  saveButtonUnsaved: '저장*',
+  unlockButton: '코드 수정',
+  lockButton: '편집 잠그기',
+
+  // ---- backups ----
+  backupNeedsFolder: '작업 백업은 컴퓨터 폴더를 연동한 프로젝트에서만 사용할 수 있습니다.',
+  backupSaveFirst: '저장되지 않은 변경 사항이 있습니다. 먼저 컴퓨터 파일에 저장한 뒤 백업할까요?',
+  backupStoppedUnsaved: '저장이 끝나지 않아 백업을 멈췄습니다. 먼저 저장 상태를 확인해 주세요.',
+  backupNothingToSave: '백업할 텍스트 파일이 없습니다.',
+  backupSaved: (slot, count, time) => `슬롯 ${slot}에 ${count}개 텍스트 파일 백업 완료 (${time})`,
+  backupSaveFailed: '백업을 저장하지 못했습니다. 브라우저 저장소 상태를 확인해 주세요.',
+  backupStoreUnavailable: '백업 저장소를 열 수 없습니다.',
+  backupStoreFailed: '백업 저장 실패',
+  restoreNeedsFolder: '되돌리기는 컴퓨터 폴더를 연동한 프로젝트에서만 사용할 수 있습니다.',
+  restoreNoBackup: (slot) => `슬롯 ${slot}에 저장된 백업이 없습니다.`,
+  restoreNoFiles: (slot) => `슬롯 ${slot} 백업에 복원할 파일이 없습니다.`,
+  restoreQuestion: (slot, time, names) =>
+    [
+      `슬롯 ${slot} 백업으로 되돌릴까요?`,
+      '',
+      `저장 시각: ${time}`,
+      '복원 파일:',
+      ...names.map((name) => `- ${name}`),
+      '',
+      '현재 폴더의 같은 이름 파일은 백업 내용으로 덮어씁니다. 백업 이후 새로 만든 파일은 자동 삭제하지 않습니다.',
+    ].join('\n'),
+  restoreDone: (slot, count) => `슬롯 ${slot} 백업 복원 완료 (${count}개 파일)`,
+  restoreFailed: '백업을 복원하지 못했습니다. 폴더 권한이나 파일 이름을 확인해 주세요.',
+  unnamedProject: '프로젝트',
+
+  // ---- the launcher (desktop) ----
+  launcherPickFolderHint: '프로젝트 폴더를 선택하면 localhost 서버가 열립니다.',
+  launcherMissingIndexLead:
+    '선택한 폴더에 index.html이 없습니다. localhost로 열 수 있도록 index.html 파일을 만들까요?',
+  launcherRunning: (folderName) => `서버 실행 중: ${folderName} - 새 브라우저 창을 열었습니다.`,
+  launcherPreparingAddress: 'localhost 서버 준비 중...',
+  launcherPreparing: (name) => `${name} 프로젝트의 localhost 서버를 준비하고 있습니다...`,
+  launcherPickTitle: (name) => `"${name}" 폴더를 선택하면 실제 localhost로 브라우저에서 엽니다`,
+  launcherNeedsIndex: 'index.html이 있어야 localhost 서버를 열 수 있습니다.',
+  launcherOpenFailed: (reason) => `브라우저 열기 실패: ${reason}`,
+  launcherPanelPreparing: '로컬 서버를 준비하고 있습니다...',
+  launcherRunFailed: (reason) => `실행 실패: ${reason}`,
+  launcherReopened: '새 브라우저 창을 다시 열었습니다.',
+  launcherStopped: '서버가 꺼졌습니다.',
+  launcherStopFailed: (reason) => `서버 끄기 실패: ${reason}`,
+  headerRunInBrowser: '브라우저로 열기',
+  currentProject: '현재 프로젝트',
+
+  // ---- the preview ----
+  previewOffTitle: '로컬 서버 꺼짐',
+  previewOffText: '오른쪽 위의 스위치를 켜면 프로젝트 폴더의 웹페이지가 다시 실행됩니다.',
+  previewOffAddress: '미리보기 꺼짐',
+  previewAddress: '미리보기: index.html',
+  previewWindowNeedsServer: '로컬 서버가 꺼져 있어 새 창을 열 수 없어요. 서버 스위치를 켜주세요!',
+  headerRunNeedsServer: '로컬 서버가 꺼져 있어 데모를 실행할 수 없습니다. 오른쪽 위의 스위치를 켜주세요!',
+  virtualFileMissing: (path) => `파일을 찾을 수 없습니다: ${path}`,
+  noVirtualServerClient: '가상 서버 클라이언트 창을 찾을 수 없습니다.',
+
+  // ---- the console ----
+  nothingToCopy: '복사할 콘솔 내용이 없습니다.',
+  copyFailed: '콘솔 내용을 복사하지 못했습니다. 내용을 드래그해서 복사해 주세요.',
+  copied: '복사됨',
+  copy: '복사',
+
+  // ---- ZIP ----
+  zipFailed: '프로젝트를 ZIP 파일로 만드는 데 실패했습니다.',
+};

@@ -1,0 +1,262 @@
+// The code editor column: the one editor instance with a model per file, the viewer for
+// images and media, the tab name, and undo and redo. What an edit or Ctrl+S does is handed
+// in by the caller (bindEditor, showTextFile).
+
+import { state } from '../base/state.js';
+import { dom } from '../base/dom.js';
+import { messages } from '../base/messages.js';
+import { pageExtension } from '../base/content-types.js';
+import { isImageFile, isMediaFile } from '../base/file-rules.js';
+import { virtualServerUrl } from '../services/virtual-server.js';
+
+// The editor component is shipped with the page and served from the page's own origin,
+// so it loads without internet, in the browser and inside the desktop host alike.
+const editorOrigin = new URL('/', window.location.href).href.replace(/\/$/, '');
+const editorBasePath = `${editorOrigin}/npm/monaco-editor@0.45.0/min/vs`;
+
+const editorOptions = {
+  value: '',
+  language: 'html',
+  theme: 'vs-dark',
+  fontSize: 16,
+  minimap: { enabled: false },
+  automaticLayout: true,
+  wordWrap: 'on',
+  lineNumbersMinChars: 3,
+  folding: true,
+  tabSize: 2,
+  scrollbar: { verticalScrollbarSize: 10, horizontalScrollbarSize: 10 },
+};
+
+const modelLanguages = new Map([
+  ['css', 'css'],
+  ['js', 'javascript'],
+  ['json', 'json'],
+]);
+
+// What Ctrl+S in the editor does.
+let handlers = { save: () => {} };
+
+export function bindEditor({ save }) {
+  handlers = { save };
+}
+
+let codeEditor = null;
+const editorModels = new Map();
+let activeModel = null;
+let editorLoading = null;
+// Set while showInEditor puts the folder's text into an existing model: that is not an edit.
+let replacingModelText = false;
+// Object address of the Blob the viewer shows, released when the viewer changes.
+let viewerObjectUrl = null;
+
+// ---- loading ----
+
+function loaderAlreadyPresent() {
+  return typeof window.require === 'function' && typeof window.require.config === 'function';
+}
+
+function requireEditorMain(resolve, reject) {
+  window.require.config({ paths: { vs: editorBasePath } });
+  window.require(
+    ['vs/editor/editor.main'],
+    () => resolve(window.monaco),
+    (error) => reject(new Error(`Monaco Editor 로딩 실패: ${error?.message ?? error}`)),
+  );
+}
+
+function loadEditorLibrary() {
+  return new Promise((resolve, reject) => {
+    if (window.monaco) {
+      resolve(window.monaco);
+      return;
+    }
+    // A retry after the main module failed finds the loader already in place.
+    if (loaderAlreadyPresent()) {
+      requireEditorMain(resolve, reject);
+      return;
+    }
+    const script = document.createElement('script');
+    script.src = `${editorBasePath}/loader.js`;
+    script.addEventListener('load', () => requireEditorMain(resolve, reject));
+    script.addEventListener('error', () => {
+      script.remove();
+      reject(new Error('Monaco loader script 로드 실패'));
+    });
+    document.body.append(script);
+  });
+}
+
+function createEditor(host, overrides = {}, onSave = null) {
+  const monaco = window.monaco;
+  if (!monaco) {
+    console.error('Monaco가 로드되지 않았습니다.');
+    return null;
+  }
+  const editor = monaco.editor.create(host, { ...editorOptions, ...overrides });
+  if (onSave) {
+    editor.addCommand(monaco.KeyMod.CtrlCmd | monaco.KeyCode.KeyS, () => onSave());
+  }
+  return editor;
+}
+
+// The first caller gets a promise that always settles (a failure is reported here);
+// callers that arrive while the load runs share its promise and see its failure.
+function ensureEditor() {
+  if (editorLoading) return editorLoading;
+  const task = (async () => {
+    await loadEditorLibrary();
+    codeEditor = createEditor(dom.monacoContainer, {}, () => handlers.save());
+  })();
+  editorLoading = task;
+  return task.catch((error) => {
+    editorLoading = null;
+    console.error('Monaco Editor 로드 오류:', error);
+    alert(messages.editorStartFailed);
+  });
+}
+
+// ---- models ----
+
+function modelLanguage(path) {
+  return modelLanguages.get(pageExtension(path)) ?? 'html';
+}
+
+function showInEditor(path, text, onChange) {
+  const monaco = window.monaco;
+  if (!codeEditor || !monaco) return;
+  let model = editorModels.get(path);
+  if (model) {
+    if (model.getValue() !== text) {
+      replacingModelText = true;
+      try {
+        model.setValue(text);
+      } finally {
+        replacingModelText = false;
+      }
+    }
+  } else {
+    model = monaco.editor.createModel(text, modelLanguage(path), monaco.Uri.file(path));
+    editorModels.set(path, model);
+    const changedModel = model;
+    model.onDidChangeContent(() => {
+      if (onChange && !replacingModelText) onChange(changedModel.getValue());
+    });
+  }
+  activeModel = model;
+  codeEditor.setModel(model);
+  codeEditor.focus();
+}
+
+export function disposeEditorModels() {
+  // Detach first so the editor never shows a disposed model.
+  codeEditor?.setModel(null);
+  for (const model of editorModels.values()) model.dispose();
+  editorModels.clear();
+  activeModel = null;
+}
+
+export function setEditorReadOnly(flag) {
+  codeEditor?.updateOptions({ readOnly: flag, domReadOnly: flag });
+}
+
+function runEditorAction(action) {
+  const path = state.currentFile;
+  if (!path || isImageFile(path) || isMediaFile(path)) {
+    alert(messages.codeFileOnly);
+    return;
+  }
+  if (!state.editingEnabled) {
+    alert(messages.unlockFirst);
+    return;
+  }
+  if (!codeEditor) return;
+  codeEditor.trigger('tolami-school', action, null);
+  codeEditor.focus();
+}
+
+export function undoEditor() {
+  runEditorAction('undo');
+}
+
+export function redoEditor() {
+  runEditorAction('redo');
+}
+
+// ---- opening ----
+
+function releaseViewerObjectUrl() {
+  if (viewerObjectUrl) URL.revokeObjectURL(viewerObjectUrl);
+  viewerObjectUrl = null;
+}
+
+function showViewer(path, mediaElement) {
+  const viewer = document.createElement('div');
+  viewer.className = 'image-viewer';
+  const title = document.createElement('p');
+  title.className = 'image-viewer-title';
+  title.textContent = path;
+  viewer.append(title);
+  if (mediaElement) viewer.append(mediaElement);
+  dom.imagePreviewContainer.replaceChildren(viewer);
+  dom.editorContainer.classList.add('hidden');
+  dom.imagePreviewContainer.classList.remove('hidden');
+}
+
+function entrySource(path, entry) {
+  if (entry instanceof Blob) {
+    viewerObjectUrl = URL.createObjectURL(entry);
+    return viewerObjectUrl;
+  }
+  return virtualServerUrl(path);
+}
+
+export function showImageFile(path) {
+  releaseViewerObjectUrl();
+  const image = document.createElement('img');
+  image.src = entrySource(path, state.projectFiles.get(path));
+  image.alt = path;
+  showViewer(path, image);
+}
+
+// Sounds, videos and fonts are held as their bytes; shown as text in the editor, a
+// keystroke would replace those bytes in memory with text.
+export function showMediaFile(path) {
+  releaseViewerObjectUrl();
+  const entry = state.projectFiles.get(path);
+  const kind = (entry instanceof Blob ? entry.type : '').split('/')[0];
+  let player = null;
+  if (kind === 'audio' || kind === 'video') {
+    player = document.createElement(kind);
+    player.controls = true;
+    player.src = entrySource(path, entry);
+  }
+  showViewer(path, player);
+}
+
+// Shows the file's text in the editor; `onEdit(text)` is called for every change the pupil
+// makes (not for text put in by this function).
+export async function showTextFile(path, onEdit) {
+  await ensureEditor();
+  dom.editorContainer.classList.remove('hidden');
+  dom.imagePreviewContainer.classList.add('hidden');
+  const entry = state.projectFiles.get(path);
+  showInEditor(path, typeof entry === 'string' ? entry : '', onEdit);
+  setEditorReadOnly(!state.editingEnabled);
+  dom.monacoContainer.classList.toggle('read-only-mask', !state.editingEnabled);
+}
+
+// The editor with no file: an empty text under the "no file" name that nothing reads back.
+export async function showNoFile() {
+  dom.activeTabName.textContent = messages.noFile;
+  dom.activeTabName.removeAttribute('title');
+  dom.editorContainer.classList.remove('hidden');
+  dom.imagePreviewContainer.classList.add('hidden');
+  await ensureEditor();
+  showInEditor(messages.noFile, '', null);
+}
+
+export function showTabName(path) {
+  dom.activeTabName.textContent = path;
+  dom.activeTabName.title = path;
+}

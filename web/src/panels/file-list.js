@@ -1,0 +1,88 @@
+// The sidebar's file list: one row per project file in path order, the current and unsaved
+// marks, the loading line while the folder is read, and the empty state. What a row click
+// and the empty state's button do is handed in (bindFileList).
+
+import { state } from '../base/state.js';
+import { dom } from '../base/dom.js';
+import { messages } from '../base/messages.js';
+import { listen } from '../base/events.js';
+import { fileTypeBadge, sortFilePaths } from '../base/file-rules.js';
+
+let handlers = { open: () => {}, createStarter: () => {} };
+
+// open(path): a row was clicked; createStarter(): the empty state's button was pressed.
+export function bindFileList({ open, createStarter }) {
+  handlers = { open, createStarter };
+}
+
+// A large folder takes a while to read; say so instead of leaving a frozen-looking list.
+function showLoading() {
+  const line = document.createElement('div');
+  line.className = 'file-tree-loading';
+  line.textContent = messages.filesLoading;
+  dom.fileList.replaceChildren(line);
+}
+
+function emptyState() {
+  const box = document.createElement('div');
+  box.className = 'empty-file-tree';
+  const line = document.createElement('p');
+  line.textContent = messages.noFilesYet;
+  const button = document.createElement('button');
+  button.id = 'btn-empty-create-starter';
+  button.className = 'btn btn-primary btn-sm';
+  button.type = 'button';
+  button.textContent = messages.createIndexFirst;
+  button.addEventListener('click', () => handlers.createStarter());
+  box.append(line, button);
+  return box;
+}
+
+function fileRow(path) {
+  const current = path === state.currentFile;
+  const unsaved = state.unsavedFiles.has(path);
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.className = current ? 'file-item active' : 'file-item';
+  if (unsaved) button.classList.add('unsaved');
+
+  const badge = document.createElement('span');
+  badge.className = 'file-icon';
+  badge.textContent = fileTypeBadge(path);
+
+  const wrap = document.createElement('span');
+  wrap.className = 'file-name-wrap';
+  const name = document.createElement('span');
+  name.className = 'file-name';
+  name.title = path;
+  name.textContent = path;
+  wrap.append(name);
+  if (current) {
+    const mark = document.createElement('span');
+    mark.className = 'file-current';
+    mark.textContent = messages.currentFileMark;
+    wrap.append(mark);
+  }
+  if (unsaved) {
+    const mark = document.createElement('span');
+    mark.className = 'file-unsaved';
+    mark.textContent = messages.unsavedFileMark;
+    wrap.append(mark);
+  }
+
+  button.append(badge, wrap);
+  button.addEventListener('click', () => handlers.open(path));
+  return button;
+}
+
+export function renderFileList() {
+  const paths = sortFilePaths([...state.projectFiles.keys()]);
+  if (paths.length === 0) {
+    dom.fileList.replaceChildren(emptyState());
+    return;
+  }
+  dom.fileList.replaceChildren(...paths.map(fileRow));
+}
+
+listen('files-loading', showLoading);
+listen('files-loaded', renderFileList);

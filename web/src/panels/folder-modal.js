@@ -1,0 +1,29 @@
+// The folder-selection modal shown before the folder dialog or the directory picker.
+
+function buildFolderModal() {
+  const overlay = document.createElement('div');
+  overlay.className = 'modal-overlay';
+  overlay.innerHTML = `
+    <div class="modal-box">
+      <h2>프로젝트 폴더 선택</h2>
+      <p>웹 프로젝트 폴더를 선택해 주세요. 폴더가 비어 있으면 내용 없는 <b>index.html</b> 파일 하나부터 시작할 수 있습니다.</p>
+      <div class="modal-steps">
+        <div class="m-step"><span class="step-number">1</span>컴퓨터에 새 폴더 만들기</div>
+        <div class="m-step"><span class="step-number">2</span>비어 있어도 괜찮아요</div>
+        <div class="m-step"><span class="step-number">3</span>선택하면 index.html 준비</div>
+      </div>
+      <button id="modal-confirm" class="btn btn-primary" type="button">프로젝트 폴더 선택</button>
+    </div>`;
+  return overlay;
+}
+
+// Shows the modal; its button removes it and calls onConfirm inside the click, so that a
+// directory picker opened there still has the pupil's gesture behind it.
+export function showFolderModal(onConfirm) {
+  const overlay = buildFolderModal();
+  document.body.append(overlay);
+  overlay.querySelector('#modal-confirm').addEventListener('click', () => {
+    overlay.remove();
+    onConfirm();
+  });
+}

@@ -1,0 +1,83 @@
+// The two views (home and workspace) and the home view's recent-project cards. What a
+// card's buttons do is handed in (bindRecentList).
+
+import { dom } from '../base/dom.js';
+import { messages } from '../base/messages.js';
+import { listRecentProjects } from '../services/database.js';
+
+const cardPalette = ['#0284c7', '#ea580c', '#0d9488', '#8b5cf6', '#db2777'];
+
+let handlers = { open: () => {}, run: () => {}, forget: () => {} };
+
+// Each is called with the card's record ({ id, name, handle, updatedAt }).
+export function bindRecentList({ open, run, forget }) {
+  handlers = { open, run, forget };
+}
+
+export function showHomeView() {
+  dom.homeView.classList.remove('hidden');
+  dom.workspaceView.classList.add('hidden');
+}
+
+export function showWorkspaceView() {
+  dom.homeView.classList.add('hidden');
+  dom.workspaceView.classList.remove('hidden');
+}
+
+export async function renderRecentList() {
+  const records = await listRecentProjects();
+  if (records.length === 0) {
+    dom.recentList.replaceChildren(makeElement('div', 'empty-recent', messages.noRecentProjects));
+    return;
+  }
+  dom.recentList.replaceChildren(...records.map(buildProjectCard));
+}
+
+function cardColor(name) {
+  const code = name.length > 0 ? name.charCodeAt(0) : 0;
+  return cardPalette[code % cardPalette.length];
+}
+
+function makeElement(tag, className, text) {
+  const element = document.createElement(tag);
+  if (className) element.className = className;
+  if (text !== undefined) element.textContent = text;
+  return element;
+}
+
+function makeButton(className, text, onClick) {
+  const button = makeElement('button', `btn btn-sm ${className}`, text);
+  button.type = 'button';
+  button.addEventListener('click', onClick);
+  return button;
+}
+
+function buildProjectCard(record) {
+  const card = makeElement('div', 'project-card');
+
+  const header = makeElement('div', 'project-card-header');
+  const icon = makeElement('span', 'folder-icon', 'DIR');
+  icon.style.backgroundColor = cardColor(record.name);
+  const title = makeElement('span', 'project-card-title', record.name);
+  title.title = record.name;
+  header.append(icon, title);
+
+  const meta = makeElement(
+    'div',
+    'project-card-meta',
+    messages.recentLastWorked(new Date(record.updatedAt).toLocaleDateString()),
+  );
+
+  const actions = makeElement('div', 'project-card-actions');
+  const run = makeButton('btn-run', messages.recentRun, () => handlers.run(record));
+  const open = makeButton('btn-open', messages.recentOpen, () => handlers.open(record));
+  const remove = makeButton('btn-delete', messages.recentForget, (event) => {
+    event.stopPropagation();
+    handlers.forget(record);
+  });
+  remove.title = messages.recentForgetTitle;
+  actions.append(run, open, remove);
+
+  card.append(header, meta, actions);
+  return card;
+}

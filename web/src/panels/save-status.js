@@ -1,0 +1,72 @@
+// The Save button, the badge in the header and the look of the edit-lock toggle: they show
+// the workspace state and change nothing in it.
+
+import { state } from '../base/state.js';
+import { dom } from '../base/dom.js';
+import { messages } from '../base/messages.js';
+import { listen } from '../base/events.js';
+import { setEditorReadOnly } from './editor.js';
+
+const statusRows = {
+  saved: { color: 'green', text: messages.badgeSaved },
+  unsaved: { color: 'orange', text: messages.badgeUnsaved },
+  saving: { color: 'blue', text: messages.badgeSaving },
+  error: { color: 'red', text: messages.badgeError },
+};
+const idleStatus = { color: 'green', text: messages.badgeIdle };
+
+export function updateSaveButton() {
+  const button = dom.saveFile;
+  if (state.hasUnsavedChanges) {
+    button.textContent = messages.saveButtonUnsaved;
+    button.style.backgroundColor = '#ea580c';
+    button.style.color = 'white';
+  } else {
+    button.textContent = messages.saveButton;
+    button.style.backgroundColor = '';
+    button.style.color = '';
+  }
+}
+
+function isTabletMode() {
+  const mode = state.projectMode;
+  if (mode !== 'folder' && mode !== 'nativeFolder') return true;
+  return !state.directoryPickerAvailable && mode !== 'nativeFolder';
+}
+
+function fillBadge(color, text) {
+  const dot = document.createElement('span');
+  dot.className = `status-dot ${color}`;
+  dom.syncStatus.replaceChildren(dot, document.createTextNode(` ${text}`));
+}
+
+// status: "saved" | "unsaved" | "saving" | "error", or nothing for the idle text.
+export function setSaveStatus(status) {
+  if (isTabletMode()) {
+    fillBadge('orange', messages.badgeTablet);
+    dom.syncStatus.title = messages.badgeTabletTooltip;
+    return;
+  }
+  const row = Object.hasOwn(statusRows, status ?? '') ? statusRows[status] : idleStatus;
+  fillBadge(row.color, row.text);
+  dom.syncStatus.className = `status-badge ${row.color}`;
+}
+
+// "saved", unless other files still hold unsaved edits.
+export function savedOrUnsavedStatus() {
+  setSaveStatus(state.hasUnsavedChanges ? 'unsaved' : 'saved');
+}
+
+// The toggle's text and colour, the Save button, and the editor's read-only state and mask.
+export function showEditLock(locked) {
+  const toggle = dom.toggleEdit;
+  toggle.textContent = locked ? messages.unlockButton : messages.lockButton;
+  toggle.classList.toggle('btn-secondary', locked);
+  toggle.classList.toggle('btn-danger', !locked);
+  dom.saveFile.classList.toggle('hidden', locked);
+  setEditorReadOnly(locked);
+  dom.monacoContainer.classList.toggle('read-only-mask', locked);
+}
+
+// A file write in a browser folder reports on the badge as it ends.
+listen('folder-write', ({ ok }) => setSaveStatus(ok ? 'saved' : 'error'));

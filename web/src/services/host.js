@@ -1,0 +1,64 @@
+// The desktop host, seen from the page: whether the page runs inside it, its command bridge
+// and its folder dialog. The names of the host's commands appear here and nowhere else.
+
+import { folderNameFromPath } from '../base/file-rules.js';
+
+export function isDesktopHost() {
+  return Boolean(window.__TOLAMI_HOST__ || window.tolamiHost);
+}
+
+// The host's client modules are bundled as separate chunks and fetched only on first use,
+// so the browser road never loads them.
+const hostModules = import.meta.glob(['../host/bridge-core.js', '../host/bridge-dialog.js']);
+
+async function importHostModule(path) {
+  const load = hostModules[path];
+  if (!load) throw new Error(`host client module missing: ${path}`);
+  return load();
+}
+
+// Resolves to the command's result, or rejects with its Korean error text (a string).
+async function invokeHost(command, args) {
+  const { invoke } = await importHostModule('../host/bridge-core.js');
+  return invoke(command, args);
+}
+
+// [{ path, bytes }] of every project file under the folder, in the host's order.
+export function listProjectFiles(folderPath) {
+  return invokeHost('list_project_files', { folderPath });
+}
+
+export function writeProjectFile(folderPath, filePath, content) {
+  return invokeHost('write_project_file', { folderPath, filePath, content });
+}
+
+export function renameProjectFile(folderPath, oldFilePath, newFilePath) {
+  return invokeHost('rename_project_file', { folderPath, oldFilePath, newFilePath });
+}
+
+export function deleteProjectFile(folderPath, filePath) {
+  return invokeHost('delete_project_file', { folderPath, filePath });
+}
+
+// Resolves to { url, port, folderName }. The host stops any server still running and opens
+// the system browser at the new address before it answers.
+export function startProjectServer(folderPath) {
+  return invokeHost('start_project_server', { folderPath });
+}
+
+export function stopProjectServer() {
+  return invokeHost('stop_project_server');
+}
+
+export function openProjectUrl(url) {
+  return invokeHost('open_project_url', { url });
+}
+
+// Resolves to { path, name } or null when the dialog was cancelled.
+export async function pickNativeFolder(title) {
+  const { open } = await importHostModule('../host/bridge-dialog.js');
+  const answer = await open({ directory: true, multiple: false, title });
+  const path = Array.isArray(answer) ? answer[0] : answer;
+  if (!path) return null;
+  return { path, name: folderNameFromPath(path) };
+}
