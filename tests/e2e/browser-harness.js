@@ -20,6 +20,9 @@
 //                                 and prompt. Dialogs are answered by page.answerDialog, a
 //                                 function (dialog) -> true (accept) | false (dismiss) |
 //                                 string (prompt text); by default every dialog is accepted.
+//   withPage([options,] fn)       openPage(options), then fn(session); the page (and its
+//                                 server and browser or context) is closed afterwards, also
+//                                 when fn throws.
 //   closeSharedBrowser()          ends the Chromium process of shared pages.
 //   fillOpfsFolder(page, name, files)
 //                                 creates (or empties) the folder `name` at the top of the
@@ -33,6 +36,23 @@
 //   readOpfsFile(page, name, path)  -> Buffer of the file's bytes, or null when missing.
 //   listOpfsFolder(page, name)    -> sorted list of every file path under the folder.
 //   collectConsole(page)          -> array that fills with { type, text } of console output.
+//   openFolderThroughModal(page, name, files?)
+//                                 the home card's road into a project: fills OPFS folder
+//                                 `name` with files (when given, as fillOpfsFolder), hands it
+//                                 to the directory picker and clicks through the folder modal.
+//                                 It waits for nothing after the click: callers wait for what
+//                                 they check.
+//   openFolderAndList(page, name, files?)
+//                                 openFolderThroughModal, then waits until the workspace shows
+//                                 with its file list drawn (a file row or the empty message).
+//   isHidden(page, selector)      whether the first match has the page's `hidden` class.
+//   pageDatabase                  { name, version } of the page's IndexedDB database (recent
+//                                 projects, backups): the one place tests take them from.
+//   readStoredRecord(page, store, key)
+//                                 -> the record under key in that object store of the page's
+//                                 database, or null.
+//   putStoredRecord(page, store, record)
+//                                 writes one record into that object store.
 
 import { createServer } from 'node:http';
 import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from 'node:fs';
@@ -40,11 +60,13 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { clickThroughFolderModal } from './folder-modal.js';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 
 export const pageDir = resolve(process.env.TOLAMI_PAGE_DIR || join(here, '../../build-test/page'));
 
+// TODO(content-types): take this table from web/src/content-types.js once it exists.
 const contentTypes = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
@@ -181,6 +203,16 @@ export async function openPage({
   };
 }
 
+export async function withPage(options, fn) {
+  if (typeof options === 'function') return withPage({}, options);
+  const session = await openPage(options);
+  try {
+    return await fn(session);
+  } finally {
+    await session.close();
+  }
+}
+
 function encodeFiles(files) {
   return Object.entries(files).map(([path, content]) =>
     typeof content === 'string'
@@ -259,4 +291,61 @@ export async function listOpfsFolder(page, name) {
     await walk(await (await navigator.storage.getDirectory()).getDirectoryHandle(name), '');
     return paths.sort();
   }, name);
+}
+
+export async function openFolderThroughModal(page, name, files) {
+  if (files) await fillOpfsFolder(page, name, files);
+  await usePickerFolder(page, name);
+  await clickThroughFolderModal((selector) => page.click(selector));
+}
+
+export async function openFolderAndList(page, name, files) {
+  await openFolderThroughModal(page, name, files);
+  await page.waitForSelector('#workspace-view:not(.hidden)');
+  await page.waitForSelector('#file-list .file-item, #file-list .empty-file-tree');
+}
+
+export const isHidden = (page, selector) =>
+  page.$eval(selector, (element) => element.classList.contains('hidden'));
+
+// As the page's storage module opens it (the page creates the stores on its first open).
+export const pageDatabase = { name: 'TolamiSchoolDB', version: 2 };
+
+export function readStoredRecord(page, store, key) {
+  return page.evaluate(
+    ({ database, store, key }) =>
+      new Promise((resolve, reject) => {
+        const request = indexedDB.open(database.name, database.version);
+        request.onerror = () => reject(request.error);
+        request.onsuccess = () => {
+          const opened = request.result;
+          const get = opened.transaction(store).objectStore(store).get(key);
+          get.onsuccess = () => {
+            opened.close();
+            resolve(get.result ?? null);
+          };
+        };
+      }),
+    { database: pageDatabase, store, key },
+  );
+}
+
+export function putStoredRecord(page, store, record) {
+  return page.evaluate(
+    ({ database, store, record }) =>
+      new Promise((resolve, reject) => {
+        const request = indexedDB.open(database.name, database.version);
+        request.onerror = () => reject(request.error);
+        request.onsuccess = () => {
+          const opened = request.result;
+          const transaction = opened.transaction(store, 'readwrite');
+          transaction.objectStore(store).put(record);
+          transaction.oncomplete = () => {
+            opened.close();
+            resolve();
+          };
+        };
+      }),
+    { database: pageDatabase, store, record },
+  );
 }

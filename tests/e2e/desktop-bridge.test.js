@@ -1,13 +1,13 @@
 // The command bridge and the folder dialog, called through the page's own client modules
 // inside the real window.
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createConnection } from 'node:net';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { importHostModule, launchApp, pageEval, pageSettle, pressKeyOnWindow, waitForPageSignal } from './desktop-harness.js';
+import { portIsListening, stubBrowser, writeProject } from './launcher-steps.js';
 
 // Calls invoke() of the bridge client module in the page; returns { ok, value | error }.
 async function invokeInPage(session, command, args) {
@@ -44,36 +44,19 @@ function pickFolder(session) {
   );
 }
 
-function portIsFree(port) {
-  return new Promise((done) => {
-    const socket = createConnection({ host: '127.0.0.1', port });
-    socket.once('connect', () => {
-      socket.destroy();
-      done(false);
-    });
-    socket.once('error', () => done(true));
-  });
-}
-
 describe('command bridge in the window', () => {
   let app;
   let scratch;
   let project;
-  let openedUrls;
+  let browser;
 
   before(async () => {
     scratch = mkdtempSync(join(tmpdir(), 'tolami-bridge-'));
     project = join(scratch, '내 프로젝트');
-    mkdirSync(join(project, 'css'), { recursive: true });
-    writeFileSync(join(project, 'index.html'), '<h1>안녕</h1>');
-    writeFileSync(join(project, 'css', 'style.css'), 'h1 { color: red; }');
+    writeProject(project, { 'index.html': '<h1>안녕</h1>', 'css/style.css': 'h1 { color: red; }' });
     // The preview server opens the system browser with xdg-open; record the call instead.
-    const bin = join(scratch, 'bin');
-    mkdirSync(bin);
-    openedUrls = join(scratch, 'opened-urls.txt');
-    writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\necho "$1" >> '${openedUrls}'\n`);
-    chmodSync(join(bin, 'xdg-open'), 0o755);
-    app = await launchApp({ folderToPick: project, env: { PATH: `${bin}:${process.env.PATH}` } });
+    browser = stubBrowser(scratch);
+    app = await launchApp({ folderToPick: project, env: { PATH: browser.path } });
     // The folder commands touch only folders chosen in the dialog, as the page's are.
     assert.equal(await pickFolder(app.session), project);
   });
@@ -146,13 +129,13 @@ describe('command bridge in the window', () => {
 
     const opened = await invokeInPage(app.session, 'open_project_url', { url });
     assert.deepEqual(opened, { ok: true, value: null });
-    await waitFor(() => existsSync(openedUrls) && readFileSync(openedUrls, 'utf8').split('\n').filter(Boolean).length >= 2);
-    assert.deepEqual(readFileSync(openedUrls, 'utf8').trim().split('\n'), [url, url]);
+    await waitFor(() => browser.opened().length >= 2);
+    assert.deepEqual(browser.opened(), [url, url]);
 
     // The page omits the argument object for stop; the client sends {}.
     const stopped = await invokeInPage(app.session, 'stop_project_server');
     assert.deepEqual(stopped, { ok: true, value: null });
-    await waitFor(() => portIsFree(port));
+    await waitFor(async () => !(await portIsListening(port)));
     const again = await invokeInPage(app.session, 'stop_project_server', { unused: 1 });
     assert.deepEqual(again, { ok: true, value: null }, 'stopping with no server running still succeeds');
   });

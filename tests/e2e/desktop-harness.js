@@ -50,6 +50,17 @@
 //   pressKeyOnWindow(title, key)  finds a window of this X display by its title (waiting for
 //                                 it up to 10 s) and sends it a key with xdotool, e.g. 'Escape'.
 //   clickElement(session, selector)  a real click (user activation) on the first match.
+//   clickInPage(session, selector)   the page's own element.click() on the first match (no
+//                                 user activation).
+//   openFolderThroughModal(session, { click })
+//                                 waits until the page has started (html[data-page-ready]),
+//                                 then clicks the home card's "open folder" and the folder
+//                                 modal's confirm; the host's folder dialog answers with the
+//                                 launch's folderToPick. click(session, selector) is
+//                                 clickInPage unless given. Waits for nothing afterwards.
+//   answerConfirms(session, answer)  replaces the page's confirm with one that answers
+//                                 `answer` and records each question in window.__confirms
+//                                 (kept across calls); confirmsAsked(session) -> that list.
 //   findWindows(title)            ids of the visible X windows with exactly this title.
 //   requestWindowClose(windowId)  asks the window to close the way a window manager's close
 //                                 button does (WM_DELETE_WINDOW); Xvfb has no window manager.
@@ -60,6 +71,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { clickThroughFolderModal } from './folder-modal.js';
 
 // The client logs every request and every expected failure (a poll for a dialog that is not
 // there yet); tests report what matters themselves. WDIO_LOG_LEVEL=info brings it back.
@@ -353,6 +365,31 @@ export async function clickElement(session, selector) {
   if (!element || element.error) throw new Error(`no element matches ${selector}`);
   await session.elementClick(Object.values(element)[0]);
 }
+
+export async function clickInPage(session, selector) {
+  await pageEval(session, (selector) => document.querySelector(selector).click(), selector);
+}
+
+export async function openFolderThroughModal(session, { click = clickInPage } = {}) {
+  await waitForPageSignal(session, () => document.documentElement.dataset.pageReady === 'true');
+  await clickThroughFolderModal((selector) => click(session, selector));
+}
+
+export async function answerConfirms(session, answer) {
+  await pageEval(
+    session,
+    (answer) => {
+      window.__confirms = window.__confirms ?? [];
+      window.confirm = (message) => {
+        window.__confirms.push(message);
+        return answer;
+      };
+    },
+    answer,
+  );
+}
+
+export const confirmsAsked = (session) => pageEval(session, () => window.__confirms ?? []);
 
 export function findWindows(title) {
   const found = spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8' });

@@ -3,18 +3,19 @@
 
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSharedBrowser, openPage, readOpfsFile } from './browser-harness.js';
+import { closeSharedBrowser, readOpfsFile } from './browser-harness.js';
 import {
   badge,
+  diskText,
   editorText,
   listedFiles,
   openListedFile,
-  openProjectFolder,
   saveButtonText,
   typeAtEnd,
   waitFor,
   waitForDialogs,
   waitForEditorFile,
+  withProject,
 } from './editor-steps.js';
 
 after(closeSharedBrowser);
@@ -40,23 +41,8 @@ async function assertBadge(page, expected, why) {
   assert.equal(shown.dot, `status-dot ${expected.className.split(' ')[1]}`, `dot ${why}`);
 }
 
-async function diskText(page, folder, path) {
-  const bytes = await readOpfsFile(page, folder, path);
-  return bytes === null ? null : bytes.toString('utf8');
-}
-
 async function waitForDisk(page, folder, path, text) {
   await waitFor(async () => (await diskText(page, folder, path)) === text, `${path} on disk`);
-}
-
-async function withProject(name, files, body) {
-  const session = await openPage({ shared: true });
-  try {
-    await openProjectFolder(session, name, files);
-    await body(session);
-  } finally {
-    await session.close();
-  }
 }
 
 test('unlocking shows the unsaved badge at once; locking without edits returns to idle', async () => {

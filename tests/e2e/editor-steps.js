@@ -1,18 +1,25 @@
 // Steps shared by the editor and file-operation tests on the browser road: opening an
-// OPFS folder through the folder modal, reading the editor, typing, waiting for dialogs.
+// OPFS folder through the folder modal, reading the editor and the folder, typing, waiting
+// for dialogs.
 
-import { fillOpfsFolder, usePickerFolder } from './browser-harness.js';
+import { openFolderThroughModal, readOpfsFile, withPage } from './browser-harness.js';
 
 // Opens `files` (path -> text or bytes) as OPFS folder `name` through the home card and
 // waits until the workspace shows `firstFile` in the editor (or, for none, the list).
 export async function openProjectFolder(session, name, files, firstFile = 'index.html') {
   const { page } = session;
-  await fillOpfsFolder(page, name, files);
-  await usePickerFolder(page, name);
-  await page.click('#btn-open-folder');
-  await page.click('#modal-confirm');
+  await openFolderThroughModal(page, name, files);
   await page.waitForSelector('#workspace-view:not(.hidden)');
   if (firstFile) await waitForEditorFile(page, firstFile);
+}
+
+// A page in the shared browser with `files` opened as OPFS folder `name` (as
+// openProjectFolder), then body(session); the page is closed afterwards.
+export async function withProject(name, files, body, firstFile) {
+  await withPage({ shared: true }, async (session) => {
+    await openProjectFolder(session, name, files, firstFile);
+    await body(session);
+  });
 }
 
 // The path of the model the editor shows, or null.
@@ -38,6 +45,12 @@ export async function waitForEditorFile(page, path) {
     path,
     { timeout: 20000 },
   );
+}
+
+// The text of a file in OPFS folder `folder` as UTF-8, or null when it is missing.
+export async function diskText(page, folder, path) {
+  const bytes = await readOpfsFile(page, folder, path);
+  return bytes === null ? null : bytes.toString('utf8');
 }
 
 export function editorText(page) {

@@ -6,6 +6,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeSharedBrowser, listOpfsFolder, openPage, readOpfsFile } from './browser-harness.js';
 import {
+  diskText,
   editorText,
   listedFiles,
   openListedFile,
@@ -14,6 +15,7 @@ import {
   waitFor,
   waitForDialogs,
   waitForEditorFile,
+  withProject,
   writeBehindPage,
 } from './editor-steps.js';
 
@@ -26,21 +28,6 @@ const ruleMessages = {
   blocked: '숨김 파일이나 시스템 폴더 이름은 사용할 수 없습니다.',
   type: '만들 수 있는 파일은 html, css, js, json, txt, md, 이미지, 소리, 영상 파일입니다.',
 };
-
-async function withProject(name, files, body, firstFile) {
-  const session = await openPage({ shared: true });
-  try {
-    await openProjectFolder(session, name, files, firstFile);
-    await body(session);
-  } finally {
-    await session.close();
-  }
-}
-
-async function diskText(page, folder, path) {
-  const bytes = await readOpfsFile(page, folder, path);
-  return bytes === null ? null : bytes.toString('utf8');
-}
 
 // Answers the next prompt with `answer` and every confirm with `confirmAnswer`.
 function answerWith(page, answer, confirmAnswer = true) {

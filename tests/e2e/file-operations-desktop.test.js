@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchApp, pageEval, waitForPageSignal } from './desktop-harness.js';
+import { launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
 
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -143,9 +143,7 @@ describe('editor and file operations in the window', () => {
     writeFileSync(join(project, 'style.css'), 'p {}');
     writeFileSync(join(project, 'song.mp3'), Buffer.from([0xff, 0xfb, 0x90, 0x00, 0xc3, 0x28]));
     app = await launchApp({ folderToPick: project });
-    await waitForPageSignal(app.session, () => document.documentElement.dataset.pageReady === 'true');
-    await click(app.session, '#btn-open-folder');
-    await click(app.session, '#modal-confirm');
+    await openFolderThroughModal(app.session, { click });
     await waitForEditorFile(app.session, 'index.html');
   });
 

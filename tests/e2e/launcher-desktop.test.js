@@ -4,13 +4,19 @@
 // command on PATH that records the address it is given.
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { createConnection } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchApp, pageEval, waitForPageSignal } from './desktop-harness.js';
-import { loopback, stubBrowser, waitFor, waitForDownload, writeProject } from './launcher-steps.js';
+import {
+  answerConfirms,
+  confirmsAsked,
+  launchApp,
+  openFolderThroughModal,
+  pageEval,
+  waitForPageSignal,
+} from './desktop-harness.js';
+import { loopback, portIsListening, stubBrowser, waitFor, waitForDownload, writeProject } from './launcher-steps.js';
 import { readZip } from './zip-reader.js';
 
 const png = Buffer.from(Array.from({ length: 256 }, (_, index) => index));
@@ -20,35 +26,7 @@ const files = {
   'img/logo.png': png,
 };
 
-function portIsListening(port) {
-  return new Promise((done) => {
-    const socket = createConnection({ host: '127.0.0.1', port });
-    socket.once('connect', () => {
-      socket.destroy();
-      done(true);
-    });
-    socket.once('error', () => done(false));
-  });
-}
-
 const portOf = (url) => Number(new URL(url).port);
-
-// Replaces the page's confirm with one that records the question and gives `answer`.
-async function answerConfirms(session, answer) {
-  await pageEval(
-    session,
-    (answer) => {
-      window.__confirms = window.__confirms ?? [];
-      window.confirm = (message) => {
-        window.__confirms.push(message);
-        return answer;
-      };
-    },
-    answer,
-  );
-}
-
-const confirms = (session) => pageEval(session, () => window.__confirms ?? []);
 
 const launcherState = (session) =>
   pageEval(session, () => {
@@ -66,9 +44,7 @@ const launcherState = (session) =>
 const click = (session, id) => pageEval(session, (id) => document.getElementById(id).click(), id);
 
 async function openProjectThroughCard(session) {
-  await waitForPageSignal(session, () => document.documentElement.dataset.pageReady === 'true');
-  await click(session, 'btn-open-folder');
-  await click(session, 'modal-confirm');
+  await openFolderThroughModal(session);
   await waitForPageSignal(
     session,
     () =>
@@ -240,7 +216,7 @@ describe('desktop launcher with a folder without index.html', () => {
       document.getElementById('native-server-status').textContent ===
       'index.html이 있어야 localhost 서버를 열 수 있습니다.',
     );
-    assert.deepEqual(await confirms(app.session), [offer]);
+    assert.deepEqual(await confirmsAsked(app.session), [offer]);
     assert.equal(existsSync(join(project, 'index.html')), false);
     assert.deepEqual(browser.opened(), []);
   });
@@ -249,7 +225,7 @@ describe('desktop launcher with a folder without index.html', () => {
     await answerConfirms(app.session, true);
     await click(app.session, 'btn-open-browser');
     const [url] = await waitFor(() => browser.opened().length > 0 && browser.opened(), 'the browser');
-    assert.deepEqual((await confirms(app.session)).slice(1), [offer]);
+    assert.deepEqual((await confirmsAsked(app.session)).slice(1), [offer]);
     assert.equal(readFileSync(join(project, 'index.html'), 'utf8'), '');
     const answer = await fetch(loopback(url));
     assert.equal(answer.status, 200);

@@ -1,6 +1,8 @@
-// Steps shared by the desktop launcher tests: project folders on disk, a stand-in for the
-// system browser, and waiting for a download the window writes.
+// Steps shared by the desktop-road tests (the launcher's above all): project folders on
+// disk, a stand-in for the system browser, the preview server's port, and waiting for a
+// download the window writes.
 import { chmodSync, existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { createConnection } from 'node:net';
 import { dirname, join } from 'node:path';
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -50,6 +52,18 @@ export async function waitForDownload(file) {
     return settled;
   }, `the download ${file}`);
   return readFileSync(file);
+}
+
+// Whether something accepts connections on this loopback port.
+export function portIsListening(port) {
+  return new Promise((done) => {
+    const socket = createConnection({ host: '127.0.0.1', port });
+    socket.once('connect', () => {
+      socket.destroy();
+      done(true);
+    });
+    socket.once('error', () => done(false));
+  });
 }
 
 // The server names localhost in its address but listens on 127.0.0.1 only.

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { openPage, readOpfsFile } from './browser-harness.js';
-import { launchApp, pageEval, waitForPageSignal } from './desktop-harness.js';
+import { launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
 import { openProjectFolder, typeAtEnd, waitFor } from './editor-steps.js';
 import { loopback, stubBrowser, waitForDownload, writeProject } from './launcher-steps.js';
 import { readZip } from './zip-reader.js';
@@ -105,8 +105,7 @@ test('desktop road offline: open, edit, save, preview, native server, back up, r
       window.__alerts = [];
       window.alert = (message) => window.__alerts.push(message);
     });
-    await click('btn-open-folder');
-    await click('modal-confirm');
+    await openFolderThroughModal(session);
     await waitForPageSignal(session, () => window.monaco?.editor.getEditors()[0]?.getModel() != null, {
       timeout: 30000,
     });

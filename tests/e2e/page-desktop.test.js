@@ -6,32 +6,16 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchApp, pageEval, waitForPageSignal } from './desktop-harness.js';
+import {
+  answerConfirms,
+  confirmsAsked,
+  launchApp,
+  openFolderThroughModal,
+  pageEval,
+  waitForPageSignal,
+} from './desktop-harness.js';
 
 const allBytes = Uint8Array.from({ length: 256 }, (_, index) => index);
-
-// Answers the page's confirm dialogs with `answer` and records their texts.
-async function answerConfirms(session, answer) {
-  await pageEval(
-    session,
-    async (answer) => {
-      window.confirmTexts = [];
-      window.confirm = (text) => {
-        window.confirmTexts.push(text);
-        return answer;
-      };
-    },
-    answer,
-  );
-}
-
-async function openThroughModal(session) {
-  await waitForPageSignal(session, () => document.documentElement.dataset.pageReady === 'true');
-  await pageEval(session, async () => {
-    document.getElementById('btn-open-folder').click();
-    document.getElementById('modal-confirm').click();
-  });
-}
 
 const fileRows = (session) =>
   waitForPageSignal(session, () => {
@@ -73,7 +57,7 @@ describe('opening a project folder in the desktop window', () => {
     const app = await launchApp({ folderToPick: project });
     try {
       await answerConfirms(app.session, true);
-      await openThroughModal(app.session);
+      await openFolderThroughModal(app.session);
       const rows = await fileRows(app.session);
       assert.deepEqual(rows, [
         { badge: 'HTML', name: 'index.html', active: true },
@@ -87,7 +71,7 @@ describe('opening a project folder in the desktop window', () => {
       const page = await pageEval(app.session, async () => ({
         title: document.getElementById('project-title').textContent,
         home: document.getElementById('home-view').classList.contains('hidden'),
-        confirms: window.confirmTexts,
+        confirms: window.__confirms,
       }));
       assert.deepEqual(page, { title: '쿠키 게임', home: true, confirms: [] });
 
@@ -118,12 +102,12 @@ describe('opening a project folder in the desktop window', () => {
     const app = await launchApp({ folderToPick: project });
     try {
       await answerConfirms(app.session, true);
-      await openThroughModal(app.session);
+      await openFolderThroughModal(app.session);
       const rows = await fileRows(app.session);
       assert.deepEqual(rows, [{ badge: 'HTML', name: 'index.html', active: true }]);
       assert.ok(existsSync(join(project, 'index.html')));
       assert.equal(readFileSync(join(project, 'index.html')).length, 0);
-      const confirms = await pageEval(app.session, async () => window.confirmTexts);
+      const confirms = await confirmsAsked(app.session);
       assert.deepEqual(confirms, [
         '빈 프로젝트 폴더에 index.html 파일을 만들까요?\n\n생성될 파일:\n- index.html (빈 파일)\n\n확인을 누르면 현재 프로젝트 폴더 안에 위 파일이 만들어집니다.',
       ]);
@@ -145,14 +129,14 @@ describe('opening a project folder in the desktop window', () => {
     const app = await launchApp({ folderToPick: project });
     try {
       await answerConfirms(app.session, false);
-      await openThroughModal(app.session);
+      await openFolderThroughModal(app.session);
       const state = await waitForPageSignal(app.session, () => {
         const empty = document.querySelector('#file-list .empty-file-tree');
         if (!empty) return null;
         return {
           line: empty.querySelector('p').textContent,
           workspace: !document.getElementById('workspace-view').classList.contains('hidden'),
-          confirms: window.confirmTexts.length,
+          confirms: window.__confirms.length,
         };
       });
       assert.deepEqual(state, { line: '아직 파일이 없습니다.', workspace: true, confirms: 1 });
@@ -176,7 +160,7 @@ describe('opening a project folder in the desktop window', () => {
         headerRun: '브라우저로 열기',
         launcherStatus: '프로젝트 폴더를 선택하면 localhost 서버가 열립니다.',
       });
-      await openThroughModal(app.session);
+      await openFolderThroughModal(app.session);
       await new Promise((resolve) => setTimeout(resolve, 500));
       const page = await pageEval(app.session, async () => ({
         home: !document.getElementById('home-view').classList.contains('hidden'),

@@ -6,25 +6,17 @@ import assert from 'node:assert/strict';
 import {
   closeSharedBrowser,
   fillOpfsFolder,
+  isHidden,
   listOpfsFolder,
-  openPage,
+  openFolderAndList,
+  openFolderThroughModal,
+  pageDatabase,
   readOpfsFile,
-  usePickerFolder,
+  withPage,
 } from './browser-harness.js';
+import { clickThroughFolderModal } from './folder-modal.js';
 
 after(closeSharedBrowser);
-
-async function withPage(fn) {
-  const session = await openPage({ shared: true });
-  try {
-    await fn(session);
-  } finally {
-    await session.close();
-  }
-}
-
-const isHidden = (page, selector) =>
-  page.$eval(selector, (element) => element.classList.contains('hidden'));
 
 const emptyFolderOffer = [
   '빈 프로젝트 폴더에 index.html 파일을 만들까요?',
@@ -34,19 +26,6 @@ const emptyFolderOffer = [
   '',
   '확인을 누르면 현재 프로젝트 폴더 안에 위 파일이 만들어집니다.',
 ].join('\n');
-
-async function pickFolder(page, name, files) {
-  if (files) await fillOpfsFolder(page, name, files);
-  await usePickerFolder(page, name);
-  await page.click('#btn-open-folder');
-  await page.click('#modal-confirm');
-}
-
-async function openFolder(page, name, files) {
-  await pickFolder(page, name, files);
-  await page.waitForSelector('#workspace-view:not(.hidden)');
-  await page.waitForSelector('#file-list .file-item, #file-list .empty-file-tree');
-}
 
 const rows = (page) =>
   page.$$eval('#file-list .file-item', (items) =>
@@ -88,8 +67,8 @@ const exampleFolder = {
 };
 
 test('a folder lists its allowed files in display order with badges and opens index.html', async () => {
-  await withPage(async ({ page, dialogs }) => {
-    await openFolder(page, 'cookie-game', exampleFolder);
+  await withPage({ shared: true }, async ({ page, dialogs }) => {
+    await openFolderAndList(page, 'cookie-game', exampleFolder);
     await page.waitForSelector('#file-list .file-item.active');
     assert.equal(await page.textContent('#project-title'), 'cookie-game');
     assert.equal(await isHidden(page, '#home-view'), true);
@@ -122,8 +101,8 @@ test('a folder lists its allowed files in display order with badges and opens in
 });
 
 test('images, sounds and fonts keep their exact bytes in memory', async () => {
-  await withPage(async ({ page }) => {
-    await openFolder(page, 'media', {
+  await withPage({ shared: true }, async ({ page }) => {
+    await openFolderAndList(page, 'media', {
       'index.html': '<p>media</p>',
       'images/Photo.PNG': allBytes,
       'song.mp3': allBytes,
@@ -148,8 +127,8 @@ test('images, sounds and fonts keep their exact bytes in memory', async () => {
 });
 
 test('an empty folder offers index.html; accepting writes it and opens it', async () => {
-  await withPage(async ({ page, dialogs }) => {
-    await openFolder(page, 'empty-yes', {});
+  await withPage({ shared: true }, async ({ page, dialogs }) => {
+    await openFolderAndList(page, 'empty-yes', {});
     await page.waitForSelector('#file-list .file-item.active');
     assert.deepEqual(dialogs, [{ type: 'confirm', message: emptyFolderOffer }]);
     assert.deepEqual(await listOpfsFolder(page, 'empty-yes'), ['index.html']);
@@ -159,9 +138,9 @@ test('an empty folder offers index.html; accepting writes it and opens it', asyn
 });
 
 test('declining the offer leaves the empty state, whose button then creates index.html', async () => {
-  await withPage(async ({ page, dialogs }) => {
+  await withPage({ shared: true }, async ({ page, dialogs }) => {
     page.answerDialog = () => false;
-    await openFolder(page, 'empty-no', {});
+    await openFolderAndList(page, 'empty-no', {});
     assert.equal(dialogs.length, 1);
     assert.equal(await isHidden(page, '#workspace-view'), false);
     assert.equal(await page.textContent('#file-list .empty-file-tree p'), '아직 파일이 없습니다.');
@@ -176,9 +155,9 @@ test('declining the offer leaves the empty state, whose button then creates inde
 });
 
 test('a folder holding only blocked or unsupported files counts as empty', async () => {
-  await withPage(async ({ page, dialogs }) => {
+  await withPage({ shared: true }, async ({ page, dialogs }) => {
     page.answerDialog = () => false;
-    await openFolder(page, 'all-blocked', {
+    await openFolderAndList(page, 'all-blocked', {
       '.env': 'x',
       'node_modules/a/index.html': 'x',
       'README': 'x',
@@ -190,8 +169,8 @@ test('a folder holding only blocked or unsupported files counts as empty', async
 });
 
 test('a folder without index.html opens its first file with no offer', async () => {
-  await withPage(async ({ page, dialogs }) => {
-    await openFolder(page, 'no-index', { 'b.css': 'b {}', 'a.js': '1', 'sub/index.html': 'x' });
+  await withPage({ shared: true }, async ({ page, dialogs }) => {
+    await openFolderAndList(page, 'no-index', { 'b.css': 'b {}', 'a.js': '1', 'sub/index.html': 'x' });
     await page.waitForSelector('#file-list .file-item.active');
     assert.deepEqual(dialogs, []);
     const active = (await rows(page)).filter((row) => row.active);
@@ -201,9 +180,9 @@ test('a folder without index.html opens its first file with no offer', async () 
 });
 
 test('file names with markup characters are shown as text', async () => {
-  await withPage(async ({ page, dialogs }) => {
+  await withPage({ shared: true }, async ({ page, dialogs }) => {
     const name = '<img src=x onerror=alert(1)>&amp;.html';
-    await openFolder(page, 'markup', { 'index.html': '', [name]: '<p>x</p>' });
+    await openFolderAndList(page, 'markup', { 'index.html': '', [name]: '<p>x</p>' });
     const row = page.locator('#file-list .file-item', { hasText: '<img' });
     assert.equal(await row.locator('.file-name').textContent(), name);
     assert.equal(await row.locator('.file-name').getAttribute('title'), name);
@@ -213,7 +192,7 @@ test('file names with markup characters are shown as text', async () => {
 });
 
 test('the file list says it is loading while a folder is read', async () => {
-  await withPage(async ({ page }) => {
+  await withPage({ shared: true }, async ({ page }) => {
     await fillOpfsFolder(page, 'slow', { 'index.html': '<p>x</p>' });
     // A stand-in folder handle whose walk waits until the test lets it go on.
     await page.evaluate(() => {
@@ -235,8 +214,7 @@ test('the file list says it is loading while a folder is read', async () => {
         };
       };
     });
-    await page.click('#btn-open-folder');
-    await page.click('#modal-confirm');
+    await clickThroughFolderModal((selector) => page.click(selector));
     await page.waitForSelector('#file-list .file-tree-loading');
     assert.equal(await page.textContent('#file-list'), '파일을 불러오는 중입니다...');
     await page.evaluate(() => window.letWalkGo());
@@ -246,10 +224,8 @@ test('the file list says it is loading while a folder is read', async () => {
 });
 
 test('a cancelled directory picker leaves the home view with a console warning only', async () => {
-  await withPage(async ({ page, dialogs, logs }) => {
-    await usePickerFolder(page, null);
-    await page.click('#btn-open-folder');
-    await page.click('#modal-confirm');
+  await withPage({ shared: true }, async ({ page, dialogs, logs }) => {
+    await openFolderThroughModal(page, null);
     const deadline = Date.now() + 5000;
     while (!logs.some((entry) => entry.text.startsWith('폴더 선택 취소 또는 오류:')) && Date.now() < deadline) {
       await page.waitForTimeout(50);
@@ -263,7 +239,7 @@ test('a cancelled directory picker leaves the home view with a console warning o
 });
 
 test('without a directory picker outside the desktop host the card only explains', async () => {
-  await withPage(async ({ page, dialogs }) => {
+  await withPage({ shared: true }, async ({ page, dialogs }) => {
     await page.addInitScript(() => {
       delete window.showDirectoryPicker;
       delete Window.prototype.showDirectoryPicker;
@@ -279,8 +255,8 @@ test('without a directory picker outside the desktop host the card only explains
 });
 
 test('back home drops the project, and the recent card reopens or runs it', async () => {
-  await withPage(async ({ page, context, logs }) => {
-    await openFolder(page, 'recent-one', { 'index.html': '<h1>again</h1>', 'b.css': '' });
+  await withPage({ shared: true }, async ({ page, context, logs }) => {
+    await openFolderAndList(page, 'recent-one', { 'index.html': '<h1>again</h1>', 'b.css': '' });
     await page.waitForSelector('#file-list .file-item.active');
     await waitForRecentRecord(page, 'recent-one');
     await page.click('#btn-back-home');
@@ -310,8 +286,8 @@ test('back home drops the project, and the recent card reopens or runs it', asyn
 });
 
 test('a recent project whose folder is gone is reported and removed from the list', async () => {
-  await withPage(async ({ page, dialogs }) => {
-    await openFolder(page, 'vanishing', { 'index.html': '' });
+  await withPage({ shared: true }, async ({ page, dialogs }) => {
+    await openFolderAndList(page, 'vanishing', { 'index.html': '' });
     await page.waitForSelector('#file-list .file-item.active');
     await waitForRecentRecord(page, 'vanishing');
     await page.click('#btn-back-home');
@@ -344,11 +320,13 @@ async function waitForDialog(page, dialogs, message) {
 // The opening flow remembers the folder as its last step; going home before that finishes
 // would draw the list without it.
 async function waitForRecentRecord(page, name) {
+  // Without a version, so that a look before the page's first open does not make the
+  // database at the page's version without its stores.
   const recentNames = () =>
     page.evaluate(
-      () =>
+      (databaseName) =>
         new Promise((resolve) => {
-          const request = indexedDB.open('TolamiSchoolDB');
+          const request = indexedDB.open(databaseName);
           request.onerror = () => resolve([]);
           request.onsuccess = () => {
             const db = request.result;
@@ -368,6 +346,7 @@ async function waitForRecentRecord(page, name) {
             };
           };
         }),
+      pageDatabase.name,
     );
   const deadline = Date.now() + 15000;
   while (!(await recentNames()).includes(name)) {

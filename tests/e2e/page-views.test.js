@@ -2,38 +2,12 @@
 // the leave warning and dropped files.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import {
-  closeSharedBrowser,
-  fillOpfsFolder,
-  openPage,
-  usePickerFolder,
-} from './browser-harness.js';
+import { closeSharedBrowser, isHidden, openFolderAndList, withPage } from './browser-harness.js';
 
 after(closeSharedBrowser);
 
-async function withPage(fn) {
-  const session = await openPage({ shared: true });
-  try {
-    await fn(session);
-  } finally {
-    await session.close();
-  }
-}
-
-const isHidden = (page, selector) =>
-  page.$eval(selector, (element) => element.classList.contains('hidden'));
-
-async function openFolder(page, name, files) {
-  await fillOpfsFolder(page, name, files);
-  await usePickerFolder(page, name);
-  await page.click('#btn-open-folder');
-  await page.click('#modal-confirm');
-  await page.waitForSelector('#workspace-view:not(.hidden)');
-  await page.waitForSelector('#file-list .file-item, #file-list .empty-file-tree');
-}
-
 test('start-up shows the home view with its texts and the preview size 360 x 520', async () => {
-  await withPage(async ({ page, logs }) => {
+  await withPage({ shared: true }, async ({ page, logs }) => {
     assert.equal(await page.title(), '톨라미 스쿨 - 초등학생을 위한 웹 로컬 서버 실행기 및 에디터');
     assert.equal(await isHidden(page, '#home-view'), false);
     assert.equal(await isHidden(page, '#workspace-view'), true);
@@ -50,7 +24,7 @@ test('start-up shows the home view with its texts and the preview size 360 x 520
 });
 
 test('the help modal closes by both buttons, the dim area and Escape, but not by a click in its box', async () => {
-  await withPage(async ({ page }) => {
+  await withPage({ shared: true }, async ({ page }) => {
     const closers = [
       async () => page.click('#help-structure-modal button[aria-label="설명 닫기"]'),
       async () => page.click('#help-structure-modal .help-confirm'),
@@ -74,7 +48,7 @@ test('the help modal closes by both buttons, the dim area and Escape, but not by
 });
 
 test('the folder-selection modal opens once per click and Escape or the dim area never close it', async () => {
-  await withPage(async ({ page }) => {
+  await withPage({ shared: true }, async ({ page }) => {
     await page.click('#btn-open-folder .hero-button');
     assert.equal(await page.locator('body > .modal-overlay:not(.help-modal-overlay)').count(), 1);
     assert.equal(await page.textContent('#modal-confirm'), '프로젝트 폴더 선택');
@@ -89,8 +63,8 @@ test('the folder-selection modal opens once per click and Escape or the dim area
 });
 
 test('column toggles collapse and restore each column with their texts and aria-expanded', async () => {
-  await withPage(async ({ page }) => {
-    await openFolder(page, 'toggles', { 'index.html': '<p>hi</p>' });
+  await withPage({ shared: true }, async ({ page }) => {
+    await openFolderAndList(page, 'toggles', { 'index.html': '<p>hi</p>' });
     const look = () =>
       page.evaluate(() => {
         const button = (id) => {
@@ -149,14 +123,14 @@ test('column toggles collapse and restore each column with their texts and aria-
     // Collapse states outlast a trip home and back into a project.
     await page.click('#btn-toggle-sidebar');
     await page.click('#btn-back-home');
-    await openFolder(page, 'toggles2', { 'index.html': '' });
+    await openFolderAndList(page, 'toggles2', { 'index.html': '' });
     assert.equal((await look()).sidebar, true);
   });
 });
 
 test('the right column collapses even when the preview size set its width directly', async () => {
-  await withPage(async ({ page }) => {
-    await openFolder(page, 'right', { 'index.html': '' });
+  await withPage({ shared: true }, async ({ page }) => {
+    await openFolderAndList(page, 'right', { 'index.html': '' });
     await page.evaluate(() => {
       document.querySelector('.workspace-right').style.width = '700px';
     });
@@ -168,7 +142,7 @@ test('the right column collapses even when the preview size set its width direct
 });
 
 test('dropping files is refused with advice; dropping text shows nothing; drags never navigate', async () => {
-  await withPage(async ({ page, dialogs }) => {
+  await withPage({ shared: true }, async ({ page, dialogs }) => {
     const drop = (withFile) =>
       page.evaluate((withFile) => {
         const transfer = new DataTransfer();
@@ -195,7 +169,7 @@ test('dropping files is refused with advice; dropping text shows nothing; drags 
 });
 
 test('leaving the page warns only while there are unsaved changes, also from the home view', async () => {
-  await withPage(async ({ page, dialogs }) => {
+  await withPage({ shared: true }, async ({ page, dialogs }) => {
     // A synthetic event cannot carry the returned text; the real close at the end shows that
     // the browser takes it as a leave warning.
     const leavePrevented = () =>
@@ -206,7 +180,7 @@ test('leaving the page warns only while there are unsaved changes, also from the
       });
     assert.equal(await leavePrevented(), false, 'a clean page leaves without a warning');
 
-    await openFolder(page, 'leave', { 'index.html': '<p>hi</p>' });
+    await openFolderAndList(page, 'leave', { 'index.html': '<p>hi</p>' });
     await page.click('#btn-toggle-edit');
     await page.click('#monaco-editor-container .view-lines');
     await page.keyboard.type('x');
@@ -232,8 +206,8 @@ test('leaving the page warns only while there are unsaved changes, also from the
 });
 
 test('the back button stays in the workspace when the pupil refuses to drop unsaved changes', async () => {
-  await withPage(async ({ page, dialogs }) => {
-    await openFolder(page, 'stay', { 'index.html': '<p>hi</p>' });
+  await withPage({ shared: true }, async ({ page, dialogs }) => {
+    await openFolderAndList(page, 'stay', { 'index.html': '<p>hi</p>' });
     await page.click('#btn-toggle-edit');
     await page.click('#monaco-editor-container .view-lines');
     await page.keyboard.type('x');

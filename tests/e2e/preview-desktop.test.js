@@ -2,12 +2,13 @@
 // host answers "/virtual-server/" itself by asking the main window's page: the same request
 // table as in Chromium, the frame, and a request from a second (preview) window.
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchApp, pageEval, waitForPageSignal } from './desktop-harness.js';
+import { launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
+import { writeProject } from './launcher-steps.js';
 import { checkAnswer, fetchVirtualFiles, projectFiles, requestCases } from './preview-cases.js';
 
 const frameShowsData = () =>
@@ -20,16 +21,9 @@ describe('virtual server in the desktop window', () => {
   before(async () => {
     scratch = mkdtempSync(join(tmpdir(), 'tolami-preview-'));
     const project = join(scratch, 'preview-project');
-    for (const [path, content] of Object.entries(projectFiles)) {
-      mkdirSync(dirname(join(project, path)), { recursive: true });
-      writeFileSync(join(project, path), content);
-    }
+    writeProject(project, projectFiles);
     app = await launchApp({ folderToPick: project });
-    await waitForPageSignal(app.session, () => document.documentElement.dataset.pageReady === 'true');
-    await pageEval(app.session, () => {
-      document.getElementById('btn-open-folder').click();
-      document.getElementById('modal-confirm').click();
-    });
+    await openFolderThroughModal(app.session);
     await waitForPageSignal(app.session, frameShowsData, { timeout: 30000 });
   });
 

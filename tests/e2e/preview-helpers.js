@@ -1,6 +1,6 @@
 // Chromium helpers shared by the preview tests: a page with a project opened through the
 // browser road (an origin-private folder handed to the directory picker).
-import { fillOpfsFolder, openPage, usePickerFolder } from './browser-harness.js';
+import { openFolderThroughModal, openPage } from './browser-harness.js';
 
 // Opens the page, opens `files` as the project "preview-project" and waits until the preview
 // frame has loaded the virtual server's index.html. -> the openPage session plus `frame()`,
@@ -9,10 +9,7 @@ export async function openPreviewProject(files, { waitForFrame = true } = {}) {
   const session = await openPage();
   const { page } = session;
   try {
-    await fillOpfsFolder(page, 'preview-project', files);
-    await usePickerFolder(page, 'preview-project');
-    await page.click('#btn-open-folder');
-    await page.click('#modal-confirm');
+    await openFolderThroughModal(page, 'preview-project', files);
     await page.waitForSelector('#workspace-view:not(.hidden)');
     if (waitForFrame) await waitForFrameLoad(page);
   } catch (error) {

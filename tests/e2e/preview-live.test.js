@@ -3,7 +3,7 @@
 // and the switch turns the preview off and on.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, readOpfsFile } from './browser-harness.js';
+import { readOpfsFile, withPage } from './browser-harness.js';
 import { openListedFile, openProjectFolder, typeAtEnd, waitFor, waitForEditorFile } from './editor-steps.js';
 import { waitForFrameLoad } from './preview-helpers.js';
 
@@ -18,9 +18,8 @@ const files = {
 };
 
 async function withLiveProject(body) {
-  const session = await openPage();
-  const { page } = session;
-  try {
+  await withPage(async (session) => {
+    const { page } = session;
     // Counts the frame's loads; the first is the project's own opening.
     await page.evaluate(() => {
       window.frameLoads = 0;
@@ -31,9 +30,7 @@ async function withLiveProject(body) {
     await page.evaluate(() => (window.frameLoads = 0));
     await session.page.click('#btn-toggle-edit');
     await body(session);
-  } finally {
-    await session.close();
-  }
+  });
 }
 
 const frameLoads = (page) => page.evaluate(() => window.frameLoads);

@@ -2,7 +2,14 @@
 // into the folder (OPFS directory handles), the refusals and the stop on a failed save.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { fillOpfsFolder, listOpfsFolder, openPage, readOpfsFile } from './browser-harness.js';
+import {
+  listOpfsFolder,
+  pageDatabase,
+  putStoredRecord,
+  readOpfsFile,
+  readStoredRecord,
+  withPage,
+} from './browser-harness.js';
 import {
   badge,
   editorText,
@@ -13,6 +20,7 @@ import {
   waitFor,
   waitForDialogs,
   waitForEditorFile,
+  writeBehindPage,
 } from './editor-steps.js';
 
 const png = Uint8Array.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 255, 128, 7]);
@@ -28,53 +36,8 @@ const project = {
 };
 const textPaths = ['index.html', 'css/style.css', 'data.json', 'notes.md'];
 
-async function withSession(fn) {
-  const session = await openPage();
-  try {
-    await fn(session);
-  } finally {
-    await session.close();
-  }
-}
-
-function readBackup(page, id) {
-  return page.evaluate(
-    (id) =>
-      new Promise((resolve, reject) => {
-        const request = indexedDB.open('TolamiSchoolDB', 2);
-        request.onerror = () => reject(request.error);
-        request.onsuccess = () => {
-          const database = request.result;
-          const get = database.transaction('backups').objectStore('backups').get(id);
-          get.onsuccess = () => {
-            database.close();
-            resolve(get.result ?? null);
-          };
-        };
-      }),
-    id,
-  );
-}
-
-function putBackupRecord(page, record) {
-  return page.evaluate(
-    (record) =>
-      new Promise((resolve, reject) => {
-        const request = indexedDB.open('TolamiSchoolDB', 2);
-        request.onerror = () => reject(request.error);
-        request.onsuccess = () => {
-          const database = request.result;
-          const transaction = database.transaction('backups', 'readwrite');
-          transaction.objectStore('backups').put(record);
-          transaction.oncomplete = () => {
-            database.close();
-            resolve();
-          };
-        };
-      }),
-    record,
-  );
-}
+const readBackup = (page, id) => readStoredRecord(page, 'backups', id);
+const putBackupRecord = (page, record) => putStoredRecord(page, 'backups', record);
 
 const formatKo = (page, time) =>
   page.evaluate(
@@ -109,20 +72,8 @@ async function removeBehindPage(page, folder, path) {
   );
 }
 
-async function writeBehindPage(page, folder, path, text) {
-  await page.evaluate(
-    async ({ folder, path, text }) => {
-      const top = await (await navigator.storage.getDirectory()).getDirectoryHandle(folder);
-      const writable = await (await top.getFileHandle(path, { create: true })).createWritable();
-      await writable.write(text);
-      await writable.close();
-    },
-    { folder, path, text },
-  );
-}
-
 test('a backup keeps the text files in display order, under the project key and slot', async () => {
-  await withSession(async (session) => {
+  await withPage(async (session) => {
     const { page } = session;
     await openProjectFolder(session, 'cookie-game', project);
     await saveToSlot(page, '2');
@@ -159,7 +110,7 @@ test('a backup keeps the text files in display order, under the project key and 
 });
 
 test('a restore asks line by line, then recreates deleted files with their folders', async () => {
-  await withSession(async (session) => {
+  await withPage(async (session) => {
     const { page } = session;
     await openProjectFolder(session, 'cookie-game', project);
     await saveToSlot(page, '1');
@@ -232,7 +183,7 @@ test('a restore asks line by line, then recreates deleted files with their folde
 });
 
 test('a restore whose write fails says so and keeps the files written before it', async () => {
-  await withSession(async (session) => {
+  await withPage(async (session) => {
     const { page } = session;
     const small = {
       'index.html': '<p>원래 페이지</p>',
@@ -267,7 +218,7 @@ test('a restore whose write fails says so and keeps the files written before it'
 });
 
 test('refusals: no linked project, nothing to back up, an empty backup', async () => {
-  await withSession(async (session) => {
+  await withPage(async (session) => {
     const { page } = session;
     // Before any project the buttons refuse (they sit in the hidden workspace).
     await page.evaluate(() => document.getElementById('btn-save-backup').click());
@@ -322,7 +273,7 @@ test('refusals: no linked project, nothing to back up, an empty backup', async (
 });
 
 test('unsaved changes: no stops, a failed save stops the backup, a good save goes first', async () => {
-  await withSession(async (session) => {
+  await withPage(async (session) => {
     const { page } = session;
     await openProjectFolder(session, 'draft', { 'index.html': '<p>처음</p>' });
     await page.click('#btn-toggle-edit');
@@ -362,22 +313,23 @@ test('unsaved changes: no stops, a failed save stops the backup, a good save goe
 });
 
 test('without a database the page goes on: empty list, backups refused, restores find nothing', async () => {
-  await withSession(async (session) => {
+  await withPage(async (session) => {
     const { page, logs, url } = session;
-    // A newer version of the database already exists, so opening version 2 fails. It is made
+    // A newer version of the database already exists, so the page's open fails. It is made
     // from another document of the same origin, where no page holds a connection that would
     // block the upgrade.
     await page.goto(`${url}/npm/jszip@3.10.1/dist/jszip.min.js`);
     await page.evaluate(
-      () =>
+      ({ name, version }) =>
         new Promise((resolve, reject) => {
-          const request = indexedDB.open('TolamiSchoolDB', 3);
+          const request = indexedDB.open(name, version + 1);
           request.onsuccess = () => {
             request.result.close();
             resolve();
           };
           request.onerror = () => reject(request.error);
         }),
+      pageDatabase,
     );
     await page.goto(`${url}/index.html`);
     await page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
@@ -413,7 +365,7 @@ test('without a database the page goes on: empty list, backups refused, restores
 });
 
 test('an unsaved edit in a file that is not current goes into the backup from memory', async () => {
-  await withSession(async (session) => {
+  await withPage(async (session) => {
     const { page } = session;
     await openProjectFolder(session, 'two-files', { 'index.html': '<p>a</p>', 'style.css': 'p {}' });
     await page.click('#btn-toggle-edit');

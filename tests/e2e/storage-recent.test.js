@@ -3,33 +3,15 @@
 // removing a card.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { fillOpfsFolder, listOpfsFolder, openPage, usePickerFolder } from './browser-harness.js';
+import {
+  listOpfsFolder,
+  openFolderThroughModal,
+  pageDatabase,
+  readStoredRecord,
+  withPage,
+} from './browser-harness.js';
 
-async function withPage(fn) {
-  const session = await openPage();
-  try {
-    await fn(session);
-  } finally {
-    await session.close();
-  }
-}
-
-const recordTime = (page, name) =>
-  page.evaluate(
-    (name) =>
-      new Promise((resolve) => {
-        const request = indexedDB.open('TolamiSchoolDB', 2);
-        request.onsuccess = () => {
-          const database = request.result;
-          const get = database.transaction('projects').objectStore('projects').get(name);
-          get.onsuccess = () => {
-            database.close();
-            resolve(get.result?.updatedAt ?? null);
-          };
-        };
-      }),
-    name,
-  );
+const recordTime = async (page, name) => (await readStoredRecord(page, 'projects', name))?.updatedAt ?? null;
 
 // Waits until the opening flow has ended with its remembered record, newer than `after`.
 async function waitForRecord(page, name, after = 0) {
@@ -43,10 +25,7 @@ async function waitForRecord(page, name, after = 0) {
 
 async function openFolderFromHome(page, name, files) {
   if (await page.isVisible('#workspace-view')) await goHome(page);
-  await fillOpfsFolder(page, name, files);
-  await usePickerFolder(page, name);
-  await page.click('#btn-open-folder');
-  await page.click('#modal-confirm');
+  await openFolderThroughModal(page, name, files);
   await page.waitForSelector('#workspace-view:not(.hidden)');
   await page.waitForSelector('#file-list .file-item');
   return waitForRecord(page, name);
@@ -75,14 +54,14 @@ async function waitForCardTitles(page, expected) {
 // Writes records straight into the database, the way the page itself stores them, so that
 // drawing can be checked for names and times a pupil would take long to produce.
 async function putProjectRecords(page, records) {
-  await page.evaluate(async (records) => {
+  await page.evaluate(async ({ database: { name, version }, records }) => {
     const root = await navigator.storage.getDirectory();
     const handles = [];
     for (const record of records) {
       handles.push(await root.getDirectoryHandle(record.folder, { create: true }));
     }
     const database = await new Promise((resolve, reject) => {
-      const request = indexedDB.open('TolamiSchoolDB', 2);
+      const request = indexedDB.open(name, version);
       request.onsuccess = () => resolve(request.result);
       request.onerror = () => reject(request.error);
     });
@@ -97,7 +76,7 @@ async function putProjectRecords(page, records) {
     });
     await new Promise((resolve) => (transaction.oncomplete = resolve));
     database.close();
-  }, records);
+  }, { database: pageDatabase, records });
 }
 
 test('with no records the home view shows the empty message across the grid', async () => {

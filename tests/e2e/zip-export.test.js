@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { openPage } from './browser-harness.js';
+import { withPage } from './browser-harness.js';
 import { readZip } from './zip-reader.js';
 import { badge, editorText, openProjectFolder, typeAtEnd, waitFor } from './editor-steps.js';
 
@@ -31,15 +31,6 @@ const archived = Object.keys(project).filter(
   (path) => !['.env', 'node_modules/lib/index.js', 'README'].includes(path),
 );
 
-async function withSession(fn) {
-  const session = await openPage();
-  try {
-    await fn(session);
-  } finally {
-    await session.close();
-  }
-}
-
 async function downloadFrom(page, click) {
   const download = page.waitForEvent('download');
   await click();
@@ -51,7 +42,7 @@ const jszipScripts = (page) =>
   page.evaluate(() => document.querySelectorAll('script[src$="/jszip.min.js"]').length);
 
 test('before any project the button downloads index.html alone, without loading the library', async () => {
-  await withSession(async ({ page }) => {
+  await withPage(async ({ page }) => {
     const file = await downloadFrom(page, () =>
       page.evaluate(() => document.getElementById('btn-download-zip').click()),
     );
@@ -62,7 +53,7 @@ test('before any project the button downloads index.html alone, without loading 
 });
 
 test('the archive holds the files from memory with their bytes, folders kept, named after the folder', async () => {
-  await withSession(async (session) => {
+  await withPage(async (session) => {
     const { page, logs } = session;
     await openProjectFolder(session, 'cookie-game', project);
     // The trap: the editor's module loader is on the page and announces itself to
@@ -126,7 +117,7 @@ test('the archive holds the files from memory with their bytes, folders kept, na
 });
 
 test('while the library loads the badge says saving; a failed load downloads nothing, two presses download twice', async () => {
-  await withSession(async (session) => {
+  await withPage(async (session) => {
     const { page } = session;
     // Each request for the library waits for the test to let it fail or go through.
     let release;
