@@ -47,7 +47,8 @@
 //                                 with its file list drawn (a file row or the empty message).
 //   isHidden(page, selector)      whether the first match has the page's `hidden` class.
 //   pageDatabase                  { name, version } of the page's IndexedDB database (recent
-//                                 projects, backups): the one place tests take them from.
+//                                 projects, backups, drafts), read from the page's own
+//                                 database module: tests take them from here.
 //   readStoredRecord(page, store, key)
 //                                 -> the record under key in that object store of the page's
 //                                 database, or null.
@@ -57,28 +58,17 @@
 import { createServer } from 'node:http';
 import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize, resolve } from 'node:path';
+import { join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { contentTypeFor } from '../../web/src/base/content-types.js';
+import { databaseName, databaseVersion } from '../../web/src/services/database.js';
 import { clickThroughFolderModal } from './folder-modal.js';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 
 export const pageDir = resolve(process.env.TOLAMI_PAGE_DIR || join(here, '../../build-test/page'));
 
-// TODO(content-types): take this table from web/src/content-types.js once it exists.
-const contentTypes = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.mjs': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.json': 'application/json',
-  '.svg': 'image/svg+xml',
-  '.png': 'image/png',
-  '.ttf': 'font/ttf',
-  '.woff': 'font/woff',
-  '.woff2': 'font/woff2',
-};
 
 export function startPageServer(dir = pageDir) {
   const root = resolve(dir);
@@ -95,7 +85,7 @@ export function startPageServer(dir = pageDir) {
       return;
     }
     res.writeHead(200, {
-      'Content-Type': contentTypes[extname(file)] || 'application/octet-stream',
+      'Content-Type': contentTypeFor(file),
       'Cache-Control': 'no-store',
     });
     createReadStream(file).pipe(res);
@@ -309,7 +299,7 @@ export const isHidden = (page, selector) =>
   page.$eval(selector, (element) => element.classList.contains('hidden'));
 
 // As the page's storage module opens it (the page creates the stores on its first open).
-export const pageDatabase = { name: 'TolamiSchoolDB', version: 2 };
+export const pageDatabase = { name: databaseName, version: databaseVersion };
 
 export function readStoredRecord(page, store, key) {
   return page.evaluate(

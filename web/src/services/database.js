@@ -6,8 +6,8 @@
 import { messages } from '../base/messages.js';
 
 // The database's name and version: the upgrade below creates any store a version lacks.
-const databaseName = 'TolamiSchoolDB';
-const databaseVersion = 2;
+export const databaseName = 'TolamiSchoolDB';
+export const databaseVersion = 2;
 const projectStore = 'projects';
 const backupStore = 'backups';
 
