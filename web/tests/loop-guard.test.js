@@ -26,7 +26,8 @@ const lineCount = (text) => text.split(/\r\n|[\n\r\u2028\u2029]/).length;
 // A context whose runtime stops every loop at its first check, so the error's line shows
 // where the check of the first loop that runs was inserted.
 function runStoppingAtOnce(code, file = 'game.js') {
-  const context = vm.createContext({ __tolamiLoop: { b: 0, m: 'stopped', c: () => true } });
+  const longAgo = { b: 0, t: 0, s: 0, o: Date.now(), z: -1e6, m: 'stopped' };
+  const context = vm.createContext({ __tolamiLoop: longAgo });
   try {
     vm.runInContext(code, context, { filename: file });
   } catch (error) {
@@ -60,6 +61,7 @@ const loopCases = [
   ['a loop with a line comment after its head', 'while (true) // forever\n  x();\n', 1],
   ['"use strict" first', '"use strict";\nwhile (true) {}\n', 2],
   ['a #! line first', '#!/usr/bin/env node\nwhile (true) {}\n', 2],
+  ['loops written without spaces, one after and one inside another', 'let x = 0;\nfor(;;)for(;;)x++;while(1)x++;\n', 2],
   ['CRLF line ends', 'let i = 0;\r\nwhile (true)\r\n  i++;\r\n', 2],
 ];
 
@@ -84,7 +86,7 @@ test('every loop of a script gets one check, and nested loops each their own', (
     '}',
   ].join('\n');
   const guarded = guardLoops(source);
-  assert.equal(guarded.split('.c())throw').length - 1, 5);
+  assert.equal(guarded.split('throw Error(').length - 1, 5);
   assert.deepEqual(loopLines(guarded), [1, 2, 2, 3, 3]);
 });
 
@@ -120,6 +122,8 @@ s`,
   `let i = 0;
 while (i < 3) i++
 ;[i]`,
+  `let n=0;for(let i=0;i<3;i++)for(let j=0;j<3;j++)n++;while(n<20)n++;do n++;while(n<25)
+n`,
   `"use strict";
 let strict = (function () { return this; })() === undefined;
 for (;;) break;
@@ -128,7 +132,7 @@ strict`,
 
 test('guarded code computes what the pupil\'s code computes', () => {
   for (const source of samePrograms) {
-    const run = (code) => vm.runInContext(code, vm.createContext({ setTimeout, performance }));
+    const run = (code) => vm.runInContext(code, vm.createContext({ setInterval }));
     const guarded = guardLoops(source);
     assert.notEqual(guarded, source);
     assert.equal(JSON.stringify(run(guarded)), JSON.stringify(run(source)), source);
@@ -215,7 +219,7 @@ test('event-handler attributes are guarded in their own quoting, entities and al
     const handler = /on\w+=/i.exec(html)[0].slice(0, -1);
     const code = attributeCode(guarded, handler);
     assert.deepEqual(loopLines(code), loopLines(attributeCode(html, handler)), `${name}: the handler is guarded code`);
-    assert.ok(code.includes('.c())throw'), `${name}: has the check`);
+    assert.ok(code.includes('throw Error('), `${name}: has the check`);
     // The tag still ends where it ended: nothing after it changed.
     assert.ok(guarded.endsWith(html.slice(html.indexOf('>', html.indexOf(handler)) + 1)), `${name}: rest of the tag`);
   }
@@ -232,7 +236,7 @@ test('event-handler attributes are guarded in their own quoting, entities and al
 
 // Runs `code` (guarded) in a context with the real timers; -> what it resolves or throws.
 function runGuarded(code) {
-  const context = vm.createContext({ setTimeout, performance, Promise });
+  const context = vm.createContext({ setTimeout, setInterval, performance });
   return vm.runInContext(guardLoops(code), context, { filename: 'game.js' });
 }
 

@@ -3,54 +3,67 @@
 // stopped with an Error thrown on the loop's own line. The checks are inserted without line
 // breaks, so every line number the console shows is still the pupil's.
 //
-// The check is cheap: it counts down a shared budget and asks the runtime only when the
-// budget runs out. The runtime reads the clock, and knows whether the page has had a turn of
-// its event loop since it last looked from a tick counter that a timer moves: it arms a
-// zero-delay timer whenever it looks, so a loop that waits (await, a timer, an animation frame)
-// lets the timer run and finds the tick moved, which starts its second afresh. A loop that
-// never yields never sees the tick move. Time spent in alert/confirm/prompt counts as busy:
-// no timer runs while a dialog is open.
+// How "busy in one go" is seen: the runtime's ticker, a 50 ms interval timer, moves a tick
+// counter `t` whenever the page gets a turn of its event loop. The first check after the tick
+// moved notes the time `z`; a later check that finds the tick where it was and `z` more than a
+// second ago stops its loop. A loop that waits (await, a timer, an animation frame) lets the
+// ticker run and starts its second afresh; one that never yields never sees the tick move.
+// No timer runs while alert/confirm/prompt is open, so time spent in them counts as busy.
+//
+// The check is cheap: each loop counts its iterations in a variable of its own (a block
+// around the loop declares it) and reads the clock only when the count passes the budget `b`.
+// A dialog sets the budget to nothing until the next tick, so a loop around a dialog reads
+// the clock on every iteration. The check calls no function but Date.now(), and stores only
+// small integers: a call or an allocation on any path of a hot loop makes the engine's
+// optimised code for the whole loop several times slower.
 //
 // Each guarded script begins (after its directives) with one statement that finds or makes
 // the runtime, so a script works wherever it is loaded: the frame, a preview window, a .js
 // file opened on its own.
 
-import { parse } from 'acorn';
-import { simple } from 'acorn-walk';
+import { Parser } from 'acorn';
 import { messages } from './messages.js';
 
 const GUARD = '__tolamiLoop';
+const COUNT = '__tolamiCount';
+const BUDGET = 255;
 
 // ES5 and free of "<", so it is safe inside an inline script and, entity-encoded, inside an
-// attribute. Its one argument is the stop message.
+// attribute. Its one argument is the stop message. Times are milliseconds since `o`, so they
+// stay small integers.
+//
+// A stop stays in force until the page's next turn, or until the error reaches the top (the
+// page's error event, after which later scripts get a second of their own), so a loop that
+// catches it around an inner loop is stopped too.
 const runtimeSource = `(function (message) {
   var home = typeof globalThis === 'object' ? globalThis : self;
   if (home.${GUARD}) return home.${GUARD};
-  var later = setTimeout, clock = performance;
-  var tick = 0, seen = -1, armed = false, stopped = false, start = 0, last = 0, every = 1;
-  function moveTick() { armed = false; tick++; }
-  var guard = { b: 0, m: message, c: function () {
-    var now = clock.now();
-    if (tick !== seen) { seen = tick; start = now; stopped = false; }
-    else if (stopped || now - start > 1000) { stopped = true; guard.b = 0; return true; }
-    if (!armed) { armed = true; later(moveTick, 0); }
-    every = now - last > 2 ? 1 : Math.min(every * 2, 1024);
-    last = now;
-    guard.b = every;
-    return false;
-  } };
+  var guard = { b: ${BUDGET}, t: 0, s: -1, z: 0, o: Date.now(), m: message };
+  var ticker = setInterval(function () { guard.t++; guard.b = ${BUDGET}; }, 50);
+  if (ticker && ticker.unref) ticker.unref();
+  function readClockAfter(name) {
+    var dialog = home[name];
+    if (typeof dialog !== 'function') return;
+    home[name] = function () {
+      try { return dialog.apply(this, arguments); } finally { guard.b = 0; }
+    };
+  }
+  readClockAfter('alert'); readClockAfter('confirm'); readClockAfter('prompt');
   if (home.addEventListener) home.addEventListener('error', function (event) {
-    if (stopped && event.error && event.error.message === message) { stopped = false; start = clock.now(); }
+    if (event.error && event.error.message === message) guard.z = Date.now() - guard.o | 0;
   });
   home.${GUARD} = guard;
   return guard;
 })`;
 
-// A stop stays in force until the error reaches the top (the page's error event) or the page
-// gets its next turn, so a loop that catches it around an inner loop is stopped too.
 const prologue = `var ${GUARD}=${runtimeSource.replace(/\n\s*/g, ' ')}(${JSON.stringify(messages.loopStopped)});`;
 
-const check = `if(0>--${GUARD}.b&&${GUARD}.c())throw Error(${GUARD}.m);`;
+const opening = `{let ${COUNT}=0;`;
+// The count doubles as the clock reading, so Date.now() appears once.
+const check =
+  `if(++${COUNT}>${GUARD}.b){${COUNT}=Date.now()-${GUARD}.o|0;` +
+  `if(${GUARD}.t!==${GUARD}.s){${GUARD}.s=${GUARD}.t;${GUARD}.z=${COUNT}}` +
+  `else if(${COUNT}-${GUARD}.z>1e3)throw Error(${GUARD}.m);${COUNT}=0}`;
 
 const loopTypes = ['WhileStatement', 'DoWhileStatement', 'ForStatement', 'ForInStatement', 'ForOfStatement'];
 
@@ -81,19 +94,21 @@ function headEnd(source, loop) {
   return end;
 }
 
-// The insertions for one loop: the check right inside a block body that opens on the head's
-// line; otherwise a block of our own, opened on the head's line, so the check (and the error
-// it throws) is on the loop's line.
-function loopEdits(source, loop) {
+// The insertions for one loop: a block around it (and its labels) that declares its count;
+// the check right inside a block body that opens on the head's line, otherwise in a block of
+// our own opened on the head's line, so the check (and the error it throws) is on the loop's
+// line.
+function loopEdits(source, loop, loopStart) {
   const end = headEnd(source, loop);
   const body = loop.body;
-  if (body.type === 'BlockStatement' && !lineBreak.test(source.slice(end, body.start))) {
-    return [{ at: body.start + 1, text: check }];
-  }
-  return [
-    { at: end, text: `{${check}` },
-    { at: body.end, text: '}' },
+  const around = [
+    { at: loopStart, text: opening },
+    { at: loop.end, text: '}' },
   ];
+  if (body.type === 'BlockStatement' && !lineBreak.test(source.slice(end, body.start))) {
+    return [...around, { at: body.start + 1, text: check }];
+  }
+  return [...around, { at: end, text: `{${check}` }, { at: body.end, text: '}' }];
 }
 
 // After the directives ("use strict"), which must stay first to keep their meaning, or after
@@ -111,10 +126,34 @@ function prologueAt(source, program) {
   return at;
 }
 
+const loopTypeSet = new Set(loopTypes);
+
+// The parser notes every loop as it finishes it, and where its labels start (a label must
+// stay on the loop, inside the block around it), which spares a second walk over the tree.
+const LoopNotingParser = Parser.extend(
+  (Base) =>
+    class extends Base {
+      finishNode(node, type) {
+        const finished = super.finishNode(node, type);
+        if (loopTypeSet.has(type)) this.loops.push(node);
+        if (type === 'LabeledStatement') {
+          let labelled = node.body;
+          while (labelled.type === 'LabeledStatement') labelled = labelled.body;
+          if (loopTypeSet.has(labelled.type)) this.labelStarts.set(labelled, node.start);
+        }
+        return finished;
+      }
+    },
+);
+
 function parseAs(source, kind) {
-  const options = { ecmaVersion: 'latest', allowHashBang: true };
-  if (kind === 'handler') return parse(source, { ...options, sourceType: 'script', allowReturnOutsideFunction: true });
-  return parse(source, { ...options, sourceType: kind });
+  const options = { ecmaVersion: 'latest', allowHashBang: true, sourceType: kind === 'module' ? 'module' : 'script' };
+  if (kind === 'handler') options.allowReturnOutsideFunction = true;
+  const parser = new LoopNotingParser(options, source);
+  parser.loops = [];
+  parser.labelStarts = new Map();
+  const program = parser.parse();
+  return { program, loops: parser.loops, labelStarts: parser.labelStarts };
 }
 
 // Parses as `kind` ("script", "module" or "handler"); "either" tries a script, then a module.
@@ -132,14 +171,17 @@ function parseOrNull(source, kind) {
 
 // -> sorted list of { at, text }, empty when the code has no loop or does not parse.
 function guardEdits(source, kind) {
-  const program = parseOrNull(source, kind);
-  if (!program) return [];
-  const edits = [];
-  const visitors = Object.fromEntries(loopTypes.map((type) => [type, (loop) => edits.push(...loopEdits(source, loop))]));
-  simple(program, visitors);
-  if (edits.length === 0) return [];
-  edits.push({ at: prologueAt(source, program), text: prologue });
-  return edits.sort((a, b) => a.at - b.at);
+  const parsed = parseOrNull(source, kind);
+  if (!parsed || parsed.loops.length === 0) return [];
+  const { loops, labelStarts } = parsed;
+  // The parser finishes inner loops first, so a later loop is never inside an earlier one.
+  const edits = loops.flatMap((loop, order) =>
+    loopEdits(source, loop, labelStarts.get(loop) ?? loop.start).map((edit) => ({ ...edit, order })),
+  );
+  edits.push({ at: prologueAt(source, parsed.program), text: prologue, order: Infinity });
+  // At one offset: what ends there closes first, then what starts there opens, outer first.
+  const closing = (edit) => edit.text === '}';
+  return edits.sort((a, b) => a.at - b.at || closing(b) - closing(a) || b.order - a.order);
 }
 
 function applyEdits(source, edits, encode = (text) => text) {
