@@ -5,6 +5,7 @@
 // Times are this process's CPU time (process.cpuUsage), which a busy machine disturbs far
 // less than the clock on the wall; the wall time of the guarding is printed beside it.
 import vm from 'node:vm';
+import { parse } from 'acorn';
 import { guardLoops } from '../src/base/loop-guard.js';
 
 // A script of ordinary pupil-sized functions, about 200 KB, with a loop in most of them.
@@ -48,12 +49,14 @@ function cpuTime(fn) {
 function timeGuarding(source, rounds = 15) {
   const cpu = [];
   const wall = [];
+  const parsing = [];
   for (let round = 0; round < rounds; round += 1) {
     const started = performance.now();
     cpu.push(cpuTime(() => guardLoops(source)));
     wall.push(performance.now() - started);
+    parsing.push(cpuTime(() => parse(source, { ecmaVersion: 'latest' })));
   }
-  return { cpu: median(cpu), wall: median(wall), first: cpu[0] };
+  return { cpu: median(cpu), wall: median(wall), first: cpu[0], parsing: median(parsing) };
 }
 
 // Tight loops as pupils write them.
@@ -84,7 +87,8 @@ const source = sampleScript(200 * 1024);
 const guarding = timeGuarding(source);
 console.log(
   `guarding a ${(Buffer.byteLength(source) / 1024).toFixed(0)} KB script: median ${guarding.cpu.toFixed(1)} ms CPU ` +
-    `(${guarding.wall.toFixed(1)} ms wall), first run ${guarding.first.toFixed(1)} ms CPU (target ≤ 50 ms)`,
+    `(${guarding.wall.toFixed(1)} ms wall), first run ${guarding.first.toFixed(1)} ms CPU (target ≤ 50 ms); ` +
+    `acorn's parse alone ${guarding.parsing.toFixed(1)} ms CPU`,
 );
 
 const n = 20_000_000;

@@ -128,20 +128,39 @@ function prologueAt(source, program) {
 
 const loopTypeSet = new Set(loopTypes);
 
-// The parser notes every loop as it finishes it, and where its labels start (a label must
-// stay on the loop, inside the block around it), which spares a second walk over the tree.
+// The parser notes every loop as it parses it, and where its labels start (a label must stay
+// on the loop, inside the block around it), which spares a second walk over the tree.
 const LoopNotingParser = Parser.extend(
   (Base) =>
     class extends Base {
-      finishNode(node, type) {
-        const finished = super.finishNode(node, type);
-        if (loopTypeSet.has(type)) this.loops.push(node);
-        if (type === 'LabeledStatement') {
-          let labelled = node.body;
-          while (labelled.type === 'LabeledStatement') labelled = labelled.body;
-          if (loopTypeSet.has(labelled.type)) this.labelStarts.set(labelled, node.start);
-        }
-        return finished;
+      note(loop) {
+        this.loops.push(loop);
+        return loop;
+      }
+
+      parseDoStatement(...args) {
+        return this.note(super.parseDoStatement(...args));
+      }
+
+      parseWhileStatement(...args) {
+        return this.note(super.parseWhileStatement(...args));
+      }
+
+      // A plain for (;;); parseForIn makes for…in and for…of.
+      parseFor(...args) {
+        return this.note(super.parseFor(...args));
+      }
+
+      parseForIn(...args) {
+        return this.note(super.parseForIn(...args));
+      }
+
+      parseLabeledStatement(...args) {
+        const node = super.parseLabeledStatement(...args);
+        let labelled = node.body;
+        while (labelled.type === 'LabeledStatement') labelled = labelled.body;
+        if (loopTypeSet.has(labelled.type)) this.labelStarts.set(labelled, node.start);
+        return node;
       }
     },
 );
