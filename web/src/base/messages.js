@@ -159,6 +159,7 @@ export const messages = {
   headerRunNeedsServer: '로컬 서버가 꺼져 있어 데모를 실행할 수 없습니다. 오른쪽 위의 스위치를 켜주세요!',
   virtualFileMissing: (path) => `파일을 찾을 수 없습니다: ${path}`,
   noVirtualServerClient: '가상 서버 클라이언트 창을 찾을 수 없습니다.',
+  loopStopped: '반복문이 1초 넘게 끝나지 않아 멈췄습니다. 끝나는 조건을 확인해 보세요.',
 
   // ---- the console ----
   nothingToCopy: '복사할 콘솔 내용이 없습니다.',

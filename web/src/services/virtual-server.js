@@ -4,6 +4,8 @@
 
 import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
+import { pageExtension } from '../base/content-types.js';
+import { guardHtmlLoops, guardLoops } from '../base/loop-guard.js';
 import { isDesktopHost } from './host.js';
 
 const basePath = '/';
@@ -83,13 +85,41 @@ function injectPreviewBridges(html) {
   return `${previewBridgeInsert}\n${html}`;
 }
 
+// The last guarded text of each path, so reloading an unchanged page parses nothing again.
+const guardedTexts = new Map();
+
+// The pupil's scripts as the preview runs them: every loop guarded (see base/loop-guard.js).
+// Only this answer carries the guards; saving, backups and the ZIP use the pupil's own text.
+// A .js file may be loaded as a classic script or as a module; a .mjs file is a module.
+const loopGuards = {
+  js: (source) => guardLoops(source, 'either'),
+  mjs: (source) => guardLoops(source, 'module'),
+  html: guardHtmlLoops,
+  htm: guardHtmlLoops,
+};
+
+function withLoopGuards(filePath, text) {
+  const guard = loopGuards[pageExtension(filePath)];
+  if (!guard) return text;
+  const known = guardedTexts.get(filePath);
+  if (known && known.source === text) return known.guarded;
+  const guarded = guard(text);
+  guardedTexts.set(filePath, { source: text, guarded });
+  return guarded;
+}
+
+function previewText(filePath, entry) {
+  if (typeof entry !== 'string') return entry;
+  const guarded = withLoopGuards(filePath, entry);
+  return filePath.endsWith('.html') ? injectPreviewBridges(guarded) : guarded;
+}
+
 function virtualFileReply(filePath) {
   try {
     if (!state.projectFiles.has(filePath)) {
       return { status: 404, error: messages.virtualFileMissing(filePath) };
     }
-    const entry = state.projectFiles.get(filePath);
-    return { status: 200, data: filePath.endsWith('.html') ? injectPreviewBridges(entry) : entry };
+    return { status: 200, data: previewText(filePath, state.projectFiles.get(filePath)) };
   } catch (error) {
     return { status: 500, error: error && error.message ? error.message : String(error) };
   }

@@ -1,0 +1,377 @@
+// Loop guards for the pupil's JavaScript as the preview serves it. Every loop gets a check at
+// the top of its body; a loop that keeps the page busy for more than a second in one go is
+// stopped with an Error thrown on the loop's own line. The checks are inserted without line
+// breaks, so every line number the console shows is still the pupil's.
+//
+// How "busy in one go" is seen: the runtime's ticker, a 50 ms interval timer, moves a tick
+// counter `t` whenever the page gets a turn of its event loop. The first check after the tick
+// moved notes the time `z`; a later check that finds the tick where it was and `z` more than a
+// second ago stops its loop. A loop that waits (await, a timer, an animation frame) lets the
+// ticker run and starts its second afresh; one that never yields never sees the tick move.
+// No timer runs while alert/confirm/prompt is open, so time spent in them counts as busy.
+//
+// The check is cheap: each loop counts its iterations in a variable of its own (a block
+// around the loop declares it) and reads the clock only when the count passes the budget `b`.
+// A dialog sets the budget to nothing until the next tick, so a loop around a dialog reads
+// the clock on every iteration. The check calls no function but Date.now(), and stores only
+// small integers: a call or an allocation on any path of a hot loop makes the engine's
+// optimised code for the whole loop several times slower.
+//
+// Each guarded script begins (after its directives) with one statement that finds or makes
+// the runtime, so a script works wherever it is loaded: the frame, a preview window, a .js
+// file opened on its own.
+
+import { Parser } from 'acorn';
+import { messages } from './messages.js';
+
+const GUARD = '__tolamiLoop';
+const COUNT = '__tolamiCount';
+const BUDGET = 255;
+
+// ES5 and free of "<", so it is safe inside an inline script and, entity-encoded, inside an
+// attribute. Its one argument is the stop message. Times are milliseconds since `o`, so they
+// stay small integers.
+//
+// A stop stays in force until the page's next turn, or until the error reaches the top (the
+// page's error event, after which later scripts get a second of their own), so a loop that
+// catches it around an inner loop is stopped too.
+const runtimeSource = `(function (message) {
+  var home = typeof globalThis === 'object' ? globalThis : self;
+  if (home.${GUARD}) return home.${GUARD};
+  var guard = { b: ${BUDGET}, t: 0, s: -1, z: 0, o: Date.now(), m: message };
+  var ticker = setInterval(function () { guard.t++; guard.b = ${BUDGET}; }, 50);
+  if (ticker && ticker.unref) ticker.unref();
+  function readClockAfter(name) {
+    var dialog = home[name];
+    if (typeof dialog !== 'function') return;
+    home[name] = function () {
+      try { return dialog.apply(this, arguments); } finally { guard.b = 0; }
+    };
+  }
+  readClockAfter('alert'); readClockAfter('confirm'); readClockAfter('prompt');
+  if (home.addEventListener) home.addEventListener('error', function (event) {
+    if (event.error && event.error.message === message) guard.z = Date.now() - guard.o | 0;
+  });
+  home.${GUARD} = guard;
+  return guard;
+})`;
+
+const prologue = `var ${GUARD}=${runtimeSource.replace(/\n\s*/g, ' ')}(${JSON.stringify(messages.loopStopped)});`;
+
+const opening = `{let ${COUNT}=0;`;
+// The count doubles as the clock reading, so Date.now() appears once.
+const check =
+  `if(++${COUNT}>${GUARD}.b){${COUNT}=Date.now()-${GUARD}.o|0;` +
+  `if(${GUARD}.t!==${GUARD}.s){${GUARD}.s=${GUARD}.t;${GUARD}.z=${COUNT}}` +
+  `else if(${COUNT}-${GUARD}.z>1e3)throw Error(${GUARD}.m);${COUNT}=0}`;
+
+const loopTypes = ['WhileStatement', 'DoWhileStatement', 'ForStatement', 'ForInStatement', 'ForOfStatement'];
+
+const lineBreak = /[\n\r\u2028\u2029]/;
+
+// Where the loop's head ends: just after the ")" (or the "do") before its body. Between the
+// last node of the head and the body there are only ")", ";", "(", spaces and comments.
+function headEnd(source, loop) {
+  let at;
+  if (loop.type === 'DoWhileStatement') at = loop.start + 2;
+  else if (loop.type === 'WhileStatement') at = loop.test.end;
+  else if (loop.type === 'ForStatement') at = (loop.update ?? loop.test ?? loop.init)?.end ?? loop.start + 3;
+  else at = loop.right.end;
+  let end = at;
+  while (at < loop.body.start) {
+    if (source.startsWith('//', at)) {
+      const lineEnd = source.slice(at).search(lineBreak);
+      at = lineEnd < 0 ? loop.body.start : at + lineEnd;
+    } else if (source.startsWith('/*', at)) {
+      at = source.indexOf('*/', at + 2) + 2;
+    } else if (/\s/.test(source[at])) {
+      at += 1;
+    } else {
+      at += 1;
+      end = at;
+    }
+  }
+  return end;
+}
+
+// The insertions for one loop: a block around it (and its labels) that declares its count;
+// the check right inside a block body that opens on the head's line, otherwise in a block of
+// our own opened on the head's line, so the check (and the error it throws) is on the loop's
+// line.
+function loopEdits(source, loop, loopStart) {
+  const end = headEnd(source, loop);
+  const body = loop.body;
+  const around = [
+    { at: loopStart, text: opening },
+    { at: loop.end, text: '}' },
+  ];
+  if (body.type === 'BlockStatement' && !lineBreak.test(source.slice(end, body.start))) {
+    return [...around, { at: body.start + 1, text: check }];
+  }
+  return [...around, { at: end, text: `{${check}` }, { at: body.end, text: '}' }];
+}
+
+// After the directives ("use strict"), which must stay first to keep their meaning, or after
+// a "#!" line.
+function prologueAt(source, program) {
+  let at = 0;
+  if (source.startsWith('#!')) {
+    const lineEnd = source.search(lineBreak);
+    at = lineEnd < 0 ? source.length : lineEnd + (source.startsWith('\r\n', lineEnd) ? 2 : 1);
+  }
+  for (const statement of program.body) {
+    if (statement.type !== 'ExpressionStatement' || statement.directive === undefined) break;
+    at = statement.end;
+  }
+  return at;
+}
+
+const loopTypeSet = new Set(loopTypes);
+
+// The parser notes every loop as it parses it, and where its labels start (a label must stay
+// on the loop, inside the block around it), which spares a second walk over the tree.
+const LoopNotingParser = Parser.extend(
+  (Base) =>
+    class extends Base {
+      note(loop) {
+        this.loops.push(loop);
+        return loop;
+      }
+
+      parseDoStatement(...args) {
+        return this.note(super.parseDoStatement(...args));
+      }
+
+      parseWhileStatement(...args) {
+        return this.note(super.parseWhileStatement(...args));
+      }
+
+      // A plain for (;;); parseForIn makes for…in and for…of.
+      parseFor(...args) {
+        return this.note(super.parseFor(...args));
+      }
+
+      parseForIn(...args) {
+        return this.note(super.parseForIn(...args));
+      }
+
+      parseLabeledStatement(...args) {
+        const node = super.parseLabeledStatement(...args);
+        let labelled = node.body;
+        while (labelled.type === 'LabeledStatement') labelled = labelled.body;
+        if (loopTypeSet.has(labelled.type)) this.labelStarts.set(labelled, node.start);
+        return node;
+      }
+    },
+);
+
+function parseAs(source, kind) {
+  const options = { ecmaVersion: 'latest', allowHashBang: true, sourceType: kind === 'module' ? 'module' : 'script' };
+  if (kind === 'handler') options.allowReturnOutsideFunction = true;
+  const parser = new LoopNotingParser(options, source);
+  parser.loops = [];
+  parser.labelStarts = new Map();
+  const program = parser.parse();
+  return { program, loops: parser.loops, labelStarts: parser.labelStarts };
+}
+
+// Parses as `kind` ("script", "module" or "handler"); "either" tries a script, then a module.
+function parseOrNull(source, kind) {
+  const kinds = kind === 'either' ? ['script', 'module'] : [kind];
+  for (const each of kinds) {
+    try {
+      return parseAs(source, each);
+    } catch {
+      // a syntax error: the next kind, or nothing
+    }
+  }
+  return null;
+}
+
+// -> sorted list of { at, text }, empty when the code has no loop or does not parse.
+function guardEdits(source, kind) {
+  const parsed = parseOrNull(source, kind);
+  if (!parsed || parsed.loops.length === 0) return [];
+  const { loops, labelStarts } = parsed;
+  // The parser finishes inner loops first, so a later loop is never inside an earlier one.
+  const edits = loops.flatMap((loop, order) =>
+    loopEdits(source, loop, labelStarts.get(loop) ?? loop.start).map((edit) => ({ ...edit, order })),
+  );
+  edits.push({ at: prologueAt(source, parsed.program), text: prologue, order: Infinity });
+  // At one offset: what ends there closes first, then what starts there opens, outer first.
+  const closing = (edit) => edit.text === '}';
+  return edits.sort((a, b) => a.at - b.at || closing(b) - closing(a) || b.order - a.order);
+}
+
+function applyEdits(source, edits, encode = (text) => text) {
+  let out = '';
+  let from = 0;
+  for (const { at, text } of edits) {
+    out += source.slice(from, at) + encode(text);
+    from = at;
+  }
+  return out + source.slice(from);
+}
+
+// JavaScript with every loop guarded. kind: "script", "module", "handler" (an event-handler
+// attribute's code) or "either". Code that does not parse comes back unchanged, so the
+// engine reports its syntax error as written.
+export function guardLoops(source, kind = 'either') {
+  return applyEdits(source, guardEdits(source, kind));
+}
+
+// ---- HTML: inline scripts and event-handler attributes ----
+
+// Types under which a script element runs as JavaScript; any other (a template, JSON data)
+// is left alone.
+const classicScriptTypes = new Set([
+  '',
+  'text/javascript',
+  'application/javascript',
+  'application/ecmascript',
+  'application/x-ecmascript',
+  'application/x-javascript',
+  'text/ecmascript',
+  'text/javascript1.0',
+  'text/javascript1.1',
+  'text/javascript1.2',
+  'text/javascript1.3',
+  'text/javascript1.4',
+  'text/javascript1.5',
+  'text/jscript',
+  'text/livescript',
+  'text/x-ecmascript',
+  'text/x-javascript',
+]);
+
+function scriptKind(attributes) {
+  if (attributes.some((attribute) => attribute.name === 'src')) return null;
+  const typeAttribute = attributes.find((attribute) => attribute.name === 'type');
+  const type = typeAttribute ? typeAttribute.value.trim().toLowerCase() : '';
+  if (type === 'module') return 'module';
+  return classicScriptTypes.has(type) ? 'script' : null;
+}
+
+// Elements whose text is not markup: a "<script>" inside a textarea is text.
+const rawTextElements = new Set(['script', 'style', 'textarea', 'title', 'xmp', 'iframe', 'noembed', 'noframes', 'noscript']);
+
+const namedReferences = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", nbsp: '\u00a0' };
+
+// An attribute value as the page's code sees it, with `rawAt[i]` the offset in the raw value
+// where decoded character i starts (one more entry for the end). null for a character
+// reference this reader does not know, so that handler is left as it is.
+function decodeAttribute(raw) {
+  let text = '';
+  const rawAt = [];
+  let at = 0;
+  while (at < raw.length) {
+    if (raw[at] !== '&') {
+      rawAt.push(at);
+      text += raw[at];
+      at += 1;
+      continue;
+    }
+    const reference = /^&(?:#(\d+)|#[xX]([0-9a-fA-F]+)|([a-zA-Z][a-zA-Z0-9]*));/.exec(raw.slice(at));
+    if (!reference) {
+      if (/^&[#a-zA-Z0-9]/.test(raw.slice(at))) return null;
+      rawAt.push(at);
+      text += '&';
+      at += 1;
+      continue;
+    }
+    let decoded;
+    if (reference[1] !== undefined) decoded = String.fromCodePoint(Number(reference[1]));
+    else if (reference[2] !== undefined) decoded = String.fromCodePoint(parseInt(reference[2], 16));
+    else decoded = namedReferences[reference[3]];
+    if (decoded === undefined) return null;
+    for (let index = 0; index < decoded.length; index += 1) rawAt.push(at);
+    text += decoded;
+    at += reference[0].length;
+  }
+  rawAt.push(at);
+  return { text, rawAt };
+}
+
+const encodeForAttribute = (text) =>
+  text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/'/g, '&#39;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+
+// An event-handler attribute's value with its loops guarded, in the attribute's own quoting
+// (an unquoted value gets double quotes, as the check holds spaces).
+function guardHandlerAttribute(attribute) {
+  const decoded = decodeAttribute(attribute.value);
+  if (!decoded) return null;
+  const edits = guardEdits(decoded.text, 'handler');
+  if (edits.length === 0) return null;
+  const rawEdits = edits.map(({ at, text }) => ({ at: decoded.rawAt[at], text }));
+  const value = applyEdits(attribute.value, rawEdits, encodeForAttribute);
+  return attribute.quote ? value : `"${value}"`;
+}
+
+// Reads one tag's attributes from `at` (just after the tag name) -> { attributes, end } where
+// end is just after ">". Each attribute: { name (lower case), value, valueStart, valueEnd,
+// quote } with the value as written (entities not decoded).
+function readAttributes(html, at) {
+  const attributes = [];
+  const pattern = /\s*(?:(\/?>)|([^\s"'>\/=]+|\/)(?:\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))?)/y;
+  pattern.lastIndex = at;
+  for (;;) {
+    const match = pattern.exec(html);
+    if (!match) return { attributes, end: html.length };
+    if (match[1]) return { attributes, end: pattern.lastIndex };
+    if (match[2] === '/') continue;
+    const value = match[3] ?? match[4] ?? match[5];
+    if (value !== undefined) {
+      const quote = match[3] !== undefined ? '"' : match[4] !== undefined ? "'" : '';
+      const valueEnd = pattern.lastIndex - quote.length;
+      attributes.push({ name: match[2].toLowerCase(), value, valueStart: valueEnd - value.length, valueEnd, quote });
+    } else {
+      attributes.push({ name: match[2].toLowerCase(), value: '' });
+    }
+  }
+}
+
+const handlerName = /^on[a-z]+$/;
+
+// An HTML text with the loops of its inline scripts (classic and module) and of its
+// event-handler attributes guarded. Scripts with src, other script types, comments and the
+// text of raw-text elements are left as they are.
+export function guardHtmlLoops(html) {
+  const edits = [];
+  const tag = /<!--|<([a-zA-Z][^\s\/>]*)/g;
+  let match;
+  while ((match = tag.exec(html))) {
+    if (match[0] === '<!--') {
+      const close = html.indexOf('-->', match.index + 4);
+      if (close < 0) break;
+      tag.lastIndex = close + 3;
+      continue;
+    }
+    const name = match[1].toLowerCase();
+    const { attributes, end } = readAttributes(html, tag.lastIndex);
+    for (const attribute of attributes) {
+      if (!handlerName.test(attribute.name) || attribute.valueStart === undefined) continue;
+      const guarded = guardHandlerAttribute(attribute);
+      if (guarded !== null) edits.push({ from: attribute.valueStart, to: attribute.valueEnd, text: guarded });
+    }
+    tag.lastIndex = end;
+    if (!rawTextElements.has(name)) continue;
+    const closing = new RegExp(`</${name}[\\s/>]`, 'ig');
+    closing.lastIndex = end;
+    const closed = closing.exec(html);
+    const textEnd = closed ? closed.index : html.length;
+    const kind = name === 'script' ? scriptKind(attributes) : null;
+    if (kind) {
+      const code = html.slice(end, textEnd);
+      const guarded = guardLoops(code, kind);
+      if (guarded !== code) edits.push({ from: end, to: textEnd, text: guarded });
+    }
+    tag.lastIndex = textEnd;
+  }
+  let out = '';
+  let from = 0;
+  for (const edit of edits) {
+    out += html.slice(from, edit.from) + edit.text;
+    from = edit.to;
+  }
+  return out + html.slice(from);
+}
