@@ -7,7 +7,7 @@ import { messages } from '../base/messages.js';
 import { pageExtension } from '../base/content-types.js';
 import { folderNameFromPath, sortFilePaths } from '../base/file-rules.js';
 import { backupId, getBackup, putBackup } from '../services/database.js';
-import { isLinkedProject, loadProjectFiles, writeFileAtPath } from '../services/project-folder.js';
+import { isLinkedProject, loadProjectFiles, projectKey, writeFileAtPath } from '../services/project-folder.js';
 import { disposeEditorModels } from '../panels/editor.js';
 import { reloadPreview } from '../panels/preview-frame.js';
 import { savedOrUnsavedStatus } from '../panels/save-status.js';
@@ -15,16 +15,6 @@ import { forgetUnsavedEdits, saveCurrentFile, selectFileAfterChange } from './ed
 
 const backupTextExtensions = new Set(['html', 'htm', 'css', 'js', 'mjs', 'json', 'txt', 'md']);
 
-
-function backupProjectKey() {
-  if (state.projectMode === 'nativeFolder' && state.nativeFolderPath) {
-    return `native:${state.nativeFolderPath}`;
-  }
-  if (state.projectMode === 'folder' && state.folderHandle) {
-    return `folder:${state.folderHandle.name}`;
-  }
-  return '';
-}
 
 function backupProjectName() {
   if (state.nativeFolderPath) return folderNameFromPath(state.nativeFolderPath);
@@ -71,7 +61,7 @@ export async function saveBackup() {
   }
 
   const slot = dom.backupSlotSelect.value;
-  const projectKey = backupProjectKey();
+  const key = projectKey();
   const files = collectBackupFiles();
   const count = Object.keys(files).length;
   if (count === 0) {
@@ -79,8 +69,8 @@ export async function saveBackup() {
     return;
   }
   const record = {
-    id: backupId(projectKey, slot),
-    projectKey,
+    id: backupId(key, slot),
+    projectKey: key,
     slot,
     projectName: backupProjectName(),
     savedAt: Date.now(),
@@ -101,7 +91,7 @@ export async function restoreBackup() {
     return;
   }
   const slot = dom.backupSlotSelect.value;
-  const record = await getBackup(backupProjectKey(), slot);
+  const record = await getBackup(projectKey(), slot);
   if (!record) {
     alert(messages.restoreNoBackup(slot));
     return;

@@ -5,6 +5,7 @@
 import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
 import { isImageFile, isMediaFile, sortFilePaths } from '../base/file-rules.js';
+import { dropDraft, keepDraft } from '../services/drafts.js';
 import { saveTextFile } from '../services/project-folder.js';
 import {
   showImageFile,
@@ -67,6 +68,7 @@ export async function selectFileAfterChange(preferredPath = 'index.html') {
 function storeEdit(path, text) {
   state.projectFiles.set(path, text);
   markDirty(path);
+  keepDraft(path);
   schedulePreviewUpdate();
   refreshPathHint();
 }
@@ -84,7 +86,10 @@ function markDirty(path = state.currentFile) {
 
 // For callers that overwrite files on purpose (a restore): their edits are gone.
 export function forgetUnsavedEdits(paths) {
-  for (const path of paths) state.unsavedFiles.delete(path);
+  for (const path of paths) {
+    state.unsavedFiles.delete(path);
+    dropDraft(path);
+  }
   updateSaveButton();
   renderFileList();
 }
@@ -116,7 +121,10 @@ export async function saveCurrentFile({ unlocked = state.editingEnabled } = {}) 
     if (typeof text !== 'string') throw new Error(`${path}: 메모리에 글자 내용이 없습니다.`);
     await saveTextFile(path, text);
     // Typing during the write leaves newer text than was written: that stays unsaved.
-    if (state.projectFiles.get(path) === text && state.unsavedFiles.delete(path)) renderFileList();
+    if (state.projectFiles.get(path) === text) {
+      dropDraft(path);
+      if (state.unsavedFiles.delete(path)) renderFileList();
+    }
     updateSaveButton();
     savedOrUnsavedStatus();
     console.log(`[Manual Save] "${path}" 파일이 디스크에 성공적으로 보관되었습니다.`);
@@ -135,15 +143,18 @@ export async function saveCurrentFile({ unlocked = state.editingEnabled } = {}) 
 
 // ---- the edit lock ----
 
+// Locking with unsaved edits asks first: yes saves and locks, no leaves the editor unlocked
+// with its edits (a pupil who answers "not now" loses nothing).
 export function toggleEditLock() {
+  if (state.editingEnabled && state.hasUnsavedChanges) {
+    if (!confirm(messages.lockQuestion)) return;
+    saveCurrentFile({ unlocked: true });
+  }
   state.editingEnabled = !state.editingEnabled;
   if (state.editingEnabled) {
     showEditLock(false);
     setSaveStatus('unsaved');
   } else {
-    if (state.hasUnsavedChanges && confirm(messages.lockQuestion)) {
-      saveCurrentFile({ unlocked: true });
-    }
     showEditLock(true);
     // Locking settles the current file only. Edits in other files stay marked, so a later
     // reload from the folder keeps them and the leave warning still asks.

@@ -4,6 +4,7 @@
 import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
 import { checkFileName, isImageFile } from '../base/file-rules.js';
+import { dropDraft } from '../services/drafts.js';
 import {
   deleteFileInFolder,
   fileExistsInFolder,
@@ -114,6 +115,7 @@ export async function renameCurrentFile() {
     state.currentFile = newName;
     disposeEditorModels();
     state.unsavedFiles.delete(oldName);
+    dropDraft(oldName);
     updateSaveButton();
     await loadProjectFiles();
     await openFile(newName);
@@ -141,6 +143,7 @@ export async function deleteCurrentFile() {
     state.projectFiles.delete(path);
     disposeEditorModels();
     state.unsavedFiles.delete(path);
+    dropDraft(path);
     updateSaveButton();
     await loadProjectFiles();
     await selectFileAfterChange('index.html');

@@ -5,22 +5,26 @@
 import { state, starterFiles, starterContents } from '../base/state.js';
 import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
+import { folderNameFromPath } from '../base/file-rules.js';
 import { isDesktopHost, pickNativeFolder } from '../services/host.js';
 import {
   hasReadWritePermission,
   linkBrowserFolder,
   linkNativeFolder,
   loadProjectFiles,
+  projectKey,
   writeFileAtPath,
 } from '../services/project-folder.js';
-import { forgetProject, rememberProject } from '../services/database.js';
+import { deleteDraft, forgetProject, listDrafts, rememberProject } from '../services/database.js';
+import { writeDrafts } from '../services/drafts.js';
+import { markOpenProject, openProjectMark } from '../services/marks.js';
 import { virtualServerUrl } from '../services/virtual-server.js';
 import { disposeEditorModels } from '../panels/editor.js';
 import { renderFileList } from '../panels/file-list.js';
 import { showFolderModal } from '../panels/folder-modal.js';
 import { renderRecentList, showHomeView, showWorkspaceView } from '../panels/home-view.js';
 import { reloadPreview } from '../panels/preview-frame.js';
-import { setSaveStatus } from '../panels/save-status.js';
+import { setSaveStatus, updateSaveButton } from '../panels/save-status.js';
 import { openFile, resetEditState } from './editing.js';
 
 // Asks before files are created: one line per name, marked when it starts empty.
@@ -80,10 +84,12 @@ async function openNativeFolder() {
   const picked = await pickNativeFolder(messages.projectFolderDialogTitle);
   if (!picked) return;
   linkNativeFolder(picked.path);
+  markOpenProject(picked.path);
   await enterWorkspace(picked.name);
   if (await offerStarterFiles()) await openFirstFile();
   reloadPreview();
   setSaveStatus();
+  await offerDrafts();
 }
 
 async function openBrowserFolder() {
@@ -93,6 +99,49 @@ async function openBrowserFolder() {
   if (await offerStarterFiles()) await openFirstFile();
   reloadPreview();
   await rememberProject(handle.name, handle);
+  await offerDrafts();
+}
+
+// The drafts left by an earlier run that the folder does not have: asked once whether to
+// bring them back as unsaved edits (without asking after the window's own recovery). A
+// draft equal to the file is dropped; one whose file is gone or held as bytes is left.
+async function offerDrafts({ ask = true } = {}) {
+  const key = projectKey();
+  const drafts = [];
+  for (const draft of await listDrafts(key)) {
+    const disk = state.projectFiles.get(draft.path);
+    if (typeof disk !== 'string') continue;
+    if (disk === draft.text) deleteDraft(key, draft.path);
+    else drafts.push(draft);
+  }
+  if (drafts.length === 0) return;
+  if (ask && !confirm(messages.draftsQuestion(drafts.length))) {
+    for (const draft of drafts) deleteDraft(key, draft.path);
+    return;
+  }
+  for (const { path, text } of drafts) {
+    state.projectFiles.set(path, text);
+    state.unsavedFiles.add(path);
+  }
+  updateSaveButton();
+  if (state.currentFile) await openFile(state.currentFile);
+  else renderFileList();
+  setSaveStatus('unsaved');
+  reloadPreview();
+}
+
+// After the window's own recovery (the host reloads the page with "?recovered" once a hung
+// or crashed page process is gone) the desktop project that was open opens again, with its
+// drafts as unsaved edits, without a question.
+export async function reopenAfterRecovery() {
+  const path = openProjectMark();
+  if (!isDesktopHost() || !path || !new URLSearchParams(window.location.search).has('recovered')) return;
+  linkNativeFolder(path);
+  await enterWorkspace(folderNameFromPath(path));
+  await openFirstFile();
+  reloadPreview();
+  setSaveStatus();
+  await offerDrafts({ ask: false });
 }
 
 // "코드 열기" on a recent-project card.
@@ -107,6 +156,7 @@ export async function openRecentProject({ handle, name }) {
     await openFirstFile();
     reloadPreview();
     await rememberProject(name, handle);
+    await offerDrafts();
   } catch (error) {
     console.error('최근 폴더 복구 실패:', error);
     alert(messages.recentCannotOpen);
@@ -148,6 +198,9 @@ export async function forgetRecentProject({ id, name }) {
 // Handler of btn-back-home. Nothing is saved on the way.
 export function goBackHome() {
   if (state.hasUnsavedChanges && !confirm(messages.leaveWithUnsaved)) return;
+  // Leaving does not save, but the drafts keep every edit for the next opening.
+  writeDrafts();
+  markOpenProject('');
   showHomeView();
   renderRecentList().catch((error) => console.error(error));
   disposeEditorModels();

@@ -6,6 +6,7 @@ import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
 import { isDesktopHost } from '../services/host.js';
 import { openDatabase } from '../services/database.js';
+import { writeDrafts } from '../services/drafts.js';
 import { registerVirtualServer } from '../services/virtual-server.js';
 import { bindEditor, redoEditor, undoEditor } from '../panels/editor.js';
 import { bindFileList } from '../panels/file-list.js';
@@ -16,6 +17,7 @@ import {
   applyPreviewPreset,
   applyPreviewSize,
   onPreviewSwitchChange,
+  preparePreviewFrame,
   openPreviewWindow,
   reloadPreview,
   runHeaderFallback,
@@ -36,6 +38,7 @@ import {
   goBackHome,
   openProjectFolder,
   openRecentProject,
+  reopenAfterRecovery,
   runRecentProject,
 } from '../actions/opening.js';
 import { exportProject } from '../actions/zip-export.js';
@@ -60,12 +63,14 @@ export async function startPage() {
   await runStartStep('registerVirtualServer', registerVirtualServer);
   await runStartStep('renderRecentList', renderRecentList);
   await runStartStep('applyPreviewSize', applyPreviewSize);
+  await runStartStep('preparePreviewFrame', preparePreviewFrame);
   if (isDesktopHost()) {
     await runStartStep('desktop launcher', prepareDesktopLauncher);
   }
   attachEventHandlers();
   // Tests and the desktop harness wait for this mark rather than for the load event.
   document.documentElement.dataset.pageReady = 'true';
+  await runStartStep('reopenAfterRecovery', reopenAfterRecovery);
 }
 
 // What the panels' own controls do.
@@ -136,6 +141,7 @@ function attachEventHandlers() {
   dom.copyConsole.addEventListener('click', () => copyConsole());
 
   window.addEventListener('beforeunload', warnBeforeLeaving);
+  window.addEventListener('pagehide', () => writeDrafts());
   window.addEventListener('dragover', (event) => event.preventDefault());
   window.addEventListener('drop', handleDrop);
 }
@@ -147,6 +153,7 @@ async function runFromHeader() {
 
 function warnBeforeLeaving(event) {
   if (!state.hasUnsavedChanges) return undefined;
+  writeDrafts();
   event.preventDefault();
   event.returnValue = messages.leaveWarning;
   return messages.leaveWarning;

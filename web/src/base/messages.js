@@ -30,6 +30,7 @@ export const messages = {
   recentRunNeedsRead: '로컬 서버 구동을 위해 디스크 읽기 권한 승인이 필요합니다.',
   recentRunNeedsIndex: '선택한 폴더 안에 index.html 파일이 존재하지 않아 데모를 실행할 수 없습니다.',
   recentRunFailed: '데모를 즉시 실행할 수 없습니다. 폴더가 삭제되었거나 손상되었는지 확인해 보세요.',
+  draftsQuestion: (count) => `저장하지 않은 변경 ${count}개가 남아 있습니다. 되살릴까요?`,
   leaveWithUnsaved:
     '저장되지 않은 변경 사항이 있습니다. 저장하지 않고 프로젝트 관리실로 돌아가시겠습니까?',
 
@@ -154,6 +155,8 @@ export const messages = {
   previewOffTitle: '로컬 서버 꺼짐',
   previewOffText: '오른쪽 위의 스위치를 켜면 프로젝트 폴더의 웹페이지가 다시 실행됩니다.',
   previewOffAddress: '미리보기 꺼짐',
+  previewStoppedAfterHang:
+    '미리보기 코드가 너무 오래 멈춰 있어서 미리보기를 껐습니다. 코드를 고친 뒤 미리보기를 다시 켜 보세요.',
   previewAddress: '미리보기: index.html',
   previewWindowNeedsServer: '로컬 서버가 꺼져 있어 새 창을 열 수 없어요. 서버 스위치를 켜주세요!',
   headerRunNeedsServer: '로컬 서버가 꺼져 있어 데모를 실행할 수 없습니다. 오른쪽 위의 스위치를 켜주세요!',

@@ -4,6 +4,7 @@
 import { dom } from '../base/dom.js';
 import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
+import { markPreviewLoading, previewWasLoading } from '../services/marks.js';
 import { virtualServerUrl } from '../services/virtual-server.js';
 
 const UPDATE_DELAY_MS = 300;
@@ -17,22 +18,34 @@ const presets = {
   web: { width: 820, height: 560 },
 };
 
-const offPage =
+// How long a loaded preview must leave the page responsive before it counts as safe.
+const SETTLE_MS = 3000;
+
+const offPage = (text) =>
   '<!doctype html><html><head><meta charset="utf-8"></head>' +
   '<body style="font-family: sans-serif; text-align: center; padding-top: 50px; background-color: #f8fafc; color: #64748b;">' +
   `<h2 style="color: #ef4444;">${messages.previewOffTitle}</h2>` +
-  `<p>${messages.previewOffText}</p>` +
+  `<p>${text}</p>` +
   '</body></html>';
 
 let pendingUpdate = null;
+// Set when the preview was switched off because it froze the page; shown on the off page
+// until the pupil switches the preview on again.
+let offNotice = null;
+// Counts frame loads, so that only the latest load can clear the loading mark.
+let loadCount = 0;
 
 export function reloadPreview() {
   if (!state.previewEnabled) {
-    dom.previewFrame.srcdoc = offPage;
+    markPreviewLoading(false);
+    dom.previewFrame.srcdoc = offPage(offNotice ?? messages.previewOffText);
     dom.previewAddress.value = messages.previewOffAddress;
     return;
   }
   dom.previewFrame.removeAttribute('srcdoc');
+  // Cleared once the page has loaded and stayed responsive; a page that freezes the window
+  // (or the tab) leaves it set for the next start.
+  markPreviewLoading(true);
   dom.previewAddress.value = messages.previewAddress;
   // The time stamp makes every reload a new address, so the frame never reuses a cached page.
   dom.previewFrame.src = virtualServerUrl(`index.html?t=${Date.now()}`);
@@ -59,6 +72,28 @@ export function schedulePreviewUpdate() {
 // Handler of the server-toggle switch.
 export function onPreviewSwitchChange() {
   state.previewEnabled = dom.serverToggle.checked;
+  if (state.previewEnabled) offNotice = null;
+  reloadPreview();
+}
+
+function onPreviewFrameLoad() {
+  loadCount += 1;
+  const load = loadCount;
+  if (!state.previewEnabled) return;
+  setTimeout(() => {
+    if (load === loadCount) markPreviewLoading(false);
+  }, SETTLE_MS);
+}
+
+// At start-up: a preview that was still loading when the page last ended (it froze the page,
+// or the page's process died under it) starts switched off, with the reason in its place.
+export function preparePreviewFrame() {
+  dom.previewFrame.addEventListener('load', onPreviewFrameLoad);
+  if (!previewWasLoading()) return;
+  markPreviewLoading(false);
+  offNotice = messages.previewStoppedAfterHang;
+  state.previewEnabled = false;
+  dom.serverToggle.checked = false;
   reloadPreview();
 }
 

@@ -1,15 +1,17 @@
-// The browser's own database: the recent-project list of the home view and the three
-// backup slots of each project. Nothing here ever reaches a server. When the database cannot
-// be opened every read gives its empty result and every write is dropped (a backup is
-// refused), so the page works without it.
+// The browser's own database: the recent-project list of the home view, the three backup
+// slots of each project, and the drafts (the text of files with unsaved edits). Nothing
+// here ever reaches a server. When the database cannot be opened every read gives its empty
+// result and every write is dropped (a backup is refused), so the page works without it.
 
 import { messages } from '../base/messages.js';
 
-// The database's name and version: the upgrade below creates any store a version lacks.
+// The database's name and version: the upgrade below creates any store a version lacks and
+// keeps the others with their records (version 3 added the drafts).
 export const databaseName = 'TolamiSchoolDB';
-export const databaseVersion = 2;
+export const databaseVersion = 3;
 const projectStore = 'projects';
 const backupStore = 'backups';
+const draftStore = 'drafts';
 
 // The open connection, or null when opening failed; every store operation then gives its
 // empty result.
@@ -27,7 +29,7 @@ export function openDatabase() {
     }
     request.onupgradeneeded = () => {
       const database = request.result;
-      for (const name of [projectStore, backupStore]) {
+      for (const name of [projectStore, backupStore, draftStore]) {
         if (!database.objectStoreNames.contains(name)) {
           database.createObjectStore(name, { keyPath: 'id' });
         }
@@ -126,6 +128,55 @@ export function getBackup(projectKey, slot) {
       request.onerror = () => resolve(null);
     } catch {
       resolve(null);
+    }
+  });
+}
+
+// ---- drafts ----
+
+function draftId(projectKey, path) {
+  return `${projectKey}:draft:${path}`;
+}
+
+// Issues the write and returns at once, like rememberProject: a draft is kept on a best-effort
+// basis, and the pupil's text stays in memory whatever happens to it.
+export function putDraft(projectKey, path, text) {
+  if (!projectDatabase) return;
+  try {
+    const transaction = projectDatabase.transaction(draftStore, 'readwrite');
+    const record = { id: draftId(projectKey, path), projectKey, path, text, savedAt: Date.now() };
+    transaction.objectStore(draftStore).put(record);
+    transaction.onerror = (event) => event.preventDefault();
+  } catch {
+    // The text is still in memory and marked unsaved.
+  }
+}
+
+export function deleteDraft(projectKey, path) {
+  if (!projectDatabase) return;
+  try {
+    const transaction = projectDatabase.transaction(draftStore, 'readwrite');
+    transaction.objectStore(draftStore).delete(draftId(projectKey, path));
+    transaction.onerror = (event) => event.preventDefault();
+  } catch {
+    // A draft left behind is dropped when the project opens and it equals the file.
+  }
+}
+
+// [{ path, text }] of the project's drafts.
+export function listDrafts(projectKey) {
+  if (!projectDatabase) return Promise.resolve([]);
+  return new Promise((resolve) => {
+    try {
+      const prefix = draftId(projectKey, '');
+      const request = projectDatabase
+        .transaction(draftStore, 'readonly')
+        .objectStore(draftStore)
+        .getAll(IDBKeyRange.bound(prefix, `${prefix}\uffff`));
+      request.onsuccess = () => resolve(request.result.map(({ path, text }) => ({ path, text })));
+      request.onerror = () => resolve([]);
+    } catch {
+      resolve([]);
     }
   });
 }

@@ -26,6 +26,17 @@ export function isLinkedProject() {
   return false;
 }
 
+// The key under which the project's backups and drafts are kept; '' without a folder.
+export function projectKey() {
+  if (state.projectMode === 'nativeFolder' && state.nativeFolderPath) {
+    return `native:${state.nativeFolderPath}`;
+  }
+  if (state.projectMode === 'folder' && state.folderHandle) {
+    return `folder:${state.folderHandle.name}`;
+  }
+  return '';
+}
+
 // The workspace now works on a folder the host reaches by path.
 export function linkNativeFolder(path) {
   state.folderHandle = null;

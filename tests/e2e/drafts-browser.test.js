@@ -1,0 +1,185 @@
+// Drafts on the browser road: unsaved edits survive a tab closed without its leave warning,
+// and come back as unsaved edits when the folder is opened again (OPFS folders in Chromium).
+
+import { after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  closeSharedBrowser,
+  openPage,
+  pageDatabase,
+  readOpfsFile,
+  readStoredRecord,
+  usePickerFolder,
+} from './browser-harness.js';
+import {
+  badge,
+  editorText,
+  listedFiles,
+  openProjectFolder,
+  saveButtonText,
+  typeAtEnd,
+  waitFor,
+  waitForDialogs,
+  waitForEditorFile,
+  writeBehindPage,
+} from './editor-steps.js';
+
+after(closeSharedBrowser);
+
+const draftsQuestion = '저장하지 않은 변경 1개가 남아 있습니다. 되살릴까요?';
+
+// The texts of the drafts the page keeps, path -> text.
+function keptDrafts(page) {
+  return page.evaluate(
+    () =>
+      new Promise((resolve, reject) => {
+        const request = indexedDB.open('TolamiSchoolDB');
+        request.onerror = () => reject(request.error);
+        request.onsuccess = () => {
+          const database = request.result;
+          if (!database.objectStoreNames.contains('drafts')) {
+            database.close();
+            resolve({});
+            return;
+          }
+          const all = database.transaction('drafts').objectStore('drafts').getAll();
+          all.onsuccess = () => {
+            database.close();
+            resolve(Object.fromEntries(all.result.map((draft) => [draft.path, draft.text])));
+          };
+        };
+      }),
+  );
+}
+
+// Closes the tab the hard way (no leave warning) and opens the page again in a new tab of
+// the same browser profile, answering its dialogs like openPage does.
+async function reopenTab(session) {
+  await session.page.close({ runBeforeUnload: false });
+  const page = await session.context.newPage();
+  session.dialogs.length = 0;
+  page.answerDialog = () => true;
+  page.on('dialog', async (dialog) => {
+    session.dialogs.push({ type: dialog.type(), message: dialog.message() });
+    const answer = page.answerDialog(dialog);
+    if (answer === true) await dialog.accept();
+    else await dialog.dismiss();
+  });
+  await page.goto(`${session.url}/index.html`);
+  await page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
+  session.page = page;
+  return page;
+}
+
+async function openFolderAgain(page, name) {
+  await usePickerFolder(page, name);
+  await page.click('#btn-open-folder');
+  await page.click('#modal-confirm');
+  await page.waitForSelector('#workspace-view:not(.hidden)');
+  await waitForEditorFile(page, 'index.html');
+}
+
+async function typeDraft(page, typed) {
+  await page.click('#btn-toggle-edit');
+  await typeAtEnd(page, typed);
+  await waitFor(async () => (await keptDrafts(page))['index.html']?.endsWith(typed), 'the draft of index.html');
+}
+
+test('a tab closed without its leave warning gets its edits back as unsaved edits', async () => {
+  const session = await openPage({ shared: true });
+  try {
+    await openProjectFolder(session, 'drafts-yes', { 'index.html': 'x', 'b.css': 'b' });
+    await typeDraft(session.page, 'yz');
+    const page = await reopenTab(session);
+    await openFolderAgain(page, 'drafts-yes');
+    assert.deepEqual(await waitForDialogs(session, 1), { type: 'confirm', message: draftsQuestion });
+    await waitFor(async () => (await editorText(page)) === 'xyz', 'the draft text in the editor');
+    assert.deepEqual(
+      (await listedFiles(page)).map((row) => [row.path, row.unsaved]),
+      [['index.html', true], ['b.css', false]],
+    );
+    assert.equal(await saveButtonText(page), '저장*');
+    assert.equal((await badge(page)).className, 'status-badge orange');
+    assert.equal((await readOpfsFile(page, 'drafts-yes', 'index.html')).toString('utf8'), 'x', 'the file on disk is unchanged');
+  } finally {
+    await session.close();
+  }
+});
+
+test('declining the drafts drops them: the file as on disk, and no question next time', async () => {
+  const session = await openPage({ shared: true });
+  try {
+    await openProjectFolder(session, 'drafts-no', { 'index.html': 'x' });
+    await typeDraft(session.page, 'yz');
+    let page = await reopenTab(session);
+    page.answerDialog = () => false;
+    await openFolderAgain(page, 'drafts-no');
+    assert.deepEqual(await waitForDialogs(session, 1), { type: 'confirm', message: draftsQuestion });
+    await waitFor(async () => Object.keys(await keptDrafts(page)).length === 0, 'the drafts dropped');
+    assert.equal(await editorText(page), 'x');
+    assert.equal(await saveButtonText(page), '저장');
+
+    page = await reopenTab(session);
+    await openFolderAgain(page, 'drafts-no');
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.deepEqual(session.dialogs, [], 'nothing is asked once the drafts are gone');
+  } finally {
+    await session.close();
+  }
+});
+
+test('saving drops the draft, and a draft equal to the file is dropped without a question', async () => {
+  const session = await openPage({ shared: true });
+  try {
+    await openProjectFolder(session, 'drafts-saved', { 'index.html': 'x' });
+    await typeDraft(session.page, 'yz');
+    await session.page.keyboard.press('Control+S');
+    await waitFor(async () => Object.keys(await keptDrafts(session.page)).length === 0, 'the draft dropped by saving');
+
+    // A draft whose text the file already has (saved elsewhere) asks nothing.
+    await typeDraft(session.page, '!');
+    await writeBehindPage(session.page, 'drafts-saved', 'index.html', 'xyz!');
+    const page = await reopenTab(session);
+    await openFolderAgain(page, 'drafts-saved');
+    await waitFor(async () => Object.keys(await keptDrafts(page)).length === 0, 'the equal draft dropped');
+    assert.deepEqual(session.dialogs, []);
+    assert.equal(await editorText(page), 'xyz!');
+  } finally {
+    await session.close();
+  }
+});
+
+test('the database of an earlier version keeps its recent projects and backups when drafts arrive', async () => {
+  // A page of the same origin that is not the application, to build the old database first.
+  const session = await openPage({ shared: true, path: '/no-page-here.html', waitReady: false });
+  try {
+    const { page } = session;
+    await page.evaluate(
+      ({ name }) =>
+        new Promise((resolve, reject) => {
+          const request = indexedDB.open(name, 2);
+          request.onerror = () => reject(request.error);
+          request.onupgradeneeded = () => {
+            const database = request.result;
+            const projects = database.createObjectStore('projects', { keyPath: 'id' });
+            const backups = database.createObjectStore('backups', { keyPath: 'id' });
+            projects.put({ id: '옛 프로젝트', name: '옛 프로젝트', handle: null, updatedAt: 1 });
+            backups.put({ id: 'folder:옛 프로젝트:slot:1', projectKey: 'folder:옛 프로젝트', slot: '1', files: { 'index.html': 'old' } });
+          };
+          request.onsuccess = () => {
+            request.result.close();
+            resolve();
+          };
+        }),
+      pageDatabase,
+    );
+    await page.goto(`${session.url}/index.html`);
+    await page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
+    await page.waitForSelector('#recent-list .project-card-title');
+    assert.equal(await page.textContent('#recent-list .project-card-title'), '옛 프로젝트');
+    assert.deepEqual((await readStoredRecord(page, 'backups', 'folder:옛 프로젝트:slot:1')).files, { 'index.html': 'old' });
+    assert.deepEqual(await keptDrafts(page), {}, 'the drafts store exists and is empty');
+  } finally {
+    await session.close();
+  }
+});
