@@ -79,8 +79,10 @@ async function openFolderAgain(page, name) {
   await waitForEditorFile(page, 'index.html');
 }
 
-async function typeDraft(page, typed) {
-  await page.click('#btn-toggle-edit');
+// Types at the end of the open file (unlocking the editor first unless it is already open
+// for edits) and waits until its draft is kept.
+async function typeDraft(page, typed, { unlock = true } = {}) {
+  if (unlock) await page.click('#btn-toggle-edit');
   await typeAtEnd(page, typed);
   await waitFor(async () => (await keptDrafts(page))['index.html']?.endsWith(typed), 'the draft of index.html');
 }
@@ -137,7 +139,7 @@ test('saving drops the draft, and a draft equal to the file is dropped without a
     await waitFor(async () => Object.keys(await keptDrafts(session.page)).length === 0, 'the draft dropped by saving');
 
     // A draft whose text the file already has (saved elsewhere) asks nothing.
-    await typeDraft(session.page, '!');
+    await typeDraft(session.page, '!', { unlock: false });
     await writeBehindPage(session.page, 'drafts-saved', 'index.html', 'xyz!');
     const page = await reopenTab(session);
     await openFolderAgain(page, 'drafts-saved');

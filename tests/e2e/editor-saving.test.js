@@ -125,13 +125,14 @@ test('Ctrl+S while editing is locked writes nothing', async () => {
 });
 
 const lockCases = [
-  { folder: 'lock-yes', answer: true, failWrite: false, disk: 'xyz', badge: savedBadge, stillUnsaved: false },
-  { folder: 'lock-no', answer: false, failWrite: false, disk: 'x', badge: idleBadge, stillUnsaved: false },
+  { folder: 'lock-yes', answer: true, failWrite: false, disk: 'xyz', badge: savedBadge, stillUnsaved: false, locked: true },
+  // "Not now": the editor stays unlocked with its edit, still unsaved.
+  { folder: 'lock-no', answer: false, failWrite: false, disk: 'x', badge: unsavedBadge, stillUnsaved: true, locked: false },
   // The edit is still only in memory, so the file keeps its unsaved mark after locking.
-  { folder: 'lock-yes-fails', answer: true, failWrite: true, disk: 'x', badge: errorBadge, stillUnsaved: true },
+  { folder: 'lock-yes-fails', answer: true, failWrite: true, disk: 'x', badge: errorBadge, stillUnsaved: true, locked: true },
 ];
 
-for (const { folder, answer, failWrite, disk, badge: expectedBadge, stillUnsaved } of lockCases) {
+for (const { folder, answer, failWrite, disk, badge: expectedBadge, stillUnsaved, locked } of lockCases) {
   test(`locking with unsaved edits asks; ${folder}`, async () => {
     await withProject(folder, { 'index.html': 'x' }, async (session) => {
       const { page, dialogs } = session;
@@ -147,7 +148,7 @@ for (const { folder, answer, failWrite, disk, badge: expectedBadge, stillUnsaved
       }
       await page.click('#btn-toggle-edit');
       assert.deepEqual(await waitForDialogs(session, 1), { type: 'confirm', message: lockQuestion });
-      assert.ok(await page.isHidden('#btn-save-file'));
+      assert.equal(await page.isHidden('#btn-save-file'), locked, 'Save is hidden exactly when locked');
       if (failWrite) {
         assert.deepEqual(await waitForDialogs(session, 2), saveFailedAlert);
       } else if (answer) {
@@ -165,10 +166,11 @@ for (const { folder, answer, failWrite, disk, badge: expectedBadge, stillUnsaved
       );
       assert.equal(dialogs.length, failWrite ? 2 : 1);
       assert.equal(await editorText(page), 'xyz', 'the edit stays in memory');
-      // Locked again: the editor is read-only.
+      // Locked again, the editor is read-only; left unlocked, it still takes typing.
       await page.click('#monaco-editor-container .view-lines');
+      await page.keyboard.press('Control+End');
       await page.keyboard.type('q');
-      assert.equal(await editorText(page), 'xyz');
+      assert.equal(await editorText(page), locked ? 'xyz' : 'xyzq');
     });
   });
 }

@@ -1,0 +1,198 @@
+// Nothing typed is lost in the desktop window: an application killed outright gets its
+// edits back on the next opening (after a question), and a page process that hangs or dies
+// is replaced by the host, which brings the project back with its edits and, after a hang,
+// the preview switched off.
+
+import assert from 'node:assert/strict';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  answerConfirms,
+  confirmsAsked,
+  launchApp,
+  openFolderThroughModal,
+  pageEval,
+  pageSettle,
+  waitForPageSignal,
+} from './desktop-harness.js';
+import { waitFor, writeProject } from './launcher-steps.js';
+
+const draftsQuestion = '저장하지 않은 변경 1개가 남아 있습니다. 되살릴까요?';
+const hangNotice =
+  '미리보기 코드가 너무 오래 멈춰 있어서 미리보기를 껐습니다. 코드를 고친 뒤 미리보기를 다시 켜 보세요.';
+
+let scratch;
+before(() => {
+  scratch = mkdtempSync(join(tmpdir(), 'tolami-recovery-'));
+});
+after(() => rmSync(scratch, { recursive: true, force: true }));
+
+// Every process below `pid`, with its command name.
+function descendants(pid) {
+  const parents = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const close = stat.lastIndexOf(')');
+      const comm = stat.slice(stat.indexOf('(') + 1, close);
+      const parent = Number(stat.slice(close + 2).split(' ')[1]);
+      parents.set(Number(entry), { parent, comm });
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  const found = [];
+  const visit = (parent) => {
+    for (const [child, info] of parents) {
+      if (info.parent === parent) {
+        found.push({ pid: child, comm: info.comm });
+        visit(child);
+      }
+    }
+  };
+  visit(pid);
+  return found;
+}
+
+function webProcessOf(app) {
+  const web = descendants(app.pid).find((process) => process.comm.startsWith('WebKitWebProces'));
+  assert.ok(web, 'the window has a web process');
+  return web.pid;
+}
+
+function editorState(session) {
+  return pageSettle(session, () => ({
+    text: window.monaco?.editor.getEditors()[0]?.getModel()?.getValue() ?? null,
+    tab: document.getElementById('active-tab-name').textContent,
+    unsaved: [...document.querySelectorAll('#file-list .file-item.unsaved .file-name')].map((name) => name.textContent),
+    saveButton: document.getElementById('btn-save-file').textContent,
+    previewOn: document.getElementById('server-toggle').checked,
+    offPage: document.getElementById('preview-frame').srcdoc,
+  }));
+}
+
+// Polls the page, also across a page process that hangs or is replaced meanwhile.
+async function waitForEditor(session, check, what, timeout = 45000) {
+  let last = null;
+  await waitFor(
+    async () => {
+      const state = await editorState(session).catch(() => null);
+      if (state?.ok) last = state.value;
+      return state?.ok && check(state.value);
+    },
+    `${what} (last seen: ${JSON.stringify(last)})`,
+    timeout,
+  );
+  return last;
+}
+
+function keptDraftCount(session) {
+  return pageEval(
+    session,
+    () =>
+      new Promise((resolve) => {
+        const request = indexedDB.open('TolamiSchoolDB');
+        request.onsuccess = () => {
+          const database = request.result;
+          if (!database.objectStoreNames.contains('drafts')) return resolve(0);
+          const count = database.transaction('drafts').objectStore('drafts').count();
+          count.onsuccess = () => resolve(count.result);
+        };
+        request.onerror = () => resolve(0);
+      }),
+  );
+}
+
+// Opens the folder, unlocks the editor, types at the end of index.html and waits until its
+// draft is kept.
+async function openAndType(app, typed) {
+  await openFolderThroughModal(app.session);
+  await waitForEditor(app.session, (state) => state.tab === 'index.html' && state.text !== null, 'index.html open');
+  await pageEval(
+    app.session,
+    (typed) => {
+      document.getElementById('btn-toggle-edit').click();
+      const editor = window.monaco.editor.getEditors()[0];
+      const model = editor.getModel();
+      editor.setPosition(model.getPositionAt(model.getValueLength()));
+      editor.trigger('keyboard', 'type', { text: typed });
+    },
+    typed,
+  );
+  await waitFor(async () => (await keptDraftCount(app.session)) === 1, 'the draft kept');
+}
+
+describe('recovery in the desktop window', () => {
+  test('an application killed outright asks on the next opening and restores the edits as unsaved', async () => {
+    const project = join(scratch, 'killed');
+    writeProject(project, { 'index.html': 'x', 'style.css': 'p {}' });
+    const dataHome = join(scratch, 'killed-data');
+    const first = await launchApp({ dataHome, folderToPick: project });
+    try {
+      await openAndType(first, 'yz');
+      process.kill(first.pid, 'SIGKILL');
+    } finally {
+      await first.quit();
+    }
+
+    const second = await launchApp({ dataHome, folderToPick: project });
+    try {
+      await answerConfirms(second.session, true);
+      await openFolderThroughModal(second.session);
+      const state = await waitForEditor(second.session, (state) => state.text === 'xyz', 'the draft in the editor');
+      assert.deepEqual(await confirmsAsked(second.session), [draftsQuestion]);
+      assert.deepEqual(state.unsaved, ['index.html']);
+      assert.equal(state.saveButton, '저장*');
+      assert.equal(readFileSync(join(project, 'index.html'), 'utf8'), 'x', 'the file on disk is unchanged');
+    } finally {
+      await second.quit();
+    }
+  });
+
+  test('a killed page process comes back with the project open and its edits, without a question', async () => {
+    const project = join(scratch, 'crashed');
+    writeProject(project, { 'index.html': '<p>hi</p>' });
+    const app = await launchApp({ folderToPick: project });
+    try {
+      await openAndType(app, '<p>more</p>');
+      // Past the preview's settling time, so the crash is not blamed on the preview.
+      await new Promise((resolve) => setTimeout(resolve, 3500));
+      process.kill(webProcessOf(app), 'SIGKILL');
+      const state = await waitForEditor(
+        app.session,
+        (state) => state.text === '<p>hi</p><p>more</p>' && state.unsaved.length === 1,
+        'the project back with its edit',
+      );
+      assert.deepEqual(state.unsaved, ['index.html']);
+      assert.equal(state.previewOn, true, 'the preview stays on');
+      assert.equal(readFileSync(join(project, 'index.html'), 'utf8'), '<p>hi</p>');
+    } finally {
+      await app.quit();
+    }
+  });
+
+  test('a preview that hangs the page comes back with the project open, the preview off and the notice', async () => {
+    const project = join(scratch, 'hung');
+    writeProject(project, {
+      'index.html': '<!doctype html><html><head></head><body><script src="hang.js"></script></body></html>',
+      'hang.js': '/^(a+)+$/.test("a".repeat(40) + "b");\n',
+    });
+    const app = await launchApp({ folderToPick: project });
+    try {
+      await openFolderThroughModal(app.session);
+      const state = await waitForEditor(
+        app.session,
+        (state) => state.tab === 'index.html' && state.previewOn === false && state.offPage.includes(hangNotice),
+        'the project back with the preview off',
+        60000,
+      );
+      assert.equal(state.previewOn, false);
+    } finally {
+      await app.quit();
+    }
+  });
+});
