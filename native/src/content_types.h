@@ -20,6 +20,7 @@ std::string_view preview_file_type(std::string_view path);
 std::string_view virtual_file_type(std::string_view path);
 
 // By the last component's text after its last "."; none when the dot is in a folder name.
+// Module scripts must be typed as JavaScript or the web view refuses them.
 std::string_view page_file_type(std::string_view path);
 
 }  // namespace tolami
