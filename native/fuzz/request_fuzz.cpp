@@ -15,7 +15,8 @@
 #include <string_view>
 
 #include "path_rules.h"
-#include "preview_server.h"
+#include "preview_connection.h"
+#include "request_routing.h"
 
 namespace fs = std::filesystem;
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "browser_opener.h"
+#include "messages.h"
 #include "project_files.h"
 
 namespace tolami {
@@ -41,7 +43,7 @@ class Arguments {
   std::optional<std::string> refusal() const {
     if (error_) return error_;
     if (grants_ != nullptr && folder_ && !grants_->folders.contains(*folder_)) {
-      return "프로젝트 폴더를 찾을 수 없습니다.";
+      return std::string(messages::kFolderNotFound);
     }
     return std::nullopt;
   }

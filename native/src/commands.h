@@ -33,7 +33,7 @@ CommandOutcome dispatch_command(std::string_view name, const nlohmann::json& arg
                                 ServerStore& store);
 
 // The same, for the window's bridge: once its arguments are read, a command that names a
-// folder not in `grants` is refused with "프로젝트 폴더를 찾을 수 없습니다." and does nothing.
+// folder not in `grants` is refused with messages::kFolderNotFound and does nothing.
 CommandOutcome dispatch_command(std::string_view name, const nlohmann::json& args,
                                 ServerStore& store, const FolderGrants& grants);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands.h"
+#include "messages.h"
 #include "page_assets.h"
 #include "preview_server.h"
 #include "window_shell.h"
@@ -22,7 +23,7 @@ std::expected<AppContext, std::string> build_app_context() {
   AppContext context{
       .identity =
           {
-              .product_name = "톨라미 스쿨 로컬 실행기",
+              .product_name = std::string(messages::kProductName),
               .version = "0.1.17",
               .author = "Tolami School",
               .description = "Tolami School local project launcher",
@@ -32,7 +33,7 @@ std::expected<AppContext, std::string> build_app_context() {
       .window =
           {
               .label = "main",
-              .title = "톨라미 스쿨 로컬 실행기",
+              .title = std::string(messages::kProductName),
               .start_page = "/index.html",
               .width = 980,
               .height = 760,

@@ -1,10 +1,12 @@
 #include "path_rules.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <vector>
+
+#include "messages.h"
+#include "posix_files.h"
+#include "utf8.h"
 
 namespace tolami {
 namespace {
@@ -71,67 +73,7 @@ std::vector<Component> split_components(std::string_view path) {
   return components;
 }
 
-// Length of the well-formed UTF-8 sequence at the start of `text`, or 0 when it is ill-formed;
-// `*valid_prefix` then counts the bytes that still belong to the maximal ill-formed subpart.
-size_t utf8_sequence_length(std::string_view text, size_t* valid_prefix) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  *valid_prefix = 1;
-  if (lead < 0x80) return 1;
-  size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  for (size_t i = 1; i < length; ++i) {
-    if (i >= text.size()) return 0;
-    const unsigned char c = byte(i);
-    const bool ok = i == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
-    if (!ok) return 0;
-    *valid_prefix = i + 1;
-  }
-  return length;
-}
-
-bool is_valid_utf8(std::string_view text) {
-  size_t prefix = 0;
-  for (size_t i = 0; i < text.size();) {
-    const size_t length = utf8_sequence_length(text.substr(i), &prefix);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
-
 }  // namespace
-
-std::string utf8_lossy(std::string_view bytes) {
-  if (is_valid_utf8(bytes)) return std::string(bytes);
-  std::string text;
-  text.reserve(bytes.size() + 8);
-  size_t prefix = 0;
-  for (size_t i = 0; i < bytes.size();) {
-    const size_t length = utf8_sequence_length(bytes.substr(i), &prefix);
-    if (length == 0) {
-      text += "\xEF\xBF\xBD";
-      i += prefix;
-    } else {
-      text.append(bytes.substr(i, length));
-      i += length;
-    }
-  }
-  return text;
-}
 
 bool is_blocked_name(std::string_view name) {
   if (name.empty()) return false;
@@ -168,25 +110,19 @@ bool is_allowed_editable_file(std::string_view path) {
 
 std::expected<std::string, std::string> safe_project_path(const std::string& folder,
                                                           const std::string& relative) {
-  struct stat info {};
-  if (folder.empty() || ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    return std::unexpected("프로젝트 폴더를 찾을 수 없습니다.");
-  }
-  if (!relative.empty() && relative.front() == '/') {
-    return std::unexpected("프로젝트 폴더 밖의 파일은 사용할 수 없습니다.");
-  }
+  if (!is_directory(folder)) return std::unexpected(std::string(messages::kFolderNotFound));
+  const auto outside = std::unexpected(std::string(messages::kOutsideProject));
+  if (!relative.empty() && relative.front() == '/') return outside;
   for (const Component& component : split_components(relative)) {
-    if (component.kind == ComponentKind::kParent) {
-      return std::unexpected("프로젝트 폴더 밖의 파일은 사용할 수 없습니다.");
-    }
+    if (component.kind == ComponentKind::kParent) return outside;
   }
-  if (is_blocked_project_path(relative) || !is_allowed_editable_file(relative)) {
-    return std::unexpected("수업용 웹 파일만 만들거나 저장할 수 있습니다.");
+  // A NUL byte would end the name at the system call, so that another file than the
+  // checked one would be written, renamed or deleted.
+  if (relative.find('\0') != std::string::npos || is_blocked_project_path(relative) ||
+      !is_allowed_editable_file(relative)) {
+    return std::unexpected(std::string(messages::kNotClassWebFile));
   }
-  std::string joined = folder;
-  if (joined.back() != '/') joined += '/';
-  joined += relative;
-  return joined;
+  return join_path(folder, relative);
 }
 
 }  // namespace tolami

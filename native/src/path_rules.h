@@ -23,12 +23,9 @@ std::string extension(std::string_view path);
 // True for the 21 web file types pupils work with (html, css, js, images, media, fonts...).
 bool is_allowed_editable_file(std::string_view path);
 
-// `bytes` as UTF-8 text: every maximal ill-formed sequence becomes one U+FFFD, the way file
-// names that are not UTF-8 are shown to the page.
-std::string utf8_lossy(std::string_view bytes);
-
 // `folder` joined with `relative`, or the Korean message for the first failed check:
-// folder missing, path leaving the folder, or a blocked or disallowed file. Lexical only.
+// folder missing, path leaving the folder, or a blocked or disallowed file (a NUL byte in
+// `relative` counts as disallowed, one in `folder` as missing). Lexical only.
 std::expected<std::string, std::string> safe_project_path(const std::string& folder,
                                                           const std::string& relative);
 

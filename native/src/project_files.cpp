@@ -16,113 +16,16 @@
 #include <string_view>
 #include <utility>
 
+#include "messages.h"
 #include "path_rules.h"
+#include "utf8.h"
 
 namespace tolami {
 namespace {
 
-constexpr const char* kFolderNotFound = "프로젝트 폴더를 찾을 수 없습니다.";
-
-// Closes a descriptor on every way out of a scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now so that the caller sees a failed close (a late write error on some systems).
-  int close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
-
 struct DirectoryCloser {
   void operator()(DIR* directory) const { ::closedir(directory); }
 };
-
-std::unexpected<std::string> os_failure(const char* prefix, int error_number) {
-  return std::unexpected(std::string(prefix) + describe_os_error(error_number));
-}
-
-bool is_directory(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool is_regular_file(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// `base` with `name` appended as one more component, the way a path library joins them.
-std::string join_path(std::string_view base, std::string_view name) {
-  std::string joined(base);
-  if (!joined.empty() && joined.back() != '/') joined += '/';
-  joined += name;
-  return joined;
-}
-
-// The path without its last component ("" when nothing is left, "/" for the root).
-std::string parent_path(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  const size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return {};
-  std::string_view parent = path.substr(0, slash);
-  while (parent.size() > 1 && parent.back() == '/') parent.remove_suffix(1);
-  return std::string(parent.empty() ? std::string_view("/") : parent);
-}
-
-// Reads the whole file into `bytes` without an intermediate buffer. Returns 0 or errno.
-int read_whole_file(const char* path, std::string& bytes) {
-  FileDescriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return errno;
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return errno;
-  // The size is a hint: the file may change while it is read, so read until end of file.
-  size_t wanted = S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
-  bytes.clear();
-  for (;;) {
-    const size_t have = bytes.size();
-    int error = 0;
-    bool at_end = false;
-    bytes.resize_and_overwrite(have + wanted, [&](char* data, size_t capacity) {
-      size_t filled = have;
-      while (filled < capacity) {
-        const ssize_t got = ::read(fd.get(), data + filled, capacity - filled);
-        if (got < 0) {
-          if (errno == EINTR) continue;
-          error = errno;
-          break;
-        }
-        if (got == 0) {
-          at_end = true;
-          break;
-        }
-        filled += static_cast<size_t>(got);
-      }
-      return filled;
-    });
-    if (error != 0) return error;
-    if (at_end) return 0;
-    char probe = 0;
-    ssize_t got;
-    do {
-      got = ::read(fd.get(), &probe, 1);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) return errno;
-    if (got == 0) return 0;
-    bytes.push_back(probe);
-    wanted = std::max<size_t>(bytes.size(), 64 * 1024);
-  }
-}
 
 // Creates `path` and every missing folder above it; an existing folder is fine.
 // Returns 0 or errno.
@@ -178,8 +81,8 @@ int write_all(int fd, std::string_view content) {
 
 // The plain truncate-and-write, for targets that cannot be replaced by a rename.
 int write_in_place(const std::string& path, std::string_view content) {
-  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return errno;
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd.valid()) return errno;
   if (const int error = write_all(fd.get(), content); error != 0) return error;
   return fd.close();
 }
@@ -217,7 +120,7 @@ int replace_file(const std::string& path, std::string_view content) {
     if (exists && (error == EACCES || error == EPERM)) return write_in_place(target, content);
     return error;
   }
-  FileDescriptor fd(fd_number);
+  UniqueFd fd(fd_number);
   const auto fail = [&](int error) {
     ::unlink(temporary.c_str());
     return error;
@@ -346,23 +249,23 @@ using FolderId = std::pair<dev_t, ino_t>;
 
 Status walk_folder(const std::string& root, const std::string& folder,
                    std::vector<ProjectFile>& files, std::vector<FolderId>& descent) {
-  constexpr const char* kFolderUnreadable = "폴더를 읽을 수 없습니다: ";
   std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(folder.c_str()));
-  if (!directory) return os_failure(kFolderUnreadable, errno);
+  if (!directory) return os_failure(messages::kFolderUnreadable, errno);
   // A link back to a folder of the descent would repeat the same files under ever longer
   // paths until the system refuses the path; end the listing as that refusal would.
   struct stat opened {};
-  if (::fstat(::dirfd(directory.get()), &opened) != 0) return os_failure(kFolderUnreadable, errno);
+  if (::fstat(::dirfd(directory.get()), &opened) != 0)
+    return os_failure(messages::kFolderUnreadable, errno);
   const FolderId id{opened.st_dev, opened.st_ino};
   if (std::find(descent.begin(), descent.end(), id) != descent.end()) {
-    return os_failure(kFolderUnreadable, ELOOP);
+    return os_failure(messages::kFolderUnreadable, ELOOP);
   }
   descent.push_back(id);
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(directory.get());
     if (entry == nullptr) {
-      if (errno != 0) return os_failure("파일 정보를 읽을 수 없습니다: ", errno);
+      if (errno != 0) return os_failure(messages::kEntryUnreadable, errno);
       break;
     }
     const std::string_view name = entry->d_name;
@@ -392,12 +295,9 @@ Status walk_folder(const std::string& root, const std::string& folder,
       std::string path = utf8_lossy(relative);
       std::replace(path.begin(), path.end(), '\\', '/');
       if (is_blocked_project_path(path) || !is_allowed_editable_file(path)) continue;
-      ProjectFile& file = files.emplace_back();
-      file.path = std::move(path);
-      if (const int error = read_whole_file(entry_path.c_str(), file.bytes); error != 0) {
-        files.pop_back();
-        return os_failure("파일을 읽을 수 없습니다: ", error);
-      }
+      auto bytes = read_whole_file(entry_path);
+      if (!bytes) return os_failure(messages::kFileUnreadable, bytes.error());
+      files.push_back({std::move(path), std::move(*bytes)});
     }
     // Anything else (a dangling link, a socket, a device) is not a project file.
   }
@@ -415,8 +315,8 @@ Status collect_project_files(const std::string& root, const std::string& folder,
 
 std::expected<std::vector<ProjectFile>, std::string> list_project_files(
     const std::string& folder_path) {
-  if (folder_path.empty() || !is_directory(folder_path)) {
-    return std::unexpected(kFolderNotFound);
+  if (!is_directory(folder_path)) {
+    return std::unexpected(std::string(messages::kFolderNotFound));
   }
   std::vector<ProjectFile> files;
   if (Status walked = collect_project_files(folder_path, folder_path, files); !walked) {
@@ -459,10 +359,10 @@ Status write_project_file(const std::string& folder_path, const std::string& fil
   auto target = safe_project_path(folder_path, file_path);
   if (!target) return std::unexpected(std::move(target.error()));
   if (const int error = create_folders(parent_path(*target)); error != 0) {
-    return os_failure("폴더를 만들 수 없습니다: ", error);
+    return os_failure(messages::kFolderNotCreated, error);
   }
   if (const int error = replace_file(*target, content); error != 0) {
-    return os_failure("파일을 저장할 수 없습니다: ", error);
+    return os_failure(messages::kFileNotSaved, error);
   }
   return {};
 }
@@ -473,12 +373,14 @@ Status rename_project_file(const std::string& folder_path, const std::string& ol
   if (!source) return std::unexpected(std::move(source.error()));
   auto target = safe_project_path(folder_path, new_file_path);
   if (!target) return std::unexpected(std::move(target.error()));
-  if (!is_regular_file(*source)) return std::unexpected("이름을 바꿀 파일을 찾을 수 없습니다.");
-  constexpr const char* kTaken = "이미 같은 이름의 파일이 있습니다.";
+  if (!is_regular_file(*source)) {
+    return std::unexpected(std::string(messages::kRenameSourceMissing));
+  }
+  const auto taken = std::unexpected(std::string(messages::kNameTaken));
   struct stat info {};
-  if (::stat(target->c_str(), &info) == 0) return std::unexpected(kTaken);
+  if (::stat(target->c_str(), &info) == 0) return taken;
   if (const int error = create_folders(parent_path(*target)); error != 0) {
-    return os_failure("폴더를 만들 수 없습니다: ", error);
+    return os_failure(messages::kFolderNotCreated, error);
   }
   // Refuse to replace a file that appeared after the test above; only a dangling link,
   // which the test does not count, is replaced as a plain rename would.
@@ -487,21 +389,23 @@ Status rename_project_file(const std::string& folder_path, const std::string& ol
   }
   int error = errno;
   if (error == EEXIST) {
-    if (::stat(target->c_str(), &info) == 0 || errno != ENOENT) return std::unexpected(kTaken);
+    if (::stat(target->c_str(), &info) == 0 || errno != ENOENT) return taken;
     error = ::rename(source->c_str(), target->c_str()) == 0 ? 0 : errno;
   } else if (error == EINVAL || error == ENOSYS) {
     // File systems without exclusive renames.
     error = ::rename(source->c_str(), target->c_str()) == 0 ? 0 : errno;
   }
-  if (error != 0) return os_failure("파일 이름을 바꿀 수 없습니다: ", error);
+  if (error != 0) return os_failure(messages::kFileNotRenamed, error);
   return {};
 }
 
 Status delete_project_file(const std::string& folder_path, const std::string& file_path) {
   auto target = safe_project_path(folder_path, file_path);
   if (!target) return std::unexpected(std::move(target.error()));
-  if (!is_regular_file(*target)) return std::unexpected("삭제할 파일을 찾을 수 없습니다.");
-  if (::unlink(target->c_str()) != 0) return os_failure("파일을 삭제할 수 없습니다: ", errno);
+  if (!is_regular_file(*target)) {
+    return std::unexpected(std::string(messages::kDeleteTargetMissing));
+  }
+  if (::unlink(target->c_str()) != 0) return os_failure(messages::kFileNotDeleted, errno);
   return {};
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "os_error.h"
+#include "posix_files.h"
 
 namespace tolami {
 

@@ -11,17 +11,18 @@
 #include <string>
 #include <utility>
 
+#include "bridge_protocol.h"
+#include "content_types.h"
+#include "messages.h"
 #include "page_assets.h"
+#include "virtual_files.h"
 
 namespace tolami {
 
 struct WindowShell {
   GtkApplication* app = nullptr;
-  bool folder_dialog = false;
-  ServerStore* store = nullptr;
-  CommandHandler handler;
-  // Folders answered by the folder dialog; the only ones the folder commands may touch.
-  FolderGrants folder_grants;
+  // The dialog switch, the command handler, the store and the folder grants.
+  BridgeHost bridge;
   const AppContext* context = nullptr;
 
   WebKitWebContext* web_context = nullptr;
@@ -38,9 +39,6 @@ namespace {
 constexpr char kScheme[] = "tolami";
 constexpr char kAppOrigin[] = "tolami://app";
 constexpr char kBridgeHandler[] = "tolamiBridge";
-// Not one of the page's commands: the folder dialog travels over the same channel so that
-// the dialog client can reuse invoke().
-constexpr std::string_view kOpenDialogCommand = "dialog:open";
 
 // Defines the bridge before any page script runs. Answers travel as the JSON text of
 // {ok, value|error}, so that a failed command rejects with its own text rather than with a
@@ -110,62 +108,12 @@ void finish_not_found(WebKitURISchemeRequest* request) {
 // in the worker's place: the same path rules, the same question to the page that holds the
 // project files (always the main window's, also for a preview window) and the same answers.
 
-constexpr std::string_view kVirtualServerPrefix = "/virtual-server/";
-constexpr char kPlainText[] = "text/plain; charset=utf-8";
-constexpr char kNoClientText[] = "가상 서버 클라이언트 창을 찾을 수 없습니다.";
 // The page installs this answering function at start-up inside the host (virtual-server.js).
 constexpr char kAskPageScript[] = "return await window.__tolamiAnswerVirtualFile(filePath);";
 
-// The worker's content types: shorter than the preview server's table on purpose.
-std::string_view virtual_file_type(std::string_view path) {
-  static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
-      {"html", "text/html; charset=utf-8"},
-      {"htm", "text/html; charset=utf-8"},
-      {"css", "text/css; charset=utf-8"},
-      {"js", "application/javascript; charset=utf-8"},
-      {"mjs", "application/javascript; charset=utf-8"},
-      {"png", "image/png"},
-      {"jpg", "image/jpeg"},
-      {"jpeg", "image/jpeg"},
-      {"gif", "image/gif"},
-      {"svg", "image/svg+xml"},
-      {"ico", "image/x-icon"},
-      {"json", "application/json; charset=utf-8"},
-      {"txt", "text/plain; charset=utf-8"},
-  };
-  const auto dot = path.rfind('.');
-  std::string extension(dot == std::string_view::npos ? path : path.substr(dot + 1));
-  for (auto& c : extension) c = static_cast<char>(g_ascii_tolower(c));
-  for (const auto& [key, type] : kTypes) {
-    if (extension == key) return type;
-  }
-  return "application/octet-stream";
-}
-
-// decodeURIComponent: every escape must be "%" and two hex digits, and the decoded bytes
-// must be UTF-8 (a NUL is refused too, as the page cannot be asked for such a name).
-std::optional<std::string> decode_uri_component(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size() || !g_ascii_isxdigit(text[i + 1]) || !g_ascii_isxdigit(text[i + 2])) {
-      return std::nullopt;
-    }
-    out += static_cast<char>(g_ascii_xdigit_value(text[i + 1]) * 16 +
-                             g_ascii_xdigit_value(text[i + 2]));
-    i += 2;
-  }
-  if (!g_utf8_validate_len(out.data(), out.size(), nullptr)) return std::nullopt;
-  return out;
-}
-
-void finish_virtual_request(WebKitURISchemeRequest* request, int status,
-                            std::string_view content_type, std::string body) {
-  finish_request(request, status, content_type, std::move(body), /*no_cache=*/status == 200);
+void finish_virtual_request(WebKitURISchemeRequest* request, VirtualResponse response) {
+  finish_request(request, response.status, response.content_type, std::move(response.body),
+                 response.no_cache);
 }
 
 // A property of the page's answer as UTF-8 text; nullopt when it is not a string.
@@ -205,7 +153,7 @@ void on_page_answered(GObject* view, GAsyncResult* result, gpointer data) {
     // no window to ask.
     g_clear_error(&error);
     if (answer) g_object_unref(answer);
-    finish_virtual_request(pending->request, 404, kPlainText, kNoClientText);
+    finish_virtual_request(pending->request, virtual_no_client());
     return;
   }
   const int status = int_property(answer, "status");
@@ -219,12 +167,12 @@ void on_page_answered(GObject* view, GAsyncResult* result, gpointer data) {
     } else {
       body = string_property(answer, "text").value_or("");
     }
-    finish_virtual_request(pending->request, 200, virtual_file_type(pending->file_path),
-                           std::move(body));
+    finish_virtual_request(pending->request,
+                           virtual_file_found(pending->file_path, std::move(body)));
   } else {
-    std::string text = string_property(answer, "error").value_or("");
-    if (text.empty()) text = "파일을 찾을 수 없습니다: " + pending->file_path;
-    finish_virtual_request(pending->request, status ? status : 404, kPlainText, std::move(text));
+    finish_virtual_request(pending->request,
+                           virtual_file_refused(pending->file_path, status,
+                                                string_property(answer, "error").value_or("")));
   }
   g_object_unref(answer);
 }
@@ -233,10 +181,7 @@ void on_page_answered(GObject* view, GAsyncResult* result, gpointer data) {
 // page, finishing it once the page has answered. There is no time limit, as with the worker.
 void answer_virtual_server_request(WindowShell& shell, WebKitURISchemeRequest* request) {
   const char* raw = webkit_uri_scheme_request_get_path(request);
-  const std::string_view path = raw ? raw : "";
-  std::string relative(path.substr(path.find(kVirtualServerPrefix) + kVirtualServerPrefix.size()));
-  if (relative.empty() || relative.ends_with('/')) relative += "index.html";
-  auto file_path = decode_uri_component(relative);
+  auto file_path = virtual_file_path(raw ? raw : "");
   if (!file_path) {
     // The worker's decodeURIComponent throws here and the request fails as a network error.
     GError* error = g_error_new(G_URI_ERROR, G_URI_ERROR_BAD_PATH, "malformed escape in %s", raw);
@@ -245,7 +190,7 @@ void answer_virtual_server_request(WindowShell& shell, WebKitURISchemeRequest* r
     return;
   }
   if (!shell.main_view) {
-    finish_virtual_request(request, 404, kPlainText, kNoClientText);
+    finish_virtual_request(request, virtual_no_client());
     return;
   }
   GVariantBuilder arguments;
@@ -262,7 +207,7 @@ void on_app_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto& shell = *static_cast<WindowShell*>(data);
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   // Routed before decoding: the virtual server decodes by its own rules.
-  if (raw_path && std::string_view(raw_path).find(kVirtualServerPrefix) != std::string_view::npos) {
+  if (raw_path && is_virtual_server_path(raw_path)) {
     answer_virtual_server_request(shell, request);
     return;
   }
@@ -279,14 +224,10 @@ void on_app_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     finish_not_found(request);
     return;
   }
-  finish_request(request, 200, content_type_for_path(path), std::move(*file));
+  finish_request(request, 200, page_file_type(path), std::move(*file));
 }
 
 // --- the command bridge -------------------------------------------------------------------
-
-std::string dump_json(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 // The answer travels as JSON text and is parsed in the page: a JSCValue object handed to
 // the reply loses its key order on the way, and result key order is part of the contract.
@@ -294,14 +235,6 @@ void reply_with_json(WebKitScriptMessageReply* reply, JSCContext* js, const std:
   JSCValue* value = jsc_value_new_string(js, json.c_str());
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
-}
-
-void resolve(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& result_json) {
-  reply_with_json(reply, js, "{\"ok\":true,\"value\":" + result_json + "}");
-}
-
-void reject(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& text) {
-  reply_with_json(reply, js, dump_json({{"ok", false}, {"error", text}}));
 }
 
 // Holds a pending answer to the page while the folder chooser is open.
@@ -312,8 +245,9 @@ struct FolderDialogRequest {
 };
 
 void finish_folder_request(FolderDialogRequest* request, const char* path) {
-  if (path) request->shell->folder_grants.folders.insert(path);
-  resolve(request->reply, request->js, path ? dump_json(path) : "null");
+  const std::optional<std::string> chosen = path ? std::optional<std::string>(path) : std::nullopt;
+  reply_with_json(request->reply, request->js,
+                  answer_folder_choice(request->shell->bridge, chosen));
   webkit_script_message_reply_unref(request->reply);
   g_object_unref(request->js);
   delete request;
@@ -329,7 +263,7 @@ void on_folder_chosen(GtkNativeDialog* chooser, gint response, gpointer data) {
   g_object_unref(chooser);
 }
 
-void open_folder_dialog(WindowShell& shell, const nlohmann::json& args,
+void open_folder_dialog(WindowShell& shell, const std::string& title,
                         WebKitScriptMessageReply* reply, JSCContext* js) {
   auto* request = new FolderDialogRequest{&shell, webkit_script_message_reply_ref(reply),
                                           static_cast<JSCContext*>(g_object_ref(js))};
@@ -341,16 +275,10 @@ void open_folder_dialog(WindowShell& shell, const nlohmann::json& args,
     return;
   }
 #endif
-  std::string title = "폴더 선택";
-  if (args.is_object()) {
-    const auto options = args.find("options");
-    if (options != args.end() && options->is_object()) {
-      const auto given = options->find("title");
-      if (given != options->end() && given->is_string()) title = given->get<std::string>();
-    }
-  }
-  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-      title.c_str(), shell.main_window, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "선택", "취소");
+  const std::string accept(messages::kFolderDialogAccept), cancel(messages::kDialogCancel);
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(title.c_str(), shell.main_window,
+                                                              GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+                                                              accept.c_str(), cancel.c_str());
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), FALSE);
   g_signal_connect(chooser, "response", G_CALLBACK(on_folder_chosen), request);
@@ -362,35 +290,12 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
   auto& shell = *static_cast<WindowShell*>(data);
   JSCContext* js = jsc_value_get_context(message);
   char* text = jsc_value_to_json(message, 0);
-  const auto request = nlohmann::json::parse(text ? text : "", nullptr, false);
+  BridgeAction action = answer_bridge_message(shell.bridge, text ? text : "");
   g_free(text);
-  if (!request.is_object() || !request.contains("command") || !request["command"].is_string()) {
-    reject(reply, js, "the bridge received a request without a command name");
-    return TRUE;
-  }
-  const std::string command = request["command"].get<std::string>();
-  const nlohmann::json args = request.value("args", nlohmann::json::object());
-
-  if (command == kOpenDialogCommand && shell.folder_dialog) {
-    open_folder_dialog(shell, args, reply, js);
-    return TRUE;
-  }
-  CommandOutcome outcome;
-  try {
-    if (shell.handler && shell.store) outcome = shell.handler(command, args, *shell.store, shell.folder_grants);
-  } catch (const std::exception& error) {
-    outcome = {CommandOutcome::Kind::kRejected, error.what()};
-  }
-  switch (outcome.kind) {
-    case CommandOutcome::Kind::kResolved:
-      resolve(reply, js, outcome.text);
-      break;
-    case CommandOutcome::Kind::kRejected:
-      reject(reply, js, outcome.text);
-      break;
-    case CommandOutcome::Kind::kNotHandled:
-      reject(reply, js, "unknown command: " + command);
-      break;
+  if (action.reply) {
+    reply_with_json(reply, js, *action.reply);
+  } else {
+    open_folder_dialog(shell, action.dialog_title, reply, js);
   }
   return TRUE;
 }
@@ -413,8 +318,11 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, 
     return TRUE;
   }
 #endif
-  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-      "저장할 위치 선택", shell.main_window, GTK_FILE_CHOOSER_ACTION_SAVE, "저장", "취소");
+  const std::string title(messages::kSaveDialogTitle), accept(messages::kSaveDialogAccept),
+      cancel(messages::kDialogCancel);
+  GtkFileChooserNative* chooser =
+      gtk_file_chooser_native_new(title.c_str(), shell.main_window, GTK_FILE_CHOOSER_ACTION_SAVE,
+                                  accept.c_str(), cancel.c_str());
   GtkFileChooser* file_chooser = GTK_FILE_CHOOSER(chooser);
   gtk_file_chooser_set_do_overwrite_confirmation(file_chooser, TRUE);
   gtk_file_chooser_set_current_folder(file_chooser, folder);
@@ -646,18 +554,18 @@ WindowShellPtr create_window_shell(std::string_view app_id) {
   return shell;
 }
 
-void add_folder_dialog(WindowShell& shell) { shell.folder_dialog = true; }
+void add_folder_dialog(WindowShell& shell) { shell.bridge.folder_dialog = true; }
 
 void manage_server_store(WindowShell& shell, ServerStore& store) {
-  if (shell.store) {
+  if (shell.bridge.store) {
     std::fprintf(stderr, "fatal: a ServerStore is already registered\n");
     std::abort();
   }
-  shell.store = &store;
+  shell.bridge.store = &store;
 }
 
 void set_command_handler(WindowShell& shell, CommandHandler handler) {
-  shell.handler = std::move(handler);
+  shell.bridge.handler = std::move(handler);
 }
 
 int run_window_shell(WindowShell& shell, const AppContext& context) {

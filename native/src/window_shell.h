@@ -7,14 +7,11 @@
 // (web/src/host/bridge-core.js, bridge-dialog.js) are the only code that touches it.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
-#include "commands.h"
+#include "bridge_protocol.h"
 
 namespace tolami {
 
@@ -42,11 +39,6 @@ struct AppContext {
   AppIdentity identity;
   WindowConfig window;
 };
-
-// `grants` holds the folders the pupil chose in the folder dialog so far.
-using CommandHandler = std::function<CommandOutcome(
-    std::string_view name, const nlohmann::json& args, ServerStore& store,
-    const FolderGrants& grants)>;
 
 struct WindowShell;
 struct WindowShellDeleter {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -132,6 +133,77 @@ TEST_F(Commands, ArgumentErrorsNameTheFirstBadKeyAndRunNothing) {
   EXPECT_TRUE(fs::is_empty(folder_));
 }
 
+// Every path and content below `root`, to show that a refused command changed nothing.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = entry.path().lexically_relative(root).string();
+    entries[name] = entry.is_regular_file() ? read_file(entry.path()) : "<folder>";
+  }
+  return entries;
+}
+
+// A NUL byte ends a name at the system call: "evil.sh\0.html" would pass the rules as an
+// .html file and then be written as "evil.sh". Every command refuses such a path.
+TEST_F(Commands, PathsWithANulByteAreRefusedAndTouchNothing) {
+  const fs::path project = folder_ / "project";
+  fs::create_directories(project / "css");
+  std::ofstream(project / "index.html") << "home";
+  std::ofstream(project / "css" / "a.css") << "a{}";
+  fs::create_directories(folder_ / "sibling");
+  std::ofstream(folder_ / "sibling" / "index.html") << "outside";
+  // No browser may start if a refusal fails.
+  const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (folder_ / "no-programs").c_str(), 1);
+
+  const std::string f = project.string();
+  const std::string kFile = "rejected: 수업용 웹 파일만 만들거나 저장할 수 있습니다.";
+  const std::string kFolder = "rejected: 프로젝트 폴더를 찾을 수 없습니다.";
+  const std::string kUrl = "rejected: 톨라미 스쿨이 연 localhost 주소만 열 수 있습니다.";
+  // The argument objects are JSON text, as the bridge receives them.
+  const struct {
+    const char* command;
+    std::string args;
+    std::string expected;
+  } cases[] = {
+      {"write_project_file",
+       R"({"folderPath":")" + f + R"(","filePath":"evil.sh\u0000.html","content":"x"})", kFile},
+      {"write_project_file",
+       R"({"folderPath":")" + f + R"(","filePath":"index.html\u0000","content":"x"})", kFile},
+      {"write_project_file",
+       R"({"folderPath":")" + f + R"(\u0000","filePath":"a.html","content":"x"})", kFolder},
+      {"write_project_file",
+       R"({"folderPath":")" + f + R"(/css\u0000/x","filePath":"a.html","content":"x"})", kFolder},
+      {"rename_project_file",
+       R"({"folderPath":")" + f +
+           R"(","oldFilePath":"index.html","newFilePath":"evil.sh\u0000.html"})",
+       kFile},
+      {"rename_project_file",
+       R"({"folderPath":")" + f +
+           R"(","oldFilePath":"index.html\u0000.css","newFilePath":"b.html"})",
+       kFile},
+      {"rename_project_file",
+       R"({"folderPath":")" + f + R"(\u0000","oldFilePath":"index.html","newFilePath":"b.html"})",
+       kFolder},
+      {"delete_project_file", R"({"folderPath":")" + f + R"(","filePath":"index.html\u0000.png"})",
+       kFile},
+      {"delete_project_file", R"({"folderPath":")" + f + R"(","filePath":"css/a.css\u0000/b.css"})",
+       kFile},
+      {"delete_project_file", R"({"folderPath":")" + f + R"(\u0000","filePath":"index.html"})",
+       kFolder},
+      {"list_project_files", R"({"folderPath":")" + f + R"(\u0000/../sibling"})", kFolder},
+      {"start_project_server", R"({"folderPath":")" + f + R"(\u0000"})", kFolder},
+      {"open_project_url", R"({"url":"http://localhost:1/\u0000"})", kUrl},
+  };
+  const auto before = snapshot(folder_);
+  for (const auto& c : cases) {
+    const Json args = Json::parse(c.args);
+    EXPECT_EQ(run(c.command, args), c.expected) << c.command << " " << c.args;
+    EXPECT_EQ(snapshot(folder_), before) << "changed on disk by " << c.command << " " << c.args;
+  }
+  setenv("PATH", saved_path.c_str(), 1);
+}
+
 TEST(CommandNames, OnlyExactNamesAreHandled) {
   for (const char* name : {"List_project_files", "LIST_PROJECT_FILES", "list_project_files ",
                            "listProjectFiles", "", "list_project_file", "stop_project_server\n"}) {
@@ -220,9 +292,10 @@ TEST_F(Commands, WithGrantsOnlyChosenFoldersAreTouched) {
   // Argument errors still come first, and the chosen folder works as before.
   EXPECT_EQ(run_granted("write_project_file", {{"folderPath", o}, {"filePath", "a.html"}}),
             "rejected: invalid args `content` for command `write_project_file`: missing key");
-  EXPECT_EQ(run_granted("write_project_file",
-                        {{"folderPath", chosen.string()}, {"filePath", "a.html"}, {"content", "hi"}}),
-            "resolved: null");
+  EXPECT_EQ(
+      run_granted("write_project_file",
+                  {{"folderPath", chosen.string()}, {"filePath", "a.html"}, {"content", "hi"}}),
+      "resolved: null");
   EXPECT_EQ(read_file(chosen / "a.html"), "hi");
   EXPECT_EQ(run_granted("stop_project_server", Json::object()), "resolved: null");
 }

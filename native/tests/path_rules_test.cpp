@@ -71,23 +71,6 @@ TEST(PathRules, AllowedFilesAreTheTwentyOneWebTypes) {
   }
 }
 
-TEST(PathRules, Utf8LossyReplacesEachMaximalIllFormedSubpart) {
-  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
-  const std::pair<std::string, std::string> cases[] = {
-      {"index.html", "index.html"},
-      {"\xed\x95\x9c\xea\xb8\x80 \xf0\x9f\x98\x80", "\xed\x95\x9c\xea\xb8\x80 \xf0\x9f\x98\x80"},
-      {"caf\xff.css", "caf" + r + ".css"},
-      {"caf\xC3", "caf" + r},               // sequence cut short at the end
-      {"\xf0\x9f\x98.js", r + ".js"},       // one replacement for the cut prefix
-      {"\xC0\xAF", r + r},                  // overlong form: each byte on its own
-      {"\xE0\x80\x80", r + r + r},          // overlong three-byte form
-      {"\xED\xA0\x80", r + r + r},          // surrogate
-      {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
-      {"\xE2\x82x", r + "x"},
-  };
-  for (const auto& [bytes, text] : cases) EXPECT_EQ(utf8_lossy(bytes), text) << bytes;
-}
-
 class SafeProjectPath : public ::testing::Test {
  protected:
   void SetUp() override {

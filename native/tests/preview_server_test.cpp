@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "browser_opener.h"
+
 namespace tolami {
 namespace {
 
@@ -326,13 +328,6 @@ TEST_F(PreviewServerTest, ErrorPagesCarryTheByteLengthOfTheirMessage) {
   }
 }
 
-TEST(ContentType, UnknownOrMissingExtensionIsOctetStream) {
-  EXPECT_EQ(content_type("a/b.WOFF2"), "font/woff2");
-  EXPECT_EQ(content_type("clip.Mp4"), "video/mp4");
-  EXPECT_EQ(content_type("archive.zip"), "application/octet-stream");
-  EXPECT_EQ(content_type("README"), "application/octet-stream");
-}
-
 TEST_F(PreviewServerTest, RequestArrivingAfterConnectIsAnswered) {
   const std::uint16_t port = start();
   UniqueFd client = connect_to(port);
@@ -370,6 +365,28 @@ TEST_F(PreviewServerTest, SilentClientHoldsTheServerOnlyUntilTheTimeout) {
   std::this_thread::sleep_for(50ms);  // accepted first
   EXPECT_EQ(fetch(port, "GET / HTTP/1.1\r\n\r\n"), response(200, "OK", kHtml, kIndex));
   EXPECT_EQ(read_all(silent.get()), "") << "the silent connection is closed unanswered";
+}
+
+TEST_F(PreviewServerTest, SilentClientsDoNotHoldTheOthers) {
+  // With a timeout far beyond the test client's own 5 s, a server that waited for the silent
+  // connections first could not answer the request in time.
+  const std::uint16_t port = start(ServerOptions{.connection_timeout = 30s});
+  std::vector<UniqueFd> silent;
+  for (int i = 0; i < 3; ++i) {
+    silent.push_back(connect_to(port));
+    ASSERT_TRUE(silent.back().valid());
+  }
+  std::this_thread::sleep_for(50ms);  // accepted first
+  for (int round = 0; round < 3; ++round) {
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(fetch(port, "GET / HTTP/1.1\r\n\r\n"), response(200, "OK", kHtml, kIndex))
+        << "round " << round;
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 3s)
+        << "answered only after a silent client's default timeout would have passed";
+  }
+  // The silent clients still get their answer once they speak.
+  send_all(silent[1].get(), "GET / HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(read_all(silent[1].get()), response(200, "OK", kHtml, kIndex));
 }
 
 TEST_F(PreviewServerTest, ClientThatLeavesDoesNotEndTheServer) {

@@ -1,0 +1,69 @@
+// The window bridge's protocol, free of any toolkit. The page posts {command, args} as JSON
+// text; every answer is JSON text, {"ok":true,"value":<result>} or an object with "ok" false
+// and "error", which the page's bridge client turns into a resolved or rejected promise.
+// The shell only carries the texts and shows the folder dialog when told to.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "commands.h"
+
+namespace tolami {
+
+// Not one of the page's commands: the folder dialog travels over the same channel so that
+// the dialog client can reuse invoke().
+inline constexpr std::string_view kOpenDialogCommand = "dialog:open";
+
+// `grants` holds the folders the pupil chose in the folder dialog so far.
+using CommandHandler =
+    std::function<CommandOutcome(std::string_view name, const nlohmann::json& args,
+                                 ServerStore& store, const FolderGrants& grants)>;
+
+// What the window has registered for the bridge, and the folders its dialog has answered.
+struct BridgeHost {
+  bool folder_dialog = false;
+  CommandHandler handler;
+  ServerStore* store = nullptr;
+  // The only folders the folder commands may touch.
+  FolderGrants grants;
+};
+
+// One request: the command name and its argument value ({} when the page sent none).
+struct BridgeRequest {
+  std::string command;
+  nlohmann::json args;
+};
+
+// The request, or the bridge's rejection text when the JSON is not an object with a string
+// "command".
+std::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view json_text);
+
+// What the shell does with one message: send `reply`, or (without one) show the folder
+// dialog titled `dialog_title` and send answer_folder_choice() once it closes.
+struct BridgeAction {
+  std::optional<std::string> reply;
+  std::string dialog_title;
+};
+
+// Parses and dispatches one message. Commands run through `host.handler` with the host's
+// store and grants; a name nobody handles, or a handler that throws, becomes a rejection.
+BridgeAction answer_bridge_message(BridgeHost& host, std::string_view json_text);
+
+// Records the chosen folder (nullopt when the pupil cancelled) among the grants and returns
+// the reply: the path as a JSON string, or null.
+std::string answer_folder_choice(BridgeHost& host, const std::optional<std::string>& chosen);
+
+// The dialog title the page asked for in args.options.title, or the default one.
+std::string folder_dialog_title(const nlohmann::json& args);
+
+// The two reply envelopes. `value_json` is already JSON text; `error` is plain text (bytes
+// that are not UTF-8 become U+FFFD).
+std::string resolved_reply(std::string_view value_json);
+std::string rejected_reply(std::string_view error);
+
+}  // namespace tolami

@@ -1,0 +1,18 @@
+// UTF-8 checks for names and paths that arrive as bytes: file names on disk, request
+// lines, decoded URI components.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tolami {
+
+// True when `bytes` is well-formed UTF-8 (no overlong forms, surrogates or code points
+// above U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+// `bytes` as UTF-8 text: every maximal ill-formed sequence becomes one U+FFFD, the way file
+// names that are not UTF-8 are shown to the page.
+std::string utf8_lossy(std::string_view bytes);
+
+}  // namespace tolami

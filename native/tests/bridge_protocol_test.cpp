@@ -1,0 +1,164 @@
+#include "bridge_protocol.h"
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace tolami {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// The host as main() wires it: the real dispatcher behind the bridge.
+BridgeHost dispatching_host(ServerStore& store) {
+  BridgeHost host;
+  host.folder_dialog = true;
+  host.store = &store;
+  host.handler = [](std::string_view name, const Json& args, ServerStore& s,
+                    const FolderGrants& grants) { return dispatch_command(name, args, s, grants); };
+  return host;
+}
+
+// The reply text, or "dialog: <title>" when the shell is told to show the folder dialog.
+std::string answer(BridgeHost& host, std::string_view request) {
+  const BridgeAction action = answer_bridge_message(host, request);
+  return action.reply ? *action.reply : "dialog: " + action.dialog_title;
+}
+
+TEST(BridgeProtocol, RequestsWithoutACommandNameAreRejected) {
+  ServerStore store;
+  BridgeHost host = dispatching_host(store);
+  const std::string rejection =
+      R"({"error":"the bridge received a request without a command name","ok":false})";
+  for (const char* request :
+       {"", "{", "null", "[]", "\"stop_project_server\"", "{}", R"({"command":1})",
+        R"({"command":null})", R"({"Command":"stop_project_server"})", R"({"args":{}})"}) {
+    EXPECT_EQ(answer(host, request), rejection) << request;
+  }
+}
+
+TEST(BridgeProtocol, RepliesCarryTheOutcomeInTheirEnvelope) {
+  ServerStore store;
+  BridgeHost host = dispatching_host(store);
+  const struct {
+    const char* request;
+    std::string reply;
+  } cases[] = {
+      {R"({"command":"stop_project_server","args":{}})", R"({"ok":true,"value":null})"},
+      {R"({"command":"stop_project_server"})", R"({"ok":true,"value":null})"},  // args default
+      {R"({"command":"list_project_files"})",
+       R"({"error":"invalid args `folderPath` for command `list_project_files`: missing key","ok":false})"},
+      {R"({"command":"list_project_files","args":null})",
+       R"({"error":"invalid args `folderPath` for command `list_project_files`: missing key","ok":false})"},
+      {R"({"command":"list_project_files","args":{"folderPath":"/nowhere/at/all"}})",
+       R"({"error":"프로젝트 폴더를 찾을 수 없습니다.","ok":false})"},
+      {R"({"command":"List_project_files","args":{}})",
+       R"({"error":"unknown command: List_project_files","ok":false})"},
+      {R"({"command":"","args":{}})", R"({"error":"unknown command: ","ok":false})"},
+      {R"({"command":"a\"b"})", R"({"error":"unknown command: a\"b","ok":false})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(answer(host, c.request), c.reply) << c.request;
+}
+
+TEST(BridgeProtocol, EnvelopesAreJsonText) {
+  EXPECT_EQ(resolved_reply(R"([{"path":"a.html","bytes":[]}])"),
+            R"({"ok":true,"value":[{"path":"a.html","bytes":[]}]})");
+  EXPECT_EQ(rejected_reply("줄\n\"따옴표\""), R"({"error":"줄\n\"따옴표\"","ok":false})");
+  EXPECT_EQ(rejected_reply("a\xff"), "{\"error\":\"a\xEF\xBF\xBD\",\"ok\":false}");
+}
+
+TEST(BridgeProtocol, FolderDialogOnlyWhenTheWindowOffersIt) {
+  ServerStore store;
+  BridgeHost host = dispatching_host(store);
+  const struct {
+    const char* request;
+    const char* title;
+  } cases[] = {
+      {R"({"command":"dialog:open"})", "폴더 선택"},
+      {R"({"command":"dialog:open","args":{"options":{"title":"프로젝트 폴더 고르기"}}})",
+       "프로젝트 폴더 고르기"},
+      {R"({"command":"dialog:open","args":{"options":{"title":7}}})", "폴더 선택"},
+      {R"({"command":"dialog:open","args":{"options":"x"}})", "폴더 선택"},
+      {R"({"command":"dialog:open","args":{"title":"top level is not read"}})", "폴더 선택"},
+      {R"({"command":"dialog:open","args":[1]})", "폴더 선택"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(answer(host, c.request), std::string("dialog: ") + c.title) << c.request;
+  }
+  host.folder_dialog = false;
+  EXPECT_EQ(answer(host, R"({"command":"dialog:open"})"),
+            R"({"error":"unknown command: dialog:open","ok":false})");
+}
+
+TEST(BridgeProtocol, WithoutHandlerOrStoreEveryCommandIsUnknown) {
+  ServerStore store;
+  BridgeHost no_store = dispatching_host(store);
+  no_store.store = nullptr;
+  BridgeHost no_handler = dispatching_host(store);
+  no_handler.handler = nullptr;
+  for (BridgeHost* host : {&no_store, &no_handler}) {
+    EXPECT_EQ(answer(*host, R"({"command":"stop_project_server"})"),
+              R"({"error":"unknown command: stop_project_server","ok":false})");
+  }
+}
+
+TEST(BridgeProtocol, HandlerExceptionsBecomeRejections) {
+  ServerStore store;
+  BridgeHost host = dispatching_host(store);
+  host.handler = [](std::string_view, const Json&, ServerStore&,
+                    const FolderGrants&) -> CommandOutcome {
+    throw std::runtime_error("disk on fire");
+  };
+  EXPECT_EQ(answer(host, R"({"command":"list_project_files"})"),
+            R"({"error":"disk on fire","ok":false})");
+}
+
+class BridgeGrants : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tolami-bridge-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    for (const char* name : {"chosen", "other"}) {
+      fs::create_directories(root_ / name);
+      std::ofstream(root_ / name / "index.html") << name;
+    }
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  std::string list_request(const fs::path& folder) const {
+    return Json{{"command", "list_project_files"}, {"args", {{"folderPath", folder.string()}}}}
+        .dump();
+  }
+  fs::path root_;
+};
+
+TEST_F(BridgeGrants, OnlyFoldersAnsweredByTheDialogAreTouched) {
+  ServerStore store;
+  BridgeHost host = dispatching_host(store);
+  const std::string refused = R"({"error":"프로젝트 폴더를 찾을 수 없습니다.","ok":false})";
+  EXPECT_EQ(answer(host, list_request(root_ / "chosen")), refused) << "before any choice";
+
+  EXPECT_EQ(answer_folder_choice(host, std::nullopt), R"({"ok":true,"value":null})");
+  EXPECT_TRUE(host.grants.folders.empty()) << "a cancelled dialog grants nothing";
+
+  const std::string chosen = (root_ / "chosen").string();
+  EXPECT_EQ(answer_folder_choice(host, chosen),
+            R"({"ok":true,"value":)" + Json(chosen).dump() + "}");
+  EXPECT_EQ(answer(host, list_request(root_ / "chosen")),
+            R"({"ok":true,"value":[{"path":"index.html","bytes":[99,104,111,115,101,110]}]})");
+  EXPECT_EQ(answer(host, list_request(root_ / "other")), refused);
+  EXPECT_EQ(answer(host, list_request(root_ / "other" / ".." / "chosen")), refused)
+      << "the same folder in other words is not the chosen one";
+}
+
+}  // namespace
+}  // namespace tolami
