@@ -1,6 +1,7 @@
 // The one layer over POSIX descriptors and file-system calls that the listing, the file
-// changes and the preview server share. Every path given here is refused when it holds a
-// NUL byte: the system call would stop reading the name there and act on a shorter one.
+// changes and the preview server share. The helpers that hand a path to the system treat
+// one holding a NUL byte as naming nothing: the system call would stop reading the name
+// there and act on a shorter one.
 #pragma once
 
 #include <expected>
