@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bridge_protocol.h"
 #include "content_types.h"
@@ -32,6 +33,12 @@ struct WindowShell {
   WebKitWebView* main_view = nullptr;
   // Set while WebKitWebDriver drives this process (test builds only).
   bool automation = false;
+  // The watchdog of the main view's page: its timer, when the unanswered probe was sent (0:
+  // none is out), which page the probes belong to, and when the page was brought back.
+  guint probe_timer = 0;
+  gint64 probe_sent_at = 0;
+  guint probe_generation = 0;
+  std::vector<gint64> recoveries;
 };
 
 namespace {
@@ -368,6 +375,70 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   g_object_set_data(G_OBJECT(view), "tolami-page-gone", GINT_TO_POINTER(1));
 }
 
+// --- the main page's watchdog ----------------------------------------------------------------
+// A pupil's code can hang the page (the preview runs on its thread) or its process can die.
+// The host asks the page a trivial question every second; a page that leaves one unanswered
+// for kHangSeconds has its process ended. A page whose process ended is loaded again with
+// "?recovered", which tells it to open the project again with its drafts. The folder grants
+// live here, in the host, and survive the new page process.
+
+constexpr gint64 kProbeEverySeconds = 1;
+constexpr gint64 kHangSeconds = 5;
+// More recoveries than this within kRecoveryWindow means the page itself cannot start: stop
+// reloading rather than spin.
+constexpr std::size_t kMaxRecoveries = 5;
+constexpr gint64 kRecoveryWindow = 60 * G_USEC_PER_SEC;
+
+void on_probe_answered(GObject* view, GAsyncResult* result, gpointer data) {
+  auto& shell = *static_cast<WindowShell*>(data);
+  GError* error = nullptr;
+  if (JSCValue* value =
+          webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
+    g_object_unref(value);
+  }
+  g_clear_error(&error);
+  // An answer for a page that has since been replaced says nothing about the new one.
+  if (GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(result), "tolami-probe")) ==
+      shell.probe_generation) {
+    shell.probe_sent_at = 0;
+  }
+}
+
+gboolean on_probe_tick(gpointer data) {
+  auto& shell = *static_cast<WindowShell*>(data);
+  WebKitWebView* view = shell.main_view;
+  if (!view || g_object_get_data(G_OBJECT(view), "tolami-page-gone")) return G_SOURCE_CONTINUE;
+  const gint64 now = g_get_monotonic_time();
+  if (shell.probe_sent_at == 0) {
+    shell.probe_sent_at = now;
+    webkit_web_view_evaluate_javascript(view, "0", -1, nullptr, nullptr, nullptr, on_probe_answered,
+                                        &shell);
+  } else if (now - shell.probe_sent_at > kHangSeconds * G_USEC_PER_SEC) {
+    webkit_web_view_terminate_web_process(view);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+void on_main_page_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                             gpointer data) {
+  auto& shell = *static_cast<WindowShell*>(data);
+  if (view != shell.main_view) return;
+  shell.probe_sent_at = 0;
+  ++shell.probe_generation;
+  const gint64 now = g_get_monotonic_time();
+  std::erase_if(shell.recoveries, [now](gint64 at) { return now - at > kRecoveryWindow; });
+  if (shell.recoveries.size() >= kMaxRecoveries) return;
+  shell.recoveries.push_back(now);
+  g_object_set_data(G_OBJECT(view), "tolami-page-gone", nullptr);
+  webkit_web_view_load_uri(view, (start_uri(*shell.context) + "?recovered=1").c_str());
+}
+
+void watch_main_page(WindowShell& shell, WebKitWebView* view) {
+  // After the lifecycle handler, which marks the page as gone until the reload.
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_main_page_terminated), &shell);
+  shell.probe_timer = g_timeout_add_seconds(kProbeEverySeconds, on_probe_tick, &shell);
+}
+
 void connect_view_lifecycle(GtkWindow* window, WebKitWebView* view) {
   g_signal_connect(window, "delete-event", G_CALLBACK(on_window_delete), view);
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), nullptr);
@@ -419,6 +490,8 @@ GtkWidget* on_create_view(WebKitWebView* view, WebKitNavigationAction* action, g
 
 void on_main_window_destroyed(GtkWidget*, gpointer data) {
   auto& shell = *static_cast<WindowShell*>(data);
+  if (shell.probe_timer) g_source_remove(shell.probe_timer);
+  shell.probe_timer = 0;
   shell.main_window = nullptr;
   shell.main_view = nullptr;
   // Closing the main window ends the application, preview windows included.
@@ -441,6 +514,7 @@ void create_main_window(WindowShell& shell) {
   gtk_widget_set_size_request(GTK_WIDGET(view), config.min_width, config.min_height);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   connect_view_lifecycle(GTK_WINDOW(window), view);
+  watch_main_page(shell, view);
   g_signal_connect(view, "create", G_CALLBACK(on_create_view), &shell);
   g_signal_connect(window, "destroy", G_CALLBACK(on_main_window_destroyed), &shell);
 
@@ -503,6 +577,21 @@ void set_up_web_context(WindowShell& shell) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(shell.content_manager, script);
   webkit_user_script_unref(script);
+#ifdef TOLAMI_TEST_BUILD
+  // A WebDriver session ends with the page process it drives, so tests of the page's own
+  // recovery watch the new page through a script of theirs that every page load runs.
+  if (const char* path = g_getenv("TOLAMI_TEST_PAGE_SCRIPT")) {
+    gchar* source = nullptr;
+    if (g_file_get_contents(path, &source, nullptr, nullptr)) {
+      WebKitUserScript* test_script =
+          webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+      webkit_user_content_manager_add_script(shell.content_manager, test_script);
+      webkit_user_script_unref(test_script);
+      g_free(source);
+    }
+  }
+#endif
 
   shell.settings = webkit_settings_new();
   webkit_settings_set_javascript_can_access_clipboard(shell.settings, TRUE);

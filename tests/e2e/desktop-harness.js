@@ -18,6 +18,10 @@
 //                                                 leave undefined to get the real dialog.
 //                                   saveFolder    downloads are saved there under their
 //                                                 suggested names, with no save dialog.
+//                                   pageScript    JavaScript that every load of the main page
+//                                                 runs at document end (a page brought back
+//                                                 by the host too, which the WebDriver session
+//                                                 does not outlive).
 //                                   env           more environment variables for the app.
 //                                   waitForPage   wait until the start page has loaded and
 //                                                 the bridge is present (default true).
@@ -209,6 +213,7 @@ export async function launchApp({
   dataHome,
   folderToPick,
   saveFolder,
+  pageScript,
   env = {},
   waitForPage = true,
   binary = appBinary,
@@ -234,8 +239,13 @@ export async function launchApp({
   };
   delete appEnv.TOLAMI_TEST_PICK_FOLDER;
   delete appEnv.TOLAMI_TEST_SAVE_FOLDER;
+  delete appEnv.TOLAMI_TEST_PAGE_SCRIPT;
   if (folderToPick !== undefined) appEnv.TOLAMI_TEST_PICK_FOLDER = folderToPick;
   if (saveFolder !== undefined) appEnv.TOLAMI_TEST_SAVE_FOLDER = saveFolder;
+  if (pageScript !== undefined) {
+    appEnv.TOLAMI_TEST_PAGE_SCRIPT = join(scratch, 'page-script.js');
+    writeFileSync(appEnv.TOLAMI_TEST_PAGE_SCRIPT, pageScript);
+  }
 
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {

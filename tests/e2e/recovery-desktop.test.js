@@ -75,7 +75,6 @@ function editorState(session) {
   }));
 }
 
-// Polls the page, also across a page process that hangs or is replaced meanwhile.
 async function waitForEditor(session, check, what, timeout = 45000) {
   let last = null;
   await waitFor(
@@ -85,6 +84,52 @@ async function waitForEditor(session, check, what, timeout = 45000) {
       return state?.ok && check(state.value);
     },
     `${what} (last seen: ${JSON.stringify(last)})`,
+    timeout,
+  );
+  return last;
+}
+
+// A page script that, in a page brought back by the host, writes what the page shows into
+// recovery-report.txt of the project folder every half second (through the host's own
+// command, which the folder chosen before the recovery is still allowed for).
+function reportAfterRecovery(folderPath) {
+  return `(() => {
+    if (!location.search.includes('recovered')) return;
+    const report = () => {
+      const state = {
+        title: document.getElementById('project-title').textContent,
+        text: window.monaco?.editor.getEditors()[0]?.getModel()?.getValue() ?? null,
+        tab: document.getElementById('active-tab-name').textContent,
+        unsaved: [...document.querySelectorAll('#file-list .file-item.unsaved .file-name')].map((name) => name.textContent),
+        saveButton: document.getElementById('btn-save-file').textContent,
+        previewOn: document.getElementById('server-toggle').checked,
+        offPage: document.getElementById('preview-frame').srcdoc,
+      };
+      window.__TOLAMI_HOST__
+        .invoke('write_project_file', {
+          folderPath: ${JSON.stringify(folderPath)},
+          filePath: 'recovery-report.txt',
+          content: JSON.stringify(state),
+        })
+        .catch(() => {});
+    };
+    setInterval(report, 500);
+  })();`;
+}
+
+async function waitForReport(folderPath, check, what, timeout = 60000) {
+  const file = join(folderPath, 'recovery-report.txt');
+  let last = null;
+  await waitFor(
+    () => {
+      try {
+        last = JSON.parse(readFileSync(file, 'utf8'));
+      } catch {
+        return false;
+      }
+      return check(last);
+    },
+    `${what} (last report: ${JSON.stringify(last)})`,
     timeout,
   );
   return last;
@@ -156,18 +201,19 @@ describe('recovery in the desktop window', () => {
   test('a killed page process comes back with the project open and its edits, without a question', async () => {
     const project = join(scratch, 'crashed');
     writeProject(project, { 'index.html': '<p>hi</p>' });
-    const app = await launchApp({ folderToPick: project });
+    const app = await launchApp({ folderToPick: project, pageScript: reportAfterRecovery(project) });
     try {
       await openAndType(app, '<p>more</p>');
       // Past the preview's settling time, so the crash is not blamed on the preview.
       await new Promise((resolve) => setTimeout(resolve, 3500));
       process.kill(webProcessOf(app), 'SIGKILL');
-      const state = await waitForEditor(
-        app.session,
-        (state) => state.text === '<p>hi</p><p>more</p>' && state.unsaved.length === 1,
+      const state = await waitForReport(
+        project,
+        (state) => state.text === '<p>hi</p><p>more</p>',
         'the project back with its edit',
       );
       assert.deepEqual(state.unsaved, ['index.html']);
+      assert.equal(state.saveButton, '저장*');
       assert.equal(state.previewOn, true, 'the preview stays on');
       assert.equal(readFileSync(join(project, 'index.html'), 'utf8'), '<p>hi</p>');
     } finally {
@@ -179,18 +225,21 @@ describe('recovery in the desktop window', () => {
     const project = join(scratch, 'hung');
     writeProject(project, {
       'index.html': '<!doctype html><html><head></head><body><script src="hang.js"></script></body></html>',
-      'hang.js': '/^(a+)+$/.test("a".repeat(40) + "b");\n',
+      // Recursion without a loop statement: nothing the loop guard sees, and far longer than
+      // the watchdog waits. (A catastrophic regular expression does the same in other engines;
+      // this engine's expression matcher finishes the usual examples at once.)
+      'hang.js': 'function count(n) { return n < 2 ? n : count(n - 1) + count(n - 2); }\ncount(80);\n',
     });
-    const app = await launchApp({ folderToPick: project });
+    const app = await launchApp({ folderToPick: project, pageScript: reportAfterRecovery(project) });
     try {
       await openFolderThroughModal(app.session);
-      const state = await waitForEditor(
-        app.session,
-        (state) => state.tab === 'index.html' && state.previewOn === false && state.offPage.includes(hangNotice),
+      const state = await waitForReport(
+        project,
+        (state) => state.tab === 'index.html' && state.previewOn === false,
         'the project back with the preview off',
-        60000,
       );
-      assert.equal(state.previewOn, false);
+      assert.ok(state.offPage.includes(hangNotice), `the notice in the preview area: ${state.offPage}`);
+      assert.equal(state.title, 'hung');
     } finally {
       await app.quit();
     }
