@@ -1,10 +1,12 @@
-// Drafts on the browser road: unsaved edits survive a tab closed without its leave warning,
-// and come back as unsaved edits when the folder is opened again (OPFS folders in Chromium).
+// Recovery on the browser road (OPFS folders in Chromium): unsaved edits survive a tab closed
+// without its leave warning and come back as unsaved edits when the folder is opened again;
+// a preview that froze the tab starts switched off in the next one.
 
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   closeSharedBrowser,
+  fillOpfsFolder,
   openPage,
   pageDatabase,
   readOpfsFile,
@@ -27,6 +29,8 @@ import {
 after(closeSharedBrowser);
 
 const draftsQuestion = '저장하지 않은 변경 1개가 남아 있습니다. 되살릴까요?';
+const hangNotice =
+  '미리보기 코드가 너무 오래 멈춰 있어서 미리보기를 껐습니다. 코드를 고친 뒤 미리보기를 다시 켜 보세요.';
 
 // The texts of the drafts the page keeps, path -> text.
 function keptDrafts(page) {
@@ -181,6 +185,31 @@ test('the database of an earlier version keeps its recent projects and backups w
     assert.equal(await page.textContent('#recent-list .project-card-title'), '옛 프로젝트');
     assert.deepEqual((await readStoredRecord(page, 'backups', 'folder:옛 프로젝트:slot:1')).files, { 'index.html': 'old' });
     assert.deepEqual(await keptDrafts(page), {}, 'the drafts store exists and is empty');
+  } finally {
+    await session.close();
+  }
+});
+
+test('a preview that froze the tab starts switched off, with the reason, in the next tab', async () => {
+  const session = await openPage({ shared: true });
+  try {
+    // Recursion without a loop statement: nothing the loop guard sees. The tab freezes once
+    // the preview runs, so nothing waits on the page after the folder is chosen.
+    await fillOpfsFolder(session.page, 'frozen', {
+      'index.html': '<!doctype html><html><head></head><body><script src="hang.js"></script></body></html>',
+      'hang.js': 'function count(n) { return n < 2 ? n : count(n - 1) + count(n - 2); }\ncount(80);\n',
+    });
+    await usePickerFolder(session.page, 'frozen');
+    await session.page.click('#btn-open-folder');
+    await session.page.click('#modal-confirm');
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    const page = await reopenTab(session);
+    assert.equal(await page.isChecked('#server-toggle'), false, 'the preview starts switched off');
+    const offPage = await page.getAttribute('#preview-frame', 'srcdoc');
+    assert.ok(offPage.includes(hangNotice), `the notice in the preview area: ${offPage}`);
+    await openFolderAgain(page, 'frozen');
+    assert.equal(await page.isChecked('#server-toggle'), false, 'opening the project does not start it again');
+    assert.ok((await page.getAttribute('#preview-frame', 'srcdoc')).includes(hangNotice));
   } finally {
     await session.close();
   }
