@@ -4,11 +4,21 @@
 // there and act on a shorter one.
 #pragma once
 
+#include <sys/socket.h>
+
 #include <expected>
 #include <string>
 #include <string_view>
 
 namespace tolami {
+
+// Flags for send() on a socket whose peer may be gone: no SIGPIPE where the system has the
+// flag (macOS sets SO_NOSIGPIPE on each socket instead).
+#ifdef MSG_NOSIGNAL
+inline constexpr int kNoSignal = MSG_NOSIGNAL;
+#else
+inline constexpr int kNoSignal = 0;
+#endif
 
 // A command either succeeds with nothing or fails with one complete Korean message.
 using Status = std::expected<void, std::string>;

@@ -15,12 +15,6 @@
 namespace tolami {
 namespace {
 
-#ifdef MSG_NOSIGNAL
-constexpr int kNoSignal = MSG_NOSIGNAL;
-#else
-constexpr int kNoSignal = 0;  // macOS: SO_NOSIGPIPE is set on each socket instead
-#endif
-
 constexpr size_t kRequestBufferSize = 4096;
 constexpr size_t kMaxSendBuffer = 8 << 20;
 constexpr std::string_view kTextPlain = "text/plain; charset=utf-8";

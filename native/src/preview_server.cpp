@@ -24,12 +24,6 @@
 namespace tolami {
 namespace {
 
-#ifdef MSG_NOSIGNAL
-constexpr int kNoSignal = MSG_NOSIGNAL;
-#else
-constexpr int kNoSignal = 0;  // macOS: SO_NOSIGPIPE is set on each socket instead
-#endif
-
 constexpr int kIdlePollMs = 40;
 // Enough workers that a few silent clients leave the browser's own requests flowing; the
 // queue bound leaves further connections in the listener's backlog.

@@ -64,15 +64,22 @@ function webProcessOf(app) {
   return web.pid;
 }
 
-function editorState(session) {
-  return pageSettle(session, () => ({
+// What the page shows of the open project; runs in the page (through WebDriver, or inside
+// the page script below).
+function pageState() {
+  return {
+    title: document.getElementById('project-title').textContent,
     text: window.monaco?.editor.getEditors()[0]?.getModel()?.getValue() ?? null,
     tab: document.getElementById('active-tab-name').textContent,
     unsaved: [...document.querySelectorAll('#file-list .file-item.unsaved .file-name')].map((name) => name.textContent),
     saveButton: document.getElementById('btn-save-file').textContent,
     previewOn: document.getElementById('server-toggle').checked,
     offPage: document.getElementById('preview-frame').srcdoc,
-  }));
+  };
+}
+
+function editorState(session) {
+  return pageSettle(session, pageState);
 }
 
 async function waitForEditor(session, check, what, timeout = 45000) {
@@ -96,15 +103,7 @@ function reportAfterRecovery(folderPath) {
   return `(() => {
     if (!location.search.includes('recovered')) return;
     const report = () => {
-      const state = {
-        title: document.getElementById('project-title').textContent,
-        text: window.monaco?.editor.getEditors()[0]?.getModel()?.getValue() ?? null,
-        tab: document.getElementById('active-tab-name').textContent,
-        unsaved: [...document.querySelectorAll('#file-list .file-item.unsaved .file-name')].map((name) => name.textContent),
-        saveButton: document.getElementById('btn-save-file').textContent,
-        previewOn: document.getElementById('server-toggle').checked,
-        offPage: document.getElementById('preview-frame').srcdoc,
-      };
+      const state = (${pageState.toString()})();
       window.__TOLAMI_HOST__
         .invoke('write_project_file', {
           folderPath: ${JSON.stringify(folderPath)},
