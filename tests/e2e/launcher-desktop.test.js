@@ -43,13 +43,17 @@ const launcherState = (session) =>
 
 const click = (session, id) => pageEval(session, (id) => document.getElementById(id).click(), id);
 
+// Waits until the opening has ended (its last step points the preview at index.html), so a
+// later press is not overtaken by it.
 async function openProjectThroughCard(session) {
   await openFolderThroughModal(session);
   await waitForPageSignal(
     session,
     () =>
       !document.getElementById('workspace-view').classList.contains('hidden') &&
-      document.querySelectorAll('#file-list .file-item').length > 0,
+      document.querySelectorAll('#file-list .file-item').length > 0 &&
+      document.getElementById('preview-address').value === '미리보기: index.html',
+    { timeout: 30000 },
   );
 }
 

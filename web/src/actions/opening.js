@@ -86,31 +86,37 @@ async function openNativeFolder() {
   linkNativeFolder(picked.path);
   markOpenProject(picked.path);
   await enterWorkspace(picked.name);
-  if (await offerStarterFiles()) await openFirstFile();
+  if (await offerStarterFiles()) {
+    await offerDrafts();
+    await openFirstFile();
+  }
   reloadPreview();
-  setSaveStatus();
-  await offerDrafts();
+  setSaveStatus(state.hasUnsavedChanges ? 'unsaved' : undefined);
 }
 
 async function openBrowserFolder() {
   const handle = await window.showDirectoryPicker();
   linkBrowserFolder(handle);
   await enterWorkspace(handle.name);
-  if (await offerStarterFiles()) await openFirstFile();
+  if (await offerStarterFiles()) {
+    await offerDrafts();
+    await openFirstFile();
+  }
   reloadPreview();
   await rememberProject(handle.name, handle);
-  await offerDrafts();
 }
 
-// The drafts left by an earlier run that the folder does not have: asked once whether to
-// bring them back as unsaved edits (without asking after the window's own recovery). A
-// draft equal to the file is dropped; one whose file is gone or held as bytes is left.
+// The drafts left by an earlier run that the folder does not have, once the files are
+// loaded and before a file opens: asked once whether to bring them back as unsaved edits
+// (without asking after the window's own recovery). A draft equal to the file is dropped;
+// one whose file is gone or held as bytes is left.
 async function offerDrafts({ ask = true } = {}) {
   const key = projectKey();
   const drafts = [];
   for (const draft of await listDrafts(key)) {
     const disk = state.projectFiles.get(draft.path);
-    if (typeof disk !== 'string') continue;
+    // A file edited since the project opened holds newer text than any draft.
+    if (typeof disk !== 'string' || state.unsavedFiles.has(draft.path)) continue;
     if (disk === draft.text) deleteDraft(key, draft.path);
     else drafts.push(draft);
   }
@@ -124,10 +130,8 @@ async function offerDrafts({ ask = true } = {}) {
     state.unsavedFiles.add(path);
   }
   updateSaveButton();
-  if (state.currentFile) await openFile(state.currentFile);
-  else renderFileList();
+  renderFileList();
   setSaveStatus('unsaved');
-  reloadPreview();
 }
 
 // After the window's own recovery (the host reloads the page with "?recovered" once a hung
@@ -138,10 +142,10 @@ export async function reopenAfterRecovery() {
   if (!isDesktopHost() || !path || !new URLSearchParams(window.location.search).has('recovered')) return;
   linkNativeFolder(path);
   await enterWorkspace(folderNameFromPath(path));
+  await offerDrafts({ ask: false });
   await openFirstFile();
   reloadPreview();
-  setSaveStatus();
-  await offerDrafts({ ask: false });
+  setSaveStatus(state.hasUnsavedChanges ? 'unsaved' : undefined);
 }
 
 // "코드 열기" on a recent-project card.
@@ -153,10 +157,10 @@ export async function openRecentProject({ handle, name }) {
     }
     linkBrowserFolder(handle);
     await enterWorkspace(name);
+    await offerDrafts();
     await openFirstFile();
     reloadPreview();
     await rememberProject(name, handle);
-    await offerDrafts();
   } catch (error) {
     console.error('최근 폴더 복구 실패:', error);
     alert(messages.recentCannotOpen);
