@@ -165,6 +165,23 @@ export const messages = {
   loopStopped: '반복문이 1초 넘게 끝나지 않아 멈췄습니다. 끝나는 조건을 확인해 보세요.',
 
   // ---- the console ----
+  // The line under an error the pupil can act on (see base/error-explanations.js).
+  explainUnknownName: (name) =>
+    `💡 '${name}'라는 이름을 찾을 수 없어요. 철자와 대소문자가 맞는지, 먼저 만들었는지(let, const, function) 확인해 보세요.`,
+  explainNotAFunction: (name) => `💡 '${name}'는 함수가 아니에요. 이름이 맞는지 확인해 보세요.`,
+  explainMissingElement:
+    '💡 없는 요소를 사용했어요. getElementById의 id가 HTML과 같은지, script가 그 요소보다 아래에 있는지 확인해 보세요.',
+  explainUsedBeforeMade: (name) =>
+    `💡 ${name ? `'${name}'를` : '이름을'} 만들기 전에 사용했어요. 만드는 줄이 사용하는 줄보다 위에 있어야 해요.`,
+  explainMadeTwice: (name) =>
+    `💡 '${name}'라는 이름을 두 번 만들었어요. let과 const는 한 번만 쓰고, 그다음부터는 이름만 써 보세요.`,
+  explainConstAssigned: '💡 const로 만든 값은 바꿀 수 없어요. 바꿔야 한다면 let을 써 보세요.',
+  explainSyntax: (line) =>
+    `💡 문법이 맞지 않아요. ${line ? `${line}번째 줄 근처의 ` : ''}괄호 ( ) { } [ ]와 따옴표 짝을 확인해 보세요.`,
+  explainEndlessCalls: '💡 함수가 자기 자신을 끝없이 부르고 있어요. 멈추는 조건을 확인해 보세요.',
+  // A file the preview asked for that the project does not hold.
+  previewFileMissing: (path) => `📁 '${path}' 파일을 찾을 수 없어요.`,
+  previewFileOtherCase: (path) => `'${path}' 파일은 있어요. 대소문자를 똑같이 써야 해요.`,
   nothingToCopy: '복사할 콘솔 내용이 없습니다.',
   copyFailed: '콘솔 내용을 복사하지 못했습니다. 내용을 드래그해서 복사해 주세요.',
   copied: '복사됨',
