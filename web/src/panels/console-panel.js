@@ -1,9 +1,13 @@
 // Preview console and diagnostics: entries forwarded by the console bridge of the previewed
-// page, copying and clearing them, and the hint about computer-internal addresses.
+// page, with a plain explanation under the errors pupils meet most, the files the preview
+// asked for and did not find, copying and clearing them, and the hint about
+// computer-internal addresses.
 import { dom } from '../base/dom.js';
 import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
+import { listen } from '../base/events.js';
 import { formatRuntimeError, findAbsolutePaths } from '../base/console-format.js';
+import { explainError } from '../base/error-explanations.js';
 
 const COPIED_LABEL_MS = 1200;
 
@@ -19,14 +23,20 @@ export function receivePreviewMessage(event) {
       appendLogItem('error', `❌ ${message.data}`);
       break;
     case 'IFRAME_RUNTIME_ERROR':
-      appendLogItem('error', formatRuntimeError(message.message, message.lineno, message.fileName));
+      appendLogItem(
+        'error',
+        formatRuntimeError(message.message, message.lineno, message.fileName),
+        explainError(message.message, message.lineno),
+      );
       break;
     default:
   }
 }
 
 // The content goes in as text (it comes from the pupil's page); its line breaks as <br>.
-function appendLogItem(kind, content) {
+// An explanation is one more line of the same entry, set apart by its own look, so that it
+// stays under its error and is copied with it.
+function appendLogItem(kind, content, explanation = null) {
   const item = document.createElement('div');
   item.className = `log-item ${kind}`;
   String(content)
@@ -35,9 +45,25 @@ function appendLogItem(kind, content) {
       if (index > 0) item.appendChild(document.createElement('br'));
       item.appendChild(document.createTextNode(line));
     });
+  if (explanation) {
+    const line = document.createElement('span');
+    line.className = 'log-explain';
+    line.textContent = explanation;
+    item.append(document.createElement('br'), line);
+  }
   dom.consoleLogs.appendChild(item);
   dom.consoleLogs.scrollTop = dom.consoleLogs.scrollHeight;
 }
+
+// A file the preview asked the virtual server for that the project does not hold; when only
+// the letter case differs, the file that is there is named too.
+function showMissingFile({ path, otherCase }) {
+  const lines = [messages.previewFileMissing(path)];
+  if (otherCase) lines.push(messages.previewFileOtherCase(otherCase));
+  appendLogItem('missing-file', lines.join('\n'));
+}
+
+listen('preview-file-missing', showMissingFile);
 
 let copiedLabelTimer = null;
 

@@ -4,8 +4,10 @@
 
 import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
+import { announce } from '../base/events.js';
 import { pageExtension } from '../base/content-types.js';
 import { guardHtmlLoops, guardLoops } from '../base/loop-guard.js';
+import { missingFileNotes } from '../base/missing-files.js';
 import { isDesktopHost } from './host.js';
 
 const basePath = '/';
@@ -114,6 +116,14 @@ function previewText(filePath, entry) {
   return filePath.endsWith('.html') ? injectPreviewBridges(guarded) : guarded;
 }
 
+// Files the preview asked for and the project does not hold are named in the console.
+const noteAnswer = missingFileNotes();
+
+function noticeAnswer(filePath, reply) {
+  const missing = noteAnswer(filePath, reply.status, state.projectFiles);
+  if (missing) announce('preview-file-missing', missing);
+}
+
 function virtualFileReply(filePath) {
   try {
     if (!state.projectFiles.has(filePath)) {
@@ -132,7 +142,10 @@ export function answerVirtualFileRequest(event) {
   if (!message || message.type !== 'GET_VIRTUAL_FILE') return;
   const port = event.ports && event.ports[0];
   if (!port) return;
-  port.postMessage(virtualFileReply(message.filePath));
+  const reply = virtualFileReply(message.filePath);
+  port.postMessage(reply);
+  // After the answer is on its way: the console never holds up or changes an answer.
+  noticeAnswer(message.filePath, reply);
 }
 
 // Puts the worker's question to this page through the same listener.

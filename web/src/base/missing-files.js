@@ -1,0 +1,40 @@
+// Which of the virtual server's "not found" answers the preview console names, and how.
+// Pure: given the path, the answer's status and the project file map.
+import { pageExtension } from './content-types.js';
+
+const isPage = (filePath) => ['html', 'htm'].includes(pageExtension(filePath));
+
+// The file the pupil most likely meant: the same path in other letter case. It loads on a
+// computer that ignores case and nowhere else.
+function sameFileInOtherCase(filePath, files) {
+  const wanted = filePath.toLowerCase();
+  for (const path of files.keys()) {
+    if (path.toLowerCase() === wanted) return path;
+  }
+  return null;
+}
+
+// Browsers may ask for a favicon.ico on their own; it is the pupil's business only when the
+// project mentions one.
+function isUnaskedFavicon(filePath, files) {
+  if (filePath.slice(filePath.lastIndexOf('/') + 1).toLowerCase() !== 'favicon.ico') return false;
+  for (const content of files.values()) {
+    if (typeof content === 'string' && content.toLowerCase().includes('favicon.ico')) return false;
+  }
+  return true;
+}
+
+// -> noteAnswer(filePath, status, files): { path, otherCase } for a missing file to name, or
+// null. Each missing path is named once per page load: a page served starts a load, and
+// asking again for the same missing file within it (the same picture twice on a page, an
+// engine trying a failed file again) names nothing more. A page that is not there starts no
+// load, so a preview whose index.html is missing says so once, not on every reload.
+export function missingFileNotes() {
+  const named = new Set();
+  return function noteAnswer(filePath, status, files) {
+    if (status === 200 && isPage(filePath)) named.clear();
+    if (status !== 404 || named.has(filePath) || isUnaskedFavicon(filePath, files)) return null;
+    named.add(filePath);
+    return { path: filePath, otherCase: sameFileInOtherCase(filePath, files) };
+  };
+}
