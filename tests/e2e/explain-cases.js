@@ -1,0 +1,97 @@
+// A project full of a pupil's common mistakes, shared by the console-explanation tests of
+// both roads (preview-explain.test.js in Chromium, preview-explain-desktop.test.js in the
+// window), and what the console should show for one load of its preview.
+import { PNG_BYTES } from './preview-cases.js';
+
+// Line numbers matter: the null element is on line 11 of index.html, the unknown name on
+// line 14, the syntax error on line 2 of syntax.js.
+const INDEX = [
+  '<!doctype html>',
+  '<html><head><title>mistakes</title>',
+  '<link rel="stylesheet" href="style.css">',
+  '</head><body>',
+  '<p id="score">0</p>',
+  '<img src="img/Cat.png">',
+  '<img src="img/dog.png">',
+  '<img src="img/dog.png" alt="the same missing picture again">',
+  '<img src="&lt;i&gt;pic&lt;/i&gt;.png">',
+  '<script>',
+  'document.getElementById("scroe").textContent = "1";',
+  '</script>',
+  '<script>',
+  'console.log(scroe);',
+  '</script>',
+  '<script src="Game.js"></script>',
+  '<script src="syntax.js"></script>',
+  '<script src="boom.js"></script>',
+  '<script>fetch("scores.json"); setTimeout(() => fetch("scores.json"), 300);</script>',
+  '</body></html>',
+].join('\n');
+
+export const explainProject = {
+  'index.html': INDEX,
+  'img/cat.png': PNG_BYTES,
+  'game.js': 'console.log("game");',
+  'syntax.js': 'let score = 0;\nif (score > 1 {\n}\n',
+  'boom.js': 'throw new Error("boom");',
+};
+
+const missingElement =
+  '💡 없는 요소를 사용했어요. getElementById의 id가 HTML과 같은지, script가 그 요소보다 아래에 있는지 확인해 보세요.';
+const unknownName =
+  "💡 'scroe'라는 이름을 찾을 수 없어요. 철자와 대소문자가 맞는지, 먼저 만들었는지(let, const, function) 확인해 보세요.";
+const syntax = '💡 문법이 맞지 않아요. 2번째 줄 근처의 괄호 ( ) { } [ ]와 따옴표 짝을 확인해 보세요.';
+
+// [what, class, visible text or pattern]: each shows exactly once per load of the preview.
+// The error lines themselves are as they always were; one plain line follows them.
+export const expectedEntries = [
+  ['null element', 'log-item error', new RegExp(`^\\[index\\.html\\?t=\\d+\\] 11번째 줄\\n❌ [^\\n]+\\n${escape(missingElement)}$`)],
+  ['unknown name', 'log-item error', new RegExp(`^\\[index\\.html\\?t=\\d+\\] 14번째 줄\\n❌ [^\\n]+\\n${escape(unknownName)}$`)],
+  ['syntax error', 'log-item error', new RegExp(`^\\[syntax\\.js\\] 2번째 줄\\n❌ [^\\n]*SyntaxError[^\\n]*\\n${escape(syntax)}$`)],
+  ['an error of another kind, without explanation', 'log-item error', /^\[boom\.js\] 1번째 줄\n❌ [^\n]*Error: boom$/],
+  ['missing image', 'log-item missing-file', "📁 'img/dog.png' 파일을 찾을 수 없어요."],
+  ['missing style sheet', 'log-item missing-file', "📁 'style.css' 파일을 찾을 수 없어요."],
+  // asked for twice in one load
+  ['missing data file', 'log-item missing-file', "📁 'scores.json' 파일을 찾을 수 없어요."],
+  ['image in other letter case', 'log-item missing-file',
+    "📁 'img/Cat.png' 파일을 찾을 수 없어요.\n'img/cat.png' 파일은 있어요. 대소문자를 똑같이 써야 해요."],
+  ['script in other letter case', 'log-item missing-file',
+    "📁 'Game.js' 파일을 찾을 수 없어요.\n'game.js' 파일은 있어요. 대소문자를 똑같이 써야 해요."],
+  ['missing file whose name looks like markup', 'log-item missing-file', "📁 '<i>pic</i>.png' 파일을 찾을 수 없어요."],
+];
+
+// The explanation lines, in the order of the errors above, as copying gives them.
+export const explanationLines = [missingElement, unknownName, syntax];
+
+function escape(text) {
+  return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+}
+
+const matches = ([, className, text], [shownClass, shownText]) =>
+  shownClass === className && (text instanceof RegExp ? text.test(shownText) : shownText === text);
+
+// True once every expected entry shows at least `loads` times.
+export function allShown(entries, loads = 1) {
+  return expectedEntries.every((expected) => entries.filter((entry) => matches(expected, entry)).length >= loads);
+}
+
+// entries: [class, visible text] of every console entry. Each expected entry shows exactly
+// `loads` times, and nothing else shows.
+export function checkEntries(assert, entries, loads = 1) {
+  for (const expected of expectedEntries) {
+    const count = entries.filter((entry) => matches(expected, entry)).length;
+    assert.equal(count, loads, `${expected[0]}: expected ${loads} entries, console: ${JSON.stringify(entries, null, 1)}`);
+  }
+  assert.equal(entries.length, expectedEntries.length * loads, `no other entries: ${JSON.stringify(entries, null, 1)}`);
+}
+
+// Runs in the page: the console's entries, and the tags of every element inside it (text
+// from outside never becomes markup; explanations are spans, line breaks are br).
+export function readConsole() {
+  const logs = document.getElementById('console-logs');
+  return {
+    entries: [...logs.querySelectorAll('.log-item')].map((item) => [item.className, item.innerText]),
+    tags: [...new Set([...logs.querySelectorAll('*')].map((element) => element.tagName.toLowerCase()))].sort(),
+    explanations: [...logs.querySelectorAll('.log-explain')].map((element) => element.textContent),
+  };
+}
