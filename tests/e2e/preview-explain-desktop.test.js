@@ -1,0 +1,59 @@
+// Console explanations in the desktop window (WebKit, the host answering the virtual server
+// by asking the page): the same mistakes as in Chromium get the same lines, in this engine's
+// wording of the errors, and every missing file is named once per load of the preview.
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { clickInPage, launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
+import { writeProject } from './launcher-steps.js';
+import { allShown, checkEntries, explainProject, explanationLines, readConsole } from './explain-cases.js';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function settledConsole(session, loads) {
+  const until = Date.now() + 30000;
+  let shown = await pageEval(session, readConsole);
+  while (!allShown(shown.entries, loads)) {
+    if (Date.now() > until) assert.fail(`every entry ${loads} time(s); console: ${JSON.stringify(shown.entries, null, 1)}`);
+    await sleep(200);
+    shown = await pageEval(session, readConsole);
+  }
+  // late requests of the same load (a retried picture, the second fetch) would show up now
+  await sleep(1000);
+  return pageEval(session, readConsole);
+}
+
+describe('console explanations in the desktop window', () => {
+  let app;
+  let scratch;
+
+  before(async () => {
+    scratch = mkdtempSync(join(tmpdir(), 'tolami-explain-'));
+    const project = join(scratch, 'mistakes');
+    writeProject(project, explainProject);
+    app = await launchApp({ folderToPick: project });
+    await openFolderThroughModal(app.session);
+    await waitForPageSignal(app.session, () => !document.getElementById('workspace-view').classList.contains('hidden'));
+  });
+
+  after(async () => {
+    await app?.quit();
+    if (scratch) rmSync(scratch, { recursive: true, force: true });
+  });
+
+  test('errors get their explanation line and missing files their line, once per load, as text', async () => {
+    const first = await settledConsole(app.session, 1);
+    checkEntries(assert, first.entries, 1);
+    assert.deepEqual(first.tags, ['br', 'div', 'span'], 'nothing from the page became markup');
+    assert.deepEqual(first.explanations.sort(), [...explanationLines].sort());
+    // this engine's own wording was recognised
+    assert.ok(first.entries.some(([, text]) => text.includes("Can't find variable: scroe")), JSON.stringify(first.entries));
+
+    await clickInPage(app.session, '#btn-refresh-preview');
+    const second = await settledConsole(app.session, 2);
+    checkEntries(assert, second.entries, 2);
+  });
+});
