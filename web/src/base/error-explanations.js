@@ -10,22 +10,22 @@ import { messages } from './messages.js';
 const NAME = '(\\S+)';
 
 // Tried in order; the first whose pattern matches explains the error. `explain` gets the
-// match and the line the engine reported.
+// name the pattern caught (if any), the line the engine reported and the whole message.
 const kinds = [
-  { pattern: new RegExp(`ReferenceError: ${NAME} is not defined`), explain: ([, name]) => messages.explainUnknownName(name) },
-  { pattern: new RegExp(`Can't find variable: ${NAME}`), explain: ([, name]) => messages.explainUnknownName(name) },
+  [new RegExp(`ReferenceError: ${NAME} is not defined`), messages.explainUnknownName],
+  [new RegExp(`Can't find variable: ${NAME}`), messages.explainUnknownName],
   // JavaScriptCore says "undefined is not a function" for a for…of over a number: no name to
   // give, and Chromium's "number 5 is not a function" names a value, not a name.
-  { pattern: new RegExp(`TypeError: (?!undefined )${NAME} is not a function`), explain: ([, name]) => messages.explainNotAFunction(name) },
+  [new RegExp(`TypeError: (?!undefined )${NAME} is not a function`), messages.explainNotAFunction],
   // getElementById / querySelector found nothing and gave null.
-  { pattern: /Cannot (?:read|set) properties of null|null is not an object/, explain: () => messages.explainMissingElement },
-  { pattern: /Cannot access '([^']+)' before initialization/, explain: ([, name]) => messages.explainUsedBeforeMade(name) },
-  { pattern: /Cannot access uninitialized variable/, explain: () => messages.explainUsedBeforeMade(null) },
-  { pattern: /Identifier '([^']+)' has already been declared/, explain: ([, name]) => messages.explainMadeTwice(name) },
-  { pattern: /Cannot declare a (?:let|const|class) variable twice: '([^']+)'/, explain: ([, name]) => messages.explainMadeTwice(name) },
-  { pattern: /Assignment to constant variable|Attempted to assign to readonly property/, explain: () => messages.explainConstAssigned },
-  { pattern: /Maximum call stack size exceeded/, explain: () => messages.explainEndlessCalls },
-  { pattern: /SyntaxError/, explain: (match, line, message) => (isParseError(message) ? messages.explainSyntax(line) : null) },
+  [/Cannot (?:read|set) properties of null|null is not an object/, () => messages.explainMissingElement],
+  [/Cannot access '([^']+)' before initialization/, messages.explainUsedBeforeMade],
+  [/Cannot access uninitialized variable/, () => messages.explainUsedBeforeMade(null)],
+  [/Identifier '([^']+)' has already been declared/, messages.explainMadeTwice],
+  [/Cannot declare a (?:let|const|class) variable twice: '([^']+)'/, messages.explainMadeTwice],
+  [/Assignment to constant variable|Attempted to assign to readonly property/, () => messages.explainConstAssigned],
+  [/Maximum call stack size exceeded/, () => messages.explainEndlessCalls],
+  [/SyntaxError/, (name, line, message) => (isParseError(message) ? messages.explainSyntax(line) : null)],
 ];
 
 // SyntaxError also names failures that are not the pupil's brackets: text handed to
@@ -39,9 +39,9 @@ function isParseError(message) {
 // -> the explanation line ("💡 …") for an error message, or null when it is of no known kind.
 export function explainError(message, lineNumber) {
   const text = String(message ?? '');
-  for (const kind of kinds) {
-    const match = text.match(kind.pattern);
-    if (match) return kind.explain(match, lineNumber || null, text);
+  for (const [pattern, explain] of kinds) {
+    const match = text.match(pattern);
+    if (match) return explain(match[1] ?? null, lineNumber || null, text);
   }
   return null;
 }
