@@ -1,11 +1,13 @@
 // Pure helpers of the preview console and the absolute-path hint: no DOM, so they run
 // anywhere (and under node's test runner).
 
+import { messages } from './messages.js';
+
 // A runtime error's entry: where it happened on the first line, the message on the second.
 // The line number is left out when the browser gives none (0 or missing).
 export function formatRuntimeError(message, lineNumber, fileName) {
   const place = fileName ? `[${fileName}] ` : '';
-  const line = lineNumber ? `${lineNumber}번째 줄` : '줄 번호 없음';
+  const line = lineNumber ? messages.lineNumber(lineNumber) : messages.noLineNumber;
   return `${place}${line}\n❌ ${message}`;
 }
 
@@ -14,8 +16,7 @@ export function formatRuntimeError(message, lineNumber, fileName) {
 const drivePath = /[A-Za-z]:\\[\\A-Za-z0-9_\s.-]/;
 const fileUrl = /file:\/\/\/[^\s"'<>]/;
 
-export const ABSOLUTE_PATH_HINT =
-  ' 파일에 컴퓨터 내부 주소가 있습니다. 로컬 서버에서는 이 주소의 파일을 불러오지 못할 수 있습니다.';
+export const ABSOLUTE_PATH_HINT = messages.absolutePathHint;
 
 // One finding per text file that mentions such an address, in the map's order. The message
 // is the file's path followed by the hint sentence; the panel shows the path in bold.

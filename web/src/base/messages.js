@@ -165,6 +165,10 @@ export const messages = {
   loopStopped: '반복문이 1초 넘게 끝나지 않아 멈췄습니다. 끝나는 조건을 확인해 보세요.',
 
   // ---- the console ----
+  lineNumber: (line) => `${line}번째 줄`,
+  noLineNumber: '줄 번호 없음',
+  absolutePathHint:
+    ' 파일에 컴퓨터 내부 주소가 있습니다. 로컬 서버에서는 이 주소의 파일을 불러오지 못할 수 있습니다.',
   // The line under an error the pupil can act on (see base/error-explanations.js).
   explainUnknownName: (name) =>
     `💡 '${name}'라는 이름을 찾을 수 없어요. 철자와 대소문자가 맞는지, 먼저 만들었는지(let, const, function) 확인해 보세요.`,
