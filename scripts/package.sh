@@ -7,6 +7,10 @@ cd "$(dirname "$0")/.."
 
 scripts/build.sh release >&2
 cd build
+if grep -Eq '^TOLAMI_(TEST_BUILD|DEV_SERVER):BOOL=ON$' CMakeCache.txt; then
+  echo "build/ is configured as a test or dev-server build, which is never packaged: remove build/ and run again" >&2
+  exit 1
+fi
 # cpack's own output names the file; the path alone goes to stdout for scripts and tests.
 cpack -G DEB > cpack.log || { cat cpack.log >&2; exit 1; }
 version="$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' CPackConfig.cmake)"
