@@ -10,6 +10,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   xvfb xauth xdotool dbus fonts-nanum fonts-noto-color-emoji
   chromium
+  librsvg2-bin desktop-file-utils appstream lintian x11-utils
 )
 command -v node > /dev/null || packages+=(nodejs npm)
 

@@ -500,6 +500,9 @@ void on_main_window_destroyed(GtkWidget*, gpointer data) {
 
 void create_main_window(WindowShell& shell) {
   const WindowConfig& config = shell.context->window;
+  // Every window's icon, from the icon theme the package installs it into; a build run from
+  // its own folder finds none and its windows simply have no icon.
+  gtk_window_set_default_icon_name(shell.context->identity.app_id.c_str());
   GtkWidget* window = gtk_application_window_new(shell.app);
   gtk_widget_set_name(window, config.label.c_str());
   gtk_window_set_role(GTK_WINDOW(window), config.label.c_str());
