@@ -91,6 +91,12 @@ export const messages = {
   // ---- the editor, saving and the badge ----
   editorStartFailed: '웹 에디터를 시작하는 동안 문제가 발생했습니다. 브라우저를 새로고침해 주세요.',
   saveFailed: '파일을 디스크에 저장하지 못했습니다. 폴더 권한이 만료되었는지 확인해 보세요.',
+  // The line under saveFailed for the common causes (see base/save-failures.js).
+  saveFailureReasons: {
+    diskFull: '디스크 공간이 부족합니다.',
+    folderGone: '프로젝트 폴더를 찾을 수 없습니다.',
+    notWritable: '이 폴더에는 쓸 수 없습니다.',
+  },
   lockQuestion: '저장되지 않은 변경 사항이 있습니다. 지금 컴퓨터 파일에 저장하고 잠글까요?',
   codeFileOnly: '코드 파일을 열었을 때 사용할 수 있습니다.',
   unlockFirst: '먼저 코드 수정 버튼을 눌러 편집을 켜주세요.',
@@ -186,6 +192,7 @@ export const messages = {
   // A file the preview asked for that the project does not hold.
   previewFileMissing: (path) => `📁 '${path}' 파일을 찾을 수 없어요.`,
   previewFileOtherCase: (path) => `'${path}' 파일은 있어요. 대소문자를 똑같이 써야 해요.`,
+  consoleEntriesDropped: (count) => `이전 기록 ${count}개는 지웠습니다.`,
   nothingToCopy: '복사할 콘솔 내용이 없습니다.',
   copyFailed: '콘솔 내용을 복사하지 못했습니다. 내용을 드래그해서 복사해 주세요.',
   copied: '복사됨',

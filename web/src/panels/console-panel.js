@@ -10,6 +10,13 @@ import { formatRuntimeError, findAbsolutePaths } from '../base/console-format.js
 import { explainError } from '../base/error-explanations.js';
 
 const COPIED_LABEL_MS = 1200;
+// A preview that logs on every timer tick would otherwise grow the console without end.
+const KEPT_ENTRIES = 1000;
+
+// How many of the oldest entries were dropped since the console was last cleared; the line
+// that says so stays on top, above the kept entries.
+let droppedCount = 0;
+let droppedLine = null;
 
 // Messages from anything but the preview frame (a preview window, another page) are ignored.
 export function receivePreviewMessage(event) {
@@ -52,7 +59,23 @@ function appendLogItem(kind, content, explanation = null) {
     item.append(document.createElement('br'), line);
   }
   dom.consoleLogs.appendChild(item);
+  dropOldestEntries();
   dom.consoleLogs.scrollTop = dom.consoleLogs.scrollHeight;
+}
+
+function dropOldestEntries() {
+  const entryCount = dom.consoleLogs.childElementCount - (droppedLine ? 1 : 0);
+  if (entryCount <= KEPT_ENTRIES) return;
+  if (!droppedLine) {
+    droppedLine = document.createElement('div');
+    droppedLine.className = 'log-dropped';
+    dom.consoleLogs.prepend(droppedLine);
+  }
+  for (let extra = entryCount - KEPT_ENTRIES; extra > 0; extra -= 1) {
+    droppedLine.nextElementSibling.remove();
+    droppedCount += 1;
+  }
+  droppedLine.textContent = messages.consoleEntriesDropped(droppedCount);
 }
 
 // A file the preview asked the virtual server for that the project does not hold; when only
@@ -67,8 +90,9 @@ listen('preview-file-missing', showMissingFile);
 
 let copiedLabelTimer = null;
 
+// What is shown is what is copied: the line about dropped entries, then the entries.
 export async function copyConsole() {
-  const text = [...dom.consoleLogs.querySelectorAll('.log-item')]
+  const text = [...dom.consoleLogs.children]
     .map((item) => item.innerText.trim())
     .filter((line) => line !== '')
     .join('\n');
@@ -92,6 +116,8 @@ export async function copyConsole() {
 
 export function clearConsole() {
   dom.consoleLogs.replaceChildren();
+  droppedCount = 0;
+  droppedLine = null;
 }
 
 export function refreshPathHint() {
