@@ -5,6 +5,7 @@
 import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
 import { isImageFile, isMediaFile, sortFilePaths } from '../base/file-rules.js';
+import { saveFailureAlert } from '../base/save-failures.js';
 import { dropDraft, keepDraft } from '../services/drafts.js';
 import { saveTextFile } from '../services/project-folder.js';
 import {
@@ -137,7 +138,7 @@ export async function saveCurrentFile({ unlocked = state.editingEnabled } = {}) 
     }
     updateSaveButton();
     setSaveStatus('error');
-    alert(messages.saveFailed);
+    alert(saveFailureAlert(error));
   }
 }
 
