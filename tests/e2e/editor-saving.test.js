@@ -24,10 +24,14 @@ const savedBadge = { text: ' 컴퓨터 파일에 저장 완료', className: 'sta
 const unsavedBadge = { text: ' 변경 사항 저장 필요', className: 'status-badge orange' };
 const idleBadge = { text: ' 코드 보호 및 서버 대기 중', className: 'status-badge green' };
 const errorBadge = { text: ' 저장 실패 (권한 없음)', className: 'status-badge red' };
-const saveFailedAlert = {
+// The general text, then the line for a common cause when there is one.
+const saveFailedAlert = (reason) => ({
   type: 'alert',
-  message: '파일을 디스크에 저장하지 못했습니다. 폴더 권한이 만료되었는지 확인해 보세요.',
-};
+  message: ['파일을 디스크에 저장하지 못했습니다. 폴더 권한이 만료되었는지 확인해 보세요.', reason]
+    .filter(Boolean)
+    .join('\n'),
+});
+const notWritable = '이 폴더에는 쓸 수 없습니다.';
 const lockQuestion =
   '저장되지 않은 변경 사항이 있습니다. 지금 컴퓨터 파일에 저장하고 잠글까요?';
 
@@ -150,7 +154,7 @@ for (const { folder, answer, failWrite, disk, badge: expectedBadge, stillUnsaved
       assert.deepEqual(await waitForDialogs(session, 1), { type: 'confirm', message: lockQuestion });
       assert.equal(await page.isHidden('#btn-save-file'), locked, 'Save is hidden exactly when locked');
       if (failWrite) {
-        assert.deepEqual(await waitForDialogs(session, 2), saveFailedAlert);
+        assert.deepEqual(await waitForDialogs(session, 2), saveFailedAlert(notWritable));
       } else if (answer) {
         await waitForDisk(page, folder, 'index.html', disk);
       } else {
@@ -180,14 +184,15 @@ test('a failed save keeps the file dirty and shows the error badge and alert', a
     const { page, logs } = session;
     await page.click('#btn-toggle-edit');
     await typeAtEnd(page, '!');
-    // The file disappears from the folder behind the page's back: its handle is gone.
+    // The file disappears from the folder behind the page's back: its handle is gone. The
+    // folder is still there, so the alert does not say it is missing.
     await page.evaluate(async () => {
       const root = await navigator.storage.getDirectory();
       const folder = await root.getDirectoryHandle('save-fails');
       await folder.removeEntry('index.html');
     });
     await page.keyboard.press('Control+s');
-    assert.deepEqual(await waitForDialogs(session, 1), saveFailedAlert);
+    assert.deepEqual(await waitForDialogs(session, 1), saveFailedAlert());
     await assertBadge(page, errorBadge, 'after the failed save');
     assert.equal(await saveButtonText(page), '저장*');
     assert.ok(logs.some((line) => line.type === 'error' && line.text.startsWith('수동 저장 오류:')));
@@ -206,7 +211,7 @@ test('a failed write through the handle is logged by the writer and by the save'
       };
     });
     await page.click('#btn-save-file');
-    assert.deepEqual(await waitForDialogs(session, 1), saveFailedAlert);
+    assert.deepEqual(await waitForDialogs(session, 1), saveFailedAlert(notWritable));
     const errors = logs.filter((line) => line.type === 'error').map((line) => line.text);
     assert.ok(errors.some((text) => text.startsWith('파일 쓰기 오류:')), errors.join('\n'));
     assert.ok(errors.some((text) => text.startsWith('수동 저장 오류:')), errors.join('\n'));

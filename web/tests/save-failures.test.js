@@ -52,7 +52,7 @@ test('each road\'s rejection is told apart into the three common reasons, or non
 test('the alert keeps the general text first and adds the reason line only for a known reason', () => {
   for (const [error, reason] of cases) {
     const expected = reason ? `${general}\n${lines[reason]}` : general;
-    assert.equal(saveFailureAlert(error), expected, String(error?.name ?? error));
+    assert.equal(saveFailureAlert(saveFailureReason(error)), expected, String(error?.name ?? error));
   }
 });
 

@@ -5,9 +5,9 @@
 import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
 import { isImageFile, isMediaFile, sortFilePaths } from '../base/file-rules.js';
-import { saveFailureAlert } from '../base/save-failures.js';
+import { saveFailureAlert, saveFailureReason } from '../base/save-failures.js';
 import { dropDraft, keepDraft } from '../services/drafts.js';
-import { saveTextFile } from '../services/project-folder.js';
+import { isProjectFolderGone, saveTextFile } from '../services/project-folder.js';
 import {
   showImageFile,
   showMediaFile,
@@ -138,8 +138,16 @@ export async function saveCurrentFile({ unlocked = state.editingEnabled } = {}) 
     }
     updateSaveButton();
     setSaveStatus('error');
-    alert(saveFailureAlert(error));
+    alert(saveFailureAlert(await whySaveFailed(error)));
   }
+}
+
+// The common cause of a failed save, or null. "Not found" names the folder only when the
+// folder is what is gone.
+async function whySaveFailed(error) {
+  const reason = saveFailureReason(error);
+  if (reason === 'folderGone' && !(await isProjectFolderGone())) return null;
+  return reason;
 }
 
 // ---- the edit lock ----

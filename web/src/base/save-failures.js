@@ -34,8 +34,7 @@ export function saveFailureReason(error) {
   return reasonByExceptionName.get(error?.name) ?? null;
 }
 
-// The alert after a failed save: the general text, then the cause when it is a common one.
-export function saveFailureAlert(error) {
-  const reason = saveFailureReason(error);
+// The alert after a failed save: the general text, then the line for the reason, if any.
+export function saveFailureAlert(reason) {
   return reason ? `${messages.saveFailed}\n${messages.saveFailureReasons[reason]}` : messages.saveFailed;
 }

@@ -163,6 +163,19 @@ export async function saveTextFile(path, text) {
   }
 }
 
+// After a save that was "not found": whether the project folder itself is gone. In the
+// browser a file that vanished from a folder still there is "not found" too; the desktop
+// host tells a missing folder apart in its own answer, so its word is taken.
+export async function isProjectFolderGone() {
+  if (isNativeRoad() || !state.folderHandle) return true;
+  try {
+    await state.folderHandle.keys().next();
+    return false;
+  } catch (error) {
+    return error?.name === 'NotFoundError';
+  }
+}
+
 // Writes the file, creating it and the folders on its path when missing.
 export async function writeFileAtPath(path, text) {
   if (isNativeRoad()) {
