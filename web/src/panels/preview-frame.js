@@ -11,6 +11,8 @@ const UPDATE_DELAY_MS = 300;
 const SIZE_STEP = 20;
 const MIN_COLUMN_WIDTH = 460;
 const COLUMN_PADDING = 48;
+// The frame shell's left and right border.
+const FRAME_BORDERS = 2;
 
 const presets = {
   mobile: { width: 360, height: 640 },
@@ -89,6 +91,7 @@ function onPreviewFrameLoad() {
 // or the page's process died under it) starts switched off, with the reason in its place.
 export function preparePreviewFrame() {
   dom.previewFrame.addEventListener('load', onPreviewFrameLoad);
+  new ResizeObserver(fitPreviewFrame).observe(dom.previewSection);
   if (!previewWasLoading()) return;
   markPreviewLoading(false);
   offNotice = messages.previewStoppedAfterHang;
@@ -124,6 +127,20 @@ export function applyPreviewSize() {
   dom.rightPanel.style.width = `${Math.max(MIN_COLUMN_WIDTH, width + COLUMN_PADDING)}px`;
   dom.previewSizeLabel.textContent = `${width} x ${height}`;
   markActivePreset(width, height);
+  fitPreviewFrame();
+}
+
+// In a narrow window the column is narrower than the chosen size: the frame keeps that size
+// (the page inside lays out for it) and is drawn scaled down to fit, as a device preview.
+function fitPreviewFrame() {
+  const section = dom.previewSection;
+  const style = getComputedStyle(section);
+  // Widths of the frame inside the shell's border: the room there is and the chosen one.
+  const room =
+    section.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - FRAME_BORDERS;
+  const frameWidth = Number(dom.previewWidthRange.value) - FRAME_BORDERS;
+  const scale = room > 0 && room < frameWidth ? room / frameWidth : 1;
+  section.style.setProperty('--preview-scale', String(scale));
 }
 
 function snapPreviewDimension(value, minimum, maximum) {

@@ -1,0 +1,90 @@
+// The workspace fits its window in Chromium: at the window's default size (980×760) and at
+// its minimum (860×640) the editor column keeps room for code, nothing in the sidebar runs
+// past its edge, and the preview frame keeps the pupil's chosen size but is drawn scaled to
+// fit its column. Above 1180 px the columns are as they were.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { withPreviewProject } from './preview-helpers.js';
+
+const INDEX = '<!doctype html><html><body><p id="size"></p></body></html>';
+
+// [viewport, least editor width, whether the frame is drawn scaled down]
+const viewports = [
+  [{ width: 980, height: 760 }, 400, true],
+  [{ width: 860, height: 640 }, 320, true],
+  [{ width: 1181, height: 900 }, 0, false],
+  [{ width: 1600, height: 1100 }, 0, false],
+];
+
+function measure(page) {
+  return page.evaluate(() => {
+    const rect = (element) => element.getBoundingClientRect();
+    const sidebar = document.getElementById('sidebar-panel');
+    const sidebarRight = rect(sidebar).right;
+    const overflowing = [...sidebar.querySelectorAll('*')]
+      .filter((element) => rect(element).width > 0 && rect(element).right > sidebarRight + 0.5)
+      .map((element) => element.id || element.textContent.trim().slice(0, 20));
+    const right = document.querySelector('.workspace-right');
+    const shell = document.querySelector('.preview-frame-shell');
+    const frame = document.getElementById('preview-frame');
+    return {
+      editor: rect(document.getElementById('editor-panel')).width,
+      sidebarScrolls: sidebar.scrollWidth > sidebar.clientWidth,
+      overflowing,
+      rightColumn: rect(right).width,
+      columnStyle: right.style.width,
+      rightEdge: rect(right).right,
+      shell: [rect(shell).width, rect(shell).height],
+      drawnFrame: [rect(frame).width, rect(frame).height, rect(frame).right],
+      label: document.getElementById('preview-size-label').textContent,
+    };
+  });
+}
+
+// The columns animate their widths: measure once two readings agree.
+async function settledMeasure(page) {
+  let last = null;
+  for (let attempt = 0; attempt < 40; attempt += 1) {
+    await page.waitForTimeout(100);
+    const now = await measure(page);
+    if (last && JSON.stringify(now) === JSON.stringify(last)) return now;
+    last = now;
+  }
+  return last;
+}
+
+test('at each window size the editor keeps its room, the sidebar fits and the frame keeps its size', async () => {
+  await withPreviewProject({ 'index.html': INDEX }, async ({ page, frame }) => {
+    for (const [viewport, leastEditor, scaled] of viewports) {
+      const at = `${viewport.width}×${viewport.height}`;
+      await page.setViewportSize(viewport);
+      const size = await settledMeasure(page);
+      assert.ok(size.editor >= leastEditor, `${at}: editor ${size.editor} px, expected at least ${leastEditor}`);
+      assert.deepEqual(size.overflowing, [], `${at}: sidebar elements past its edge`);
+      assert.equal(size.sidebarScrolls, false, `${at}: the sidebar scrolls sideways`);
+      assert.equal(size.label, '360 x 520', `${at}: the label shows the chosen size`);
+      // The frame inside the shell's 1 px border: 358 × 518 at the chosen 360 × 520.
+      assert.deepEqual(
+        await frame().evaluate(() => [window.innerWidth, window.innerHeight]),
+        [358, 518],
+        `${at}: the page inside lays out at the chosen size`,
+      );
+      assert.ok(size.drawnFrame[2] <= size.rightEdge + 0.5, `${at}: the frame is drawn inside its column`);
+      if (scaled) {
+        assert.ok(size.drawnFrame[0] < 360, `${at}: the frame drawn scaled down (${size.drawnFrame[0]} px)`);
+        assert.ok(
+          Math.abs(size.drawnFrame[0] / size.drawnFrame[1] - 358 / 518) < 0.01,
+          `${at}: the drawn frame keeps the chosen proportions`,
+        );
+        assert.ok(
+          size.rightColumn <= (viewport.width - 240) * 0.4 + 0.5,
+          `${at}: right column ${size.rightColumn} px, at most 40% of the workspace`,
+        );
+      } else {
+        assert.deepEqual(size.drawnFrame.slice(0, 2), [358, 518], `${at}: the frame at its own size`);
+        assert.deepEqual(size.shell, [360, 520], `${at}: the shell with its border`);
+        assert.equal(size.rightColumn, 460, `${at}: the right column as before`);
+      }
+    }
+  });
+});
