@@ -88,3 +88,16 @@ test('at each window size the editor keeps its room, the sidebar fits and the fr
     }
   });
 });
+
+test('in a narrow window a wide chosen size is kept and drawn scaled inside the column', async () => {
+  await withPreviewProject({ 'index.html': INDEX }, async ({ page, frame }) => {
+    await page.setViewportSize({ width: 980, height: 760 });
+    await page.click('#preview-preset-web');
+    const size = await settledMeasure(page);
+    assert.equal(size.label, '820 x 560');
+    assert.deepEqual(await frame().evaluate(() => [window.innerWidth, window.innerHeight]), [818, 558]);
+    assert.ok(size.drawnFrame[0] < size.rightColumn, `drawn ${size.drawnFrame[0]} px in a ${size.rightColumn} px column`);
+    assert.ok(size.drawnFrame[2] <= size.rightEdge + 0.5, 'drawn inside the column');
+    assert.ok(size.editor >= 400, `editor ${size.editor} px`);
+  });
+});
