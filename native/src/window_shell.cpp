@@ -34,10 +34,9 @@ struct WindowShell {
   // Set while WebKitWebDriver drives this process (test builds only).
   bool automation = false;
   // The watchdog of the main view's page: its timer, when the unanswered probe was sent (0:
-  // none is out), which page the probes belong to, and when the page was brought back.
+  // none is out), and when the page was brought back.
   guint probe_timer = 0;
   gint64 probe_sent_at = 0;
-  guint probe_generation = 0;
   std::vector<gint64> recoveries;
 };
 
@@ -397,11 +396,9 @@ void on_probe_answered(GObject* view, GAsyncResult* result, gpointer data) {
     g_object_unref(value);
   }
   g_clear_error(&error);
-  // An answer for a page that has since been replaced says nothing about the new one.
-  if (GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(result), "tolami-probe")) ==
-      shell.probe_generation) {
-    shell.probe_sent_at = 0;
-  }
+  // Also the failed answer of a page that was replaced: the next tick then asks the new page,
+  // so a hang of the new one is seen at most one tick later.
+  shell.probe_sent_at = 0;
 }
 
 gboolean on_probe_tick(gpointer data) {
@@ -424,7 +421,6 @@ void on_main_page_terminated(WebKitWebView* view, WebKitWebProcessTerminationRea
   auto& shell = *static_cast<WindowShell*>(data);
   if (view != shell.main_view) return;
   shell.probe_sent_at = 0;
-  ++shell.probe_generation;
   const gint64 now = g_get_monotonic_time();
   std::erase_if(shell.recoveries, [now](gint64 at) { return now - at > kRecoveryWindow; });
   if (shell.recoveries.size() >= kMaxRecoveries) return;

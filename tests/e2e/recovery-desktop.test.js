@@ -102,8 +102,9 @@ async function waitForEditor(session, check, what, timeout = 45000) {
 function reportAfterRecovery(folderPath) {
   return `(() => {
     if (!location.search.includes('recovered')) return;
+    const loadedAt = Date.now();
     const report = () => {
-      const state = (${pageState.toString()})();
+      const state = { ...(${pageState.toString()})(), loadedAt, reportedAt: Date.now() };
       window.__TOLAMI_HOST__
         .invoke('write_project_file', {
           folderPath: ${JSON.stringify(folderPath)},
@@ -215,6 +216,13 @@ describe('recovery in the desktop window', () => {
       assert.equal(state.saveButton, '저장*');
       assert.equal(state.previewOn, true, 'the preview stays on');
       assert.equal(readFileSync(join(project, 'index.html'), 'utf8'), '<p>hi</p>');
+      // The page brought back stays: the watchdog's probes reach it, so it is not ended again.
+      const later = await waitForReport(
+        project,
+        (report) => report.reportedAt > state.reportedAt + 9000,
+        'reports from the page brought back, 9 s on',
+      );
+      assert.equal(later.loadedAt, state.loadedAt, 'the page brought back was not replaced again');
     } finally {
       await app.quit();
     }
