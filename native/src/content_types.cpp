@@ -64,14 +64,6 @@ std::string_view look_up(std::string_view extension, Use use) {
   return kUnknown;
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
-
 }  // namespace
 
 std::string_view preview_file_type(std::string_view path) {

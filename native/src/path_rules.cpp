@@ -30,14 +30,6 @@ constexpr std::array<std::string_view, 21> kAllowedExtensions = {
     "gif",  "svg", "webp", "ico", "mp3", "wav",  "mp4", "webm", "woff", "woff2",
 };
 
-std::string ascii_lower(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
-
 enum class ComponentKind { kRoot, kCurrent, kParent, kName };
 
 struct Component {
@@ -74,6 +66,14 @@ std::vector<Component> split_components(std::string_view path) {
 }
 
 }  // namespace
+
+std::string ascii_lower(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lowered;
+}
 
 bool is_blocked_name(std::string_view name) {
   if (name.empty()) return false;

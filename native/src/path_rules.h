@@ -16,6 +16,9 @@ bool is_blocked_name(std::string_view name);
 // "." component, "..", and the root are not tested.
 bool is_blocked_project_path(std::string_view path);
 
+// The text with A-Z lower-cased and every other byte as it is.
+std::string ascii_lower(std::string_view text);
+
 // Lower-cased extension of the last component ("" when there is none; ".htaccess" has none,
 // nor has an extension that is not valid UTF-8).
 std::string extension(std::string_view path);

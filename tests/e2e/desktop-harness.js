@@ -65,6 +65,8 @@
 //   answerConfirms(session, answer)  replaces the page's confirm with one that answers
 //                                 `answer` and records each question in window.__confirms
 //                                 (kept across calls); confirmsAsked(session) -> that list.
+//   writeSessionBusConfig(folder) writes the private session bus's configuration (no services)
+//                                 into folder -> its path.
 //   findWindows(title)            ids of the visible X windows with exactly this title.
 //   requestWindowClose(windowId)  asks the window to close the way a window manager's close
 //                                 button does (WM_DELETE_WINDOW); Xvfb has no window manager.
@@ -125,9 +127,16 @@ const busConfig = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Con
 </busconfig>
 `;
 
-function startSessionBus(folder) {
+// Writes that bus's configuration into `folder` -> its path (for dbus-daemon or
+// dbus-run-session --config-file).
+export function writeSessionBusConfig(folder) {
   const config = join(folder, 'session-bus.conf');
   writeFileSync(config, busConfig);
+  return config;
+}
+
+function startSessionBus(folder) {
+  const config = writeSessionBusConfig(folder);
   return new Promise((resolveBus, reject) => {
     const bus = spawn('dbus-daemon', [`--config-file=${config}`, '--nofork', '--nopidfile', '--print-address=1'], {
       stdio: ['ignore', 'pipe', 'ignore'],

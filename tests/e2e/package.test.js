@@ -5,12 +5,12 @@
 
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { appTitle, findWindows, requestWindowClose } from './desktop-harness.js';
+import { appTitle, findWindows, requestWindowClose, writeSessionBusConfig } from './desktop-harness.js';
 
 const repoRoot = resolve(fileURLToPath(new URL('.', import.meta.url)), '../..');
 const appId = 'kr.tolami.school.launcher';
@@ -111,29 +111,13 @@ test('desktop-file-validate, appstreamcli and lintian find no errors', (t) => {
   }
 });
 
-// No services on this bus: GtkApplication's single-instance check sees only this launch, and
-// no accessibility bus is started.
-const busConfig = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=${tmpdir()}</listen>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-`;
-
 function windowProperty(windowId, name) {
   return run('xprop', ['-id', windowId, name]).stdout;
 }
 
 test('the packaged executable opens its window, with the icon and the class its menu entry names, and ends when it is closed', async () => {
   const home = mkdtempSync(join(tmpdir(), 'tolami-deb-home-'));
-  const busFile = join(home, 'session-bus.conf');
-  writeFileSync(busFile, busConfig);
+  const busFile = writeSessionBusConfig(home);
   const env = {
     ...process.env,
     HOME: home,

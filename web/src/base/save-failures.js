@@ -3,8 +3,9 @@
 // the browser a DOMException from the directory handles. Pure.
 import { messages } from './messages.js';
 
-// The host's own answer for a project folder that is not there (its messages::kFolderNotFound).
-const FOLDER_GONE = '프로젝트 폴더를 찾을 수 없습니다.';
+// The host answers a project folder that is not there (its messages::kFolderNotFound) with the
+// very text the page shows for that reason.
+const FOLDER_GONE = messages.saveFailureReasons.folderGone;
 
 // errno -> reason (Linux numbers, as the host reports them).
 const reasonByErrno = new Map([

@@ -43,7 +43,6 @@ export function bindEditor({ save }) {
 
 let codeEditor = null;
 const editorModels = new Map();
-let activeModel = null;
 let editorLoading = null;
 // Set while showInEditor puts the folder's text into an existing model: that is not an edit.
 let replacingModelText = false;
@@ -143,7 +142,6 @@ function showInEditor(path, text, onChange) {
       if (onChange && !replacingModelText) onChange(changedModel.getValue());
     });
   }
-  activeModel = model;
   codeEditor.setModel(model);
   codeEditor.focus();
 }
@@ -153,7 +151,6 @@ export function disposeEditorModels() {
   codeEditor?.setModel(null);
   for (const model of editorModels.values()) model.dispose();
   editorModels.clear();
-  activeModel = null;
 }
 
 export function setEditorReadOnly(flag) {

@@ -13,9 +13,6 @@ const MIN_COLUMN_WIDTH = 460;
 const COLUMN_PADDING = 48;
 // The frame shell's left and right border.
 const FRAME_BORDERS = 2;
-// The stylesheet's breakpoint below which the right column is capped; above it the column
-// follows the chosen width (after its animation), so the frame is never scaled there.
-const narrowWindow = window.matchMedia('(max-width: 1180px)');
 
 const presets = {
   mobile: { width: 360, height: 640 },
@@ -142,7 +139,10 @@ function fitPreviewFrame() {
   const room =
     section.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - FRAME_BORDERS;
   const frameWidth = Number(dom.previewWidthRange.value) - FRAME_BORDERS;
-  const scale = narrowWindow.matches && room > 0 && room < frameWidth ? room / frameWidth : 1;
+  // Only below the stylesheet's breakpoint, where the column is capped; above it the column
+  // follows the chosen width (after its animation), so the frame is never scaled there.
+  const mayScale = style.getPropertyValue('--preview-may-scale').trim() === '1';
+  const scale = mayScale && room > 0 && room < frameWidth ? room / frameWidth : 1;
   section.style.setProperty('--preview-scale', String(scale));
 }
 

@@ -50,34 +50,42 @@ function warnDatabaseUnavailable(error) {
   console.warn('IndexedDB를 열지 못했습니다. 최근 항목 기능이 작동하지 않습니다.', error ?? '');
 }
 
-// Issues the write and returns at once: callers never wait for the transaction, and a list
-// read issued afterwards is ordered after it by the database itself.
-export function rememberProject(name, handle) {
+// Issues a write and returns at once: callers never wait for the transaction, and a read
+// issued afterwards is ordered after it by the database itself. A failed write costs only
+// what it would have kept (a card, a draft of text still in memory).
+function issueWrite(storeName, write) {
   if (!projectDatabase) return;
   try {
-    const transaction = projectDatabase.transaction(projectStore, 'readwrite');
-    transaction.objectStore(projectStore).put({ id: name, name, handle, updatedAt: Date.now() });
+    const transaction = projectDatabase.transaction(storeName, 'readwrite');
+    write(transaction.objectStore(storeName));
     transaction.onerror = (event) => event.preventDefault();
   } catch {
-    // A failed remember only costs the pupil a card.
+    // nothing kept; the caller goes on
   }
 }
 
-export function listRecentProjects() {
-  if (!projectDatabase) return Promise.resolve([]);
+// Resolves to what the request made by `ask(store)` reads, or to `fallback` when the database
+// is missing or the read fails.
+function readFromStore(storeName, ask, fallback) {
+  if (!projectDatabase) return Promise.resolve(fallback);
   return new Promise((resolve) => {
     try {
-      const request = projectDatabase
-        .transaction(projectStore, 'readonly')
-        .objectStore(projectStore)
-        .getAll();
-      request.onsuccess = () =>
-        resolve([...request.result].sort((a, b) => b.updatedAt - a.updatedAt));
-      request.onerror = () => resolve([]);
+      const request = ask(projectDatabase.transaction(storeName, 'readonly').objectStore(storeName));
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => resolve(fallback);
     } catch {
-      resolve([]);
+      resolve(fallback);
     }
   });
+}
+
+export function rememberProject(name, handle) {
+  issueWrite(projectStore, (store) => store.put({ id: name, name, handle, updatedAt: Date.now() }));
+}
+
+export async function listRecentProjects() {
+  const records = await readFromStore(projectStore, (store) => store.getAll(), []);
+  return [...records].sort((a, b) => b.updatedAt - a.updatedAt);
 }
 
 export function forgetProject(id) {
@@ -116,20 +124,8 @@ export function putBackup(record) {
   });
 }
 
-export function getBackup(projectKey, slot) {
-  if (!projectDatabase) return Promise.resolve(null);
-  return new Promise((resolve) => {
-    try {
-      const request = projectDatabase
-        .transaction(backupStore, 'readonly')
-        .objectStore(backupStore)
-        .get(backupId(projectKey, slot));
-      request.onsuccess = () => resolve(request.result ?? null);
-      request.onerror = () => resolve(null);
-    } catch {
-      resolve(null);
-    }
-  });
+export async function getBackup(projectKey, slot) {
+  return (await readFromStore(backupStore, (store) => store.get(backupId(projectKey, slot)), null)) ?? null;
 }
 
 // ---- drafts ----
@@ -138,45 +134,24 @@ function draftId(projectKey, path) {
   return `${projectKey}:draft:${path}`;
 }
 
-// Issues the write and returns at once, like rememberProject: a draft is kept on a best-effort
-// basis, and the pupil's text stays in memory whatever happens to it.
+// A draft is kept on a best-effort basis: the pupil's text stays in memory whatever happens
+// to it, and a draft left behind is dropped when the project opens and it equals the file.
 export function putDraft(projectKey, path, text) {
-  if (!projectDatabase) return;
-  try {
-    const transaction = projectDatabase.transaction(draftStore, 'readwrite');
-    const record = { id: draftId(projectKey, path), projectKey, path, text, savedAt: Date.now() };
-    transaction.objectStore(draftStore).put(record);
-    transaction.onerror = (event) => event.preventDefault();
-  } catch {
-    // The text is still in memory and marked unsaved.
-  }
+  const record = { id: draftId(projectKey, path), projectKey, path, text, savedAt: Date.now() };
+  issueWrite(draftStore, (store) => store.put(record));
 }
 
 export function deleteDraft(projectKey, path) {
-  if (!projectDatabase) return;
-  try {
-    const transaction = projectDatabase.transaction(draftStore, 'readwrite');
-    transaction.objectStore(draftStore).delete(draftId(projectKey, path));
-    transaction.onerror = (event) => event.preventDefault();
-  } catch {
-    // A draft left behind is dropped when the project opens and it equals the file.
-  }
+  issueWrite(draftStore, (store) => store.delete(draftId(projectKey, path)));
 }
 
 // [{ path, text }] of the project's drafts.
-export function listDrafts(projectKey) {
-  if (!projectDatabase) return Promise.resolve([]);
-  return new Promise((resolve) => {
-    try {
-      const prefix = draftId(projectKey, '');
-      const request = projectDatabase
-        .transaction(draftStore, 'readonly')
-        .objectStore(draftStore)
-        .getAll(IDBKeyRange.bound(prefix, `${prefix}\uffff`));
-      request.onsuccess = () => resolve(request.result.map(({ path, text }) => ({ path, text })));
-      request.onerror = () => resolve([]);
-    } catch {
-      resolve([]);
-    }
-  });
+export async function listDrafts(projectKey) {
+  const prefix = draftId(projectKey, '');
+  const drafts = await readFromStore(
+    draftStore,
+    (store) => store.getAll(IDBKeyRange.bound(prefix, `${prefix}\uffff`)),
+    [],
+  );
+  return drafts.map(({ path, text }) => ({ path, text }));
 }
