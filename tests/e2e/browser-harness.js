@@ -23,6 +23,8 @@
 //   withPage([options,] fn)       openPage(options), then fn(session); the page (and its
 //                                 server and browser or context) is closed afterwards, also
 //                                 when fn throws.
+//   answerDialogs(page, dialogs)  records and answers a page's dialogs as openPage's pages do
+//                                 (for a second tab of the same context).
 //   closeSharedBrowser()          ends the Chromium process of shared pages.
 //   fillOpfsFolder(page, name, files)
 //                                 creates (or empties) the folder `name` at the top of the
@@ -170,14 +172,7 @@ export async function openPage({
   const page = browser.context.pages()[0] ?? (await browser.context.newPage());
   const logs = collectConsole(page);
   const dialogs = [];
-  page.answerDialog = () => true;
-  page.on('dialog', async (dialog) => {
-    dialogs.push({ type: dialog.type(), message: dialog.message() });
-    const answer = page.answerDialog(dialog);
-    if (dialog.type() === 'beforeunload' || answer === true) await dialog.accept();
-    else if (typeof answer === 'string') await dialog.accept(answer);
-    else await dialog.dismiss();
-  });
+  answerDialogs(page, dialogs);
   await page.goto(server.url + path);
   if (waitReady) await page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
   return {
@@ -201,6 +196,19 @@ export async function withPage(options, fn) {
   } finally {
     await session.close();
   }
+}
+
+// Records every dialog of `page` in `dialogs` and answers it through page.answerDialog
+// (accepting everything until a test sets its own), as openPage's pages do.
+export function answerDialogs(page, dialogs) {
+  page.answerDialog = () => true;
+  page.on('dialog', async (dialog) => {
+    dialogs.push({ type: dialog.type(), message: dialog.message() });
+    const answer = page.answerDialog(dialog);
+    if (dialog.type() === 'beforeunload' || answer === true) await dialog.accept();
+    else if (typeof answer === 'string') await dialog.accept(answer);
+    else await dialog.dismiss();
+  });
 }
 
 function encodeFiles(files) {

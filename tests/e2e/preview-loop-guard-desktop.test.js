@@ -4,12 +4,13 @@
 // answering, a loop that awaits a timer runs on, alert from the frame shows its text, and the
 // fix is saved to disk as the pupil wrote it.
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchApp, pageEval, waitForPageSignal } from './desktop-harness.js';
+import { launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
+import { writeProject } from './launcher-steps.js';
 
 const STOPPED = '반복문이 1초 넘게 끝나지 않아 멈췄습니다. 끝나는 조건을 확인해 보세요.';
 
@@ -81,16 +82,9 @@ describe('loop guard in the desktop window', () => {
   before(async () => {
     scratch = mkdtempSync(join(tmpdir(), 'tolami-loop-guard-'));
     project = join(scratch, 'loops');
-    mkdirSync(project);
-    writeFileSync(join(project, 'index.html'), INDEX);
-    writeFileSync(join(project, 'game.js'), GAME);
-    writeFileSync(join(project, 'wait.js'), WAIT);
+    writeProject(project, { 'index.html': INDEX, 'game.js': GAME, 'wait.js': WAIT });
     app = await launchApp({ folderToPick: project });
-    await waitForPageSignal(app.session, () => document.documentElement.dataset.pageReady === 'true');
-    await pageEval(app.session, () => {
-      document.getElementById('btn-open-folder').click();
-      document.getElementById('modal-confirm').click();
-    });
+    await openFolderThroughModal(app.session);
     await waitForEntry(app.session, /^📢 later script$/, 30000);
   });
 

@@ -5,13 +5,13 @@
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
+  answerDialogs,
   closeSharedBrowser,
-  fillOpfsFolder,
+  openFolderThroughModal,
   openPage,
   pageDatabase,
   readOpfsFile,
   readStoredRecord,
-  usePickerFolder,
 } from './browser-harness.js';
 import {
   badge,
@@ -62,13 +62,7 @@ async function reopenTab(session) {
   await session.page.close({ runBeforeUnload: false });
   const page = await session.context.newPage();
   session.dialogs.length = 0;
-  page.answerDialog = () => true;
-  page.on('dialog', async (dialog) => {
-    session.dialogs.push({ type: dialog.type(), message: dialog.message() });
-    const answer = page.answerDialog(dialog);
-    if (answer === true) await dialog.accept();
-    else await dialog.dismiss();
-  });
+  answerDialogs(page, session.dialogs);
   await page.goto(`${session.url}/index.html`);
   await page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
   session.page = page;
@@ -76,9 +70,7 @@ async function reopenTab(session) {
 }
 
 async function openFolderAgain(page, name) {
-  await usePickerFolder(page, name);
-  await page.click('#btn-open-folder');
-  await page.click('#modal-confirm');
+  await openFolderThroughModal(page, name);
   await page.waitForSelector('#workspace-view:not(.hidden)');
   await waitForEditorFile(page, 'index.html');
 }
@@ -195,13 +187,10 @@ test('a preview that froze the tab starts switched off, with the reason, in the 
   try {
     // Recursion without a loop statement: nothing the loop guard sees. The tab freezes once
     // the preview runs, so nothing waits on the page after the folder is chosen.
-    await fillOpfsFolder(session.page, 'frozen', {
+    await openFolderThroughModal(session.page, 'frozen', {
       'index.html': '<!doctype html><html><head></head><body><script src="hang.js"></script></body></html>',
       'hang.js': 'function count(n) { return n < 2 ? n : count(n - 1) + count(n - 2); }\ncount(80);\n',
     });
-    await usePickerFolder(session.page, 'frozen');
-    await session.page.click('#btn-open-folder');
-    await session.page.click('#modal-confirm');
     await new Promise((resolve) => setTimeout(resolve, 3000));
     const page = await reopenTab(session);
     assert.equal(await page.isChecked('#server-toggle'), false, 'the preview starts switched off');
