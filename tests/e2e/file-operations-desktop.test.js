@@ -268,18 +268,26 @@ describe('editor and file operations in the window', () => {
     assert.equal(await noDialogFor(session, 200), null);
     assert.ok(existsSync(join(project, 'index.html')));
 
+    // team.html came from outside after the last load: a file operation reads in only the
+    // paths it touches, so it is never listed, and deleting never touches it.
     for (;;) {
+      const listed = await pageEval(session, () => document.querySelectorAll('#file-list .file-item').length);
+      if (listed === 0) break;
       const left = readdirSync(project).filter((name) => name !== 'img');
-      if (left.length === 0) break;
+      const current = await pageEval(session, () => document.getElementById('active-tab-name').textContent);
       await click(session, '#btn-delete-file');
       assert.match(await answerDialog(session, true), /^".+" 파일을 삭제할까요\?\n\n삭제하면 되돌리기 어렵습니다\./);
       await waitForPageSignal(
         session,
         (count) => document.querySelectorAll('#file-list .file-item').length === count,
-        { args: [left.length - 1] },
+        { args: [listed - 1] },
       );
-      assert.equal(readdirSync(project).filter((name) => name !== 'img').length, left.length - 1);
+      assert.deepEqual(
+        readdirSync(project).filter((name) => name !== 'img').sort(),
+        left.filter((name) => name !== current).sort(),
+      );
     }
+    assert.deepEqual(readdirSync(project).filter((name) => name !== 'img'), ['team.html']);
     await waitForEditorFile(session, '파일 없음');
     await waitForPageSignal(session, () => Boolean(document.getElementById('btn-empty-create-starter')));
   });
