@@ -478,11 +478,23 @@ const nestedProject = {
   'js/util.js': 'export const one = 1;',
   '노트.txt': '한글 메모',
   'img/icons/logo.png': bytesOf([0x89, 0x50, 0x4e, 0x47, 0x01, 0x02]),
+  // Not UTF-8 (a byte-order mark, then bytes a text decoding replaces): held as text, these
+  // bytes do not come back.
+  'raw.txt': bytesOf([0xef, 0xbb, 0xbf, 0x61, 0xff, 0xfe, 0x80]),
+  'beep.mp3': bytesOf([0xff, 0xfb, 0x10, 0x80]),
   // never loaded
   '.env': 'SECRET=1',
   'node_modules/lib/index.js': 'module.exports = 1;',
   'notes.doc': 'not a web file',
 };
+
+async function renameByName(page, from, to) {
+  await openListedFile(page, from);
+  await waitFor(async () => (await page.textContent('#active-tab-name')) === from, from);
+  answerWith(page, to);
+  await page.click('#btn-rename-file');
+  await waitFor(async () => (await page.textContent('#active-tab-name')) === to, to);
+}
 
 test('after each file operation the map equals a fresh load, and only the touched files are read', async () => {
   const folder = 'map-after-operations';
@@ -540,6 +552,18 @@ test('after each file operation the map equals a fresh load, and only the touche
         await waitFor(async () => (await page.textContent('#active-tab-name')) === 'tune.mp3', 'tune');
       },
       check: (paths, map) => assert.equal(map.get('tune.mp3'), nestedProject['song.mp3'].toString('hex')),
+    },
+    {
+      name: 'rename a text file to an image name',
+      reads: ['raw.png', 'raw.txt'],
+      run: ({ page }) => renameByName(page, 'raw.txt', 'raw.png'),
+      check: (paths, map) => assert.equal(map.get('raw.png'), nestedProject['raw.txt'].toString('hex')),
+    },
+    {
+      name: 'rename a sound file to a text name',
+      reads: ['beep.mp3', 'beep.txt'],
+      run: ({ page }) => renameByName(page, 'beep.mp3', 'beep.txt'),
+      check: (paths, map) => assert.notEqual(map.get('beep.txt'), nestedProject['beep.mp3'].toString('hex')),
     },
     {
       name: 'rename a file with unsaved edits',

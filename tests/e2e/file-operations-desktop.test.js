@@ -365,6 +365,10 @@ describe('the map after file operations in the window', () => {
     '\uFB00.txt': 'ligature',
     '노트.txt': '한글 메모',
     'img/icons/logo.png': Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x01, 0x02]),
+    // Not UTF-8 (a byte-order mark, then bytes a text decoding replaces): held as text,
+    // these bytes do not come back.
+    'raw.txt': Buffer.from([0xef, 0xbb, 0xbf, 0x61, 0xff, 0xfe, 0x80]),
+    'beep.mp3': Buffer.from([0xff, 0xfb, 0x10, 0x80]),
     '.env': 'SECRET=1',
     'node_modules/lib/index.js': 'module.exports = 1;',
   };
@@ -418,7 +422,7 @@ describe('the map after file operations in the window', () => {
     );
   }
 
-  test('after each operation the map equals a fresh load, and no operation lists the folder', async () => {
+  test('after each operation the map equals a fresh load, and only a change of kind lists the folder', async () => {
     const { session } = app;
     // commands: the host commands the operation invokes.
     const operations = [
@@ -441,6 +445,17 @@ describe('the map after file operations in the window', () => {
         name: 'rename a sound file (a Blob)',
         commands: ['rename_project_file'],
         run: () => renameCurrent(session, 'song.mp3', 'tune.mp3'),
+      },
+      {
+        // A text turning into an image needs the bytes again: the only operation that lists.
+        name: 'rename a text file to an image name',
+        commands: ['rename_project_file', 'list_project_files'],
+        run: () => renameCurrent(session, 'raw.txt', 'raw.png'),
+      },
+      {
+        name: 'rename a sound file to a text name',
+        commands: ['rename_project_file', 'list_project_files'],
+        run: () => renameCurrent(session, 'beep.mp3', 'beep.txt'),
       },
       {
         name: 'rename a file with unsaved edits',
@@ -482,10 +497,10 @@ describe('the map after file operations in the window', () => {
       assert.deepEqual(commands, operation.commands, `${operation.name}: host commands`);
     }
     const paths = (await mapThroughZip(session, saveFolder, 'project')).map(([path]) => path);
-    for (const path of ['b.html', '\u{1F600}.txt', 'intro.html', 'tune.mp3', 'main.css']) {
+    for (const path of ['b.html', '\u{1F600}.txt', 'intro.html', 'tune.mp3', 'main.css', 'raw.png', 'beep.txt']) {
       assert.ok(paths.includes(path), `${path} in ${paths.join(' ')}`);
     }
-    for (const path of ['about.html', 'song.mp3', 'style.css', 'js/game/main.js', 'index.html']) {
+    for (const path of ['about.html', 'song.mp3', 'style.css', 'js/game/main.js', 'index.html', 'raw.txt', 'beep.mp3']) {
       assert.ok(!paths.includes(path), `${path} gone from ${paths.join(' ')}`);
     }
   });

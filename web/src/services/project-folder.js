@@ -213,12 +213,34 @@ export async function noteCreatedFile(path, text) {
 export async function noteRenamedFile(oldPath, newPath) {
   const content = state.projectFiles.get(oldPath);
   state.projectFiles.delete(oldPath);
-  // A browser File reads the entry it came from, which is gone: the new entry is read
-  // instead when the order is settled (it is new to the map).
-  const stale = !isNativeRoad() && typeof content !== 'string';
-  if (content !== undefined && !stale) state.projectFiles.set(newPath, content);
+  const sameKind = contentKind(oldPath) === contentKind(newPath);
+  if (isNativeRoad()) {
+    // A text becoming an image (or the other way) needs the file's bytes again, which only
+    // the host's listing brings.
+    if (!sameKind || content === undefined) {
+      await loadProjectFiles();
+      return;
+    }
+    state.projectFiles.set(newPath, typeof content === 'string' ? content : retyped(content, newPath));
+  } else if (sameKind && typeof content === 'string') {
+    state.projectFiles.set(newPath, content);
+  }
+  // On the browser road anything else is read from the new entry when the order is settled
+  // (it is new to the map): a browser File reads the entry it came from, which is gone.
   await settleMapOrder();
   announce('files-loaded');
+}
+
+// How a load holds a path's content: an image Blob, a sound or video Blob, or a text.
+function contentKind(path) {
+  if (isImageFile(path)) return 'image';
+  return isMediaFile(path) ? 'media' : 'text';
+}
+
+// The same bytes under the type a load gives the path.
+function retyped(blob, path) {
+  const type = isImageFile(path) ? imageMimeType(path) : mediaMimeType(path);
+  return blob.type === type ? blob : new Blob([blob], { type });
 }
 
 // A file that is gone from the folder. The others keep their order.
