@@ -624,3 +624,29 @@ test('after each file operation the map equals a fresh load, and only the touche
     }
   });
 });
+
+test('an edit typed while a file operation lists the folder is kept', async () => {
+  await withProject('typing', { 'index.html': 'home', 'a.css': 'x' }, async (session) => {
+    const { page } = session;
+    await page.click('#btn-toggle-edit');
+    // The folder's listing waits at its end until the test lets it finish.
+    await page.evaluate(() => {
+      const realEntries = FileSystemDirectoryHandle.prototype.entries;
+      window.listingHeld = new Promise((resolve) => (window.releaseListing = resolve));
+      FileSystemDirectoryHandle.prototype.entries = async function* entries() {
+        yield* realEntries.call(this);
+        window.listingAtEnd = true;
+        await window.listingHeld;
+      };
+    });
+    await page.click('#btn-add-style-file');
+    await page.waitForFunction(() => window.listingAtEnd === true);
+    await typeAtEnd(page, ' edited');
+    await page.evaluate(() => window.releaseListing());
+    await waitForEditorFile(page, 'style.css');
+    const map = new Map(await mapThroughZip(page));
+    assert.equal(Buffer.from(map.get('index.html'), 'hex').toString(), 'home edited');
+    assert.equal(map.get('style.css'), '');
+    assert.equal(await page.textContent('#btn-save-file'), '저장*');
+  });
+});

@@ -265,6 +265,8 @@ export async function noteFileFromOutside(path) {
 // bytes. A browser folder lists its entries in an order of its own, so the top of the folder
 // is listed again (names only) and the map's paths are put in that order; a top-level entry
 // the map does not know yet (the operation's own file, or one added from outside) is read.
+// The new map is built at the end in one go, from the contents the map holds by then, so
+// that an edit made while the folder was listed is kept.
 async function settleMapOrder() {
   if (isNativeRoad()) {
     state.projectFiles = new Map(
@@ -272,31 +274,47 @@ async function settleMapOrder() {
     );
     return;
   }
-  const kept = unsavedTexts();
-  const known = state.projectFiles;
-  const below = new Map();
-  for (const [path, content] of known) {
-    const slash = path.indexOf('/');
-    if (slash < 0) continue;
-    const top = path.slice(0, slash);
-    if (!below.has(top)) below.set(top, []);
-    below.get(top).push([path, content]);
-  }
-  const files = new Map();
+  const order = [];
+  const read = new Map();
   for await (const [name, entry] of state.folderHandle.entries()) {
     if (entry.kind === 'directory') {
       if (isBlockedName(name)) continue;
-      if (below.has(name)) {
-        for (const [path, content] of below.get(name)) files.set(path, content);
-      } else {
-        await readBrowserFolder(entry, files, () => {}, name);
-      }
+      const folder = `${name}/`;
+      order.push(folder);
+      const known = [...state.projectFiles.keys()].some((path) => path.startsWith(folder));
+      if (!known) await readBrowserFolder(entry, read, () => {}, name);
     } else if (!isBlockedPath(name) && isAllowedFile(name)) {
-      files.set(name, known.has(name) ? known.get(name) : await readFileHandle(entry));
+      order.push(name);
+      if (!state.projectFiles.has(name)) read.set(name, await readFileHandle(entry));
     }
   }
-  state.projectFiles = files;
-  restoreUnsavedTexts(kept);
+  state.projectFiles = inFolderOrder(order, state.projectFiles, read);
+}
+
+// The map's entries (or, for a path it lacks, what was read) in the order of the folder's
+// top-level names, where a name ending in "/" stands for everything below that folder, in
+// the order the map (or the read) holds it. Unsaved texts whose files are gone stay at the
+// end, as a load keeps them.
+function inFolderOrder(order, files, read) {
+  const below = (source, folder) => [...source].filter(([path]) => path.startsWith(folder));
+  const ordered = new Map();
+  for (const name of order) {
+    if (name.endsWith('/')) {
+      const known = below(files, name);
+      for (const [path, content] of known.length > 0 ? known : below(read, name)) {
+        ordered.set(path, content);
+      }
+    } else if (files.has(name)) {
+      ordered.set(name, files.get(name));
+    } else if (read.has(name)) {
+      ordered.set(name, read.get(name));
+    }
+  }
+  for (const path of state.unsavedFiles) {
+    const text = files.get(path);
+    if (typeof text === 'string' && !ordered.has(path)) ordered.set(path, text);
+  }
+  return ordered;
 }
 
 // ---- writing ----
