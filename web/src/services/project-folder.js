@@ -199,8 +199,11 @@ export async function fileExistsInFolder(name) {
 // ---- the map after a file operation ----
 //
 // A file operation changes the map at the paths it touched only, and leaves it as a fresh
-// load would: the same paths, in the same order, with the same contents. No other file is
-// read. Each ends by redrawing the file list ("files-loaded").
+// load would: the same paths, in the same order, with the same contents. A file is read only
+// when its content is not at hand; on the desktop road, where the host hands out bytes only
+// in its listing, that means a whole listing, for two rare cases: a rename that changes how
+// a file is held, and a file found in the folder from outside. Each ends by redrawing the
+// file list ("files-loaded").
 
 // A file the page has just written with `text`.
 export async function noteCreatedFile(path, text) {
@@ -251,8 +254,8 @@ export function noteDeletedFile(path) {
 
 // A top-level file that turned out to be in the folder without being in the map.
 export async function noteFileFromOutside(path) {
-  // The host answers for whole listings only; a name it matched regardless of letter case
-  // comes back spelled as the folder has it.
+  // The listing also spells the name as the folder has it, where the folder matched it
+  // regardless of letter case.
   if (isNativeRoad()) {
     await loadProjectFiles();
     return;
