@@ -77,7 +77,7 @@ using Handler = CommandOutcome (*)(Arguments&, ServerStore&);
 
 // Each handler reads its arguments in the table's order and returns early on the first bad
 // one, before the operation runs.
-constexpr std::array<std::pair<std::string_view, Handler>, 7> kCommands = {{
+constexpr std::array<std::pair<std::string_view, Handler>, 8> kCommands = {{
     {"start_project_server",
      [](Arguments& args, ServerStore& store) {
        std::string folder_path = args.text("folderPath");
@@ -118,6 +118,15 @@ constexpr std::array<std::pair<std::string_view, Handler>, 7> kCommands = {{
        std::string file_path = args.text("filePath");
        if (auto refusal = args.refusal()) return rejected(std::move(*refusal));
        return finish(delete_project_file(folder_path, file_path));
+     }},
+    {"project_file_exists",
+     [](Arguments& args, ServerStore&) {
+       std::string folder_path = args.text("folderPath");
+       std::string file_path = args.text("filePath");
+       if (auto refusal = args.refusal()) return rejected(std::move(*refusal));
+       auto exists = project_file_exists(folder_path, file_path);
+       if (!exists) return rejected(std::move(exists.error()));
+       return resolved(*exists ? "true" : "false");
      }},
     {"open_project_url",
      [](Arguments& args, ServerStore&) {

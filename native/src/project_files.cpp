@@ -409,4 +409,11 @@ Status delete_project_file(const std::string& folder_path, const std::string& fi
   return {};
 }
 
+std::expected<bool, std::string> project_file_exists(const std::string& folder_path,
+                                                     const std::string& file_path) {
+  auto target = safe_project_path(folder_path, file_path);
+  if (!target) return std::unexpected(std::move(target.error()));
+  return is_regular_file(*target);
+}
+
 }  // namespace tolami

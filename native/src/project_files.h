@@ -40,4 +40,10 @@ Status rename_project_file(const std::string& folder_path, const std::string& ol
                            const std::string& new_file_path);
 Status delete_project_file(const std::string& folder_path, const std::string& file_path);
 
+// Whether a file (followed through links; a folder is none) is at `file_path`, asked
+// without reading anything. The path must pass the rules the file changes check, so the
+// answer is about a name the page could create.
+std::expected<bool, std::string> project_file_exists(const std::string& folder_path,
+                                                     const std::string& file_path);
+
 }  // namespace tolami

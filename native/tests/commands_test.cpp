@@ -119,6 +119,12 @@ TEST_F(Commands, ArgumentErrorsNameTheFirstBadKeyAndRunNothing) {
       {"delete_project_file",
        {{"folderPath", f}, {"filePath", nullptr}},
        "invalid args `filePath` for command `delete_project_file`: expected a string, got null"},
+      {"project_file_exists",
+       {{"folderPath", f}},
+       "invalid args `filePath` for command `project_file_exists`: missing key"},
+      {"project_file_exists",
+       {{"folderPath", f}, {"filePath", 1}},
+       "invalid args `filePath` for command `project_file_exists`: expected a string, got number"},
       {"start_project_server", Json::object(),
        "invalid args `folderPath` for command `start_project_server`: missing key"},
       {"open_project_url",
@@ -192,6 +198,10 @@ TEST_F(Commands, PathsWithANulByteAreRefusedAndTouchNothing) {
       {"delete_project_file", R"({"folderPath":")" + f + R"(\u0000","filePath":"index.html"})",
        kFolder},
       {"list_project_files", R"({"folderPath":")" + f + R"(\u0000/../sibling"})", kFolder},
+      {"project_file_exists", R"({"folderPath":")" + f + R"(","filePath":"index.html\u0000.css"})",
+       kFile},
+      {"project_file_exists", R"({"folderPath":")" + f + R"(\u0000","filePath":"index.html"})",
+       kFolder},
       {"start_project_server", R"({"folderPath":")" + f + R"(\u0000"})", kFolder},
       {"open_project_url", R"({"url":"http://localhost:1/\u0000"})", kUrl},
   };
@@ -249,6 +259,56 @@ TEST_F(Commands, OperationErrorsPassUnchanged) {
             "rejected: 수업용 웹 파일만 만들거나 저장할 수 있습니다.");
 }
 
+// The page asks about one name before it creates a file, so that a file put into the
+// folder from outside is never emptied; the answer must not need a listing of everything.
+TEST_F(Commands, ProjectFileExistsAnswersForOneName) {
+  const fs::path project = folder_ / "project";
+  fs::create_directories(project / "css");
+  fs::create_directories(project / "page.html");
+  std::ofstream(project / "index.html") << "home";
+  std::ofstream(project / "css" / "a.css") << "a{}";
+  std::ofstream(folder_ / "outside.html") << "outside";
+  fs::create_symlink(project / "index.html", project / "linked.html");
+  fs::create_symlink(project / "gone.html", project / "dangling.html");
+  std::ofstream(project / "notes.doc") << "not a web file";
+
+  const std::string f = project.string();
+  const std::string kFile = "rejected: 수업용 웹 파일만 만들거나 저장할 수 있습니다.";
+  const std::string kOutside = "rejected: 프로젝트 폴더 밖의 파일은 사용할 수 없습니다.";
+  const std::string kFolder = "rejected: 프로젝트 폴더를 찾을 수 없습니다.";
+  const struct {
+    std::string folder;
+    const char* path;
+    std::string expected;
+  } cases[] = {
+      {f, "index.html", "resolved: true"},
+      {f, "css/a.css", "resolved: true"},
+      {f, "./index.html", "resolved: true"},
+      {f, "linked.html", "resolved: true"},
+      {f, "about.html", "resolved: false"},
+      {f, "css/b.css", "resolved: false"},
+      {f, "missing/a.css", "resolved: false"},
+      // A folder of that name is no file, nor is a link to nothing.
+      {f, "page.html", "resolved: false"},
+      {f, "dangling.html", "resolved: false"},
+      // The file rules of the other commands: the answer never reveals other names.
+      {f, "../outside.html", kOutside},
+      {f, "/etc/hostname.txt", kOutside},
+      {f, "notes.doc", kFile},
+      {f, ".env.json", kFile},
+      {f, "node_modules/a.js", kFile},
+      {f + "/missing", "index.html", kFolder},
+      {(folder_ / "outside.html").string(), "index.html", kFolder},
+  };
+  const auto before = snapshot(folder_);
+  for (const auto& c : cases) {
+    EXPECT_EQ(run("project_file_exists", {{"folderPath", c.folder}, {"filePath", c.path}}),
+              c.expected)
+        << c.folder << " " << c.path;
+  }
+  EXPECT_EQ(snapshot(folder_), before);
+}
+
 TEST(ServerResponseJson, KeysInOrderAndTextEscaped) {
   EXPECT_EQ(server_response_to_json({"http://localhost:5173/index.html", 5173, "내 \"숙제\""}),
             R"({"url":"http://localhost:5173/index.html","port":5173,"folderName":"내 \"숙제\""})");
@@ -280,6 +340,7 @@ TEST_F(Commands, WithGrantsOnlyChosenFoldersAreTouched) {
        {{"folderPath", o}, {"oldFilePath", "index.html"}, {"newFilePath", "b.html"}}},
       {"delete_project_file", {{"folderPath", o}, {"filePath", "index.html"}}},
       {"start_project_server", {{"folderPath", o}}},
+      {"project_file_exists", {{"folderPath", o}, {"filePath", "index.html"}}},
       // A path that names the same folder in other words is still not the chosen one.
       {"list_project_files", {{"folderPath", chosen.string() + "/../other"}}},
   };

@@ -104,6 +104,9 @@ describe('command bridge in the window', () => {
     outcome = await invokeInPage(app.session, 'delete_project_file', { folderPath: project, filePath: 'js/main.js' });
     assert.deepEqual(outcome, { ok: true, value: null });
     assert.equal(existsSync(join(project, 'js', 'main.js')), false);
+    const exists = (filePath) => invokeInPage(app.session, 'project_file_exists', { folderPath: project, filePath });
+    assert.deepEqual(await exists('js/main.js'), { ok: true, value: false });
+    assert.deepEqual(await exists('index.html'), { ok: true, value: true });
   });
 
   test('write_project_file accepts empty content', async () => {
@@ -159,6 +162,7 @@ describe('command bridge in the window', () => {
     ['rename_project_file', { folderPath: 'x' }, 'oldFilePath', 'newFilePath'],
     ['rename_project_file', { folderPath: 'x', oldFilePath: 'a.txt' }, 'newFilePath'],
     ['delete_project_file', { filePath: 'a.txt' }, 'folderPath'],
+    ['project_file_exists', { folderPath: 'x' }, 'filePath'],
     ['open_project_url', { url: ['http://localhost:1/'] }, 'url'],
   ];
   for (const [command, args, key, notKey] of invalidArgs) {
@@ -202,6 +206,7 @@ describe('command bridge in the window', () => {
       ['rename_project_file', { folderPath: other, oldFilePath: 'index.html', newFilePath: 'b.html' }],
       ['delete_project_file', { folderPath: other, filePath: 'index.html' }],
       ['start_project_server', { folderPath: other }],
+      ['project_file_exists', { folderPath: other, filePath: 'index.html' }],
     ];
     for (const [command, args] of calls) {
       assert.deepEqual(await invokeInPage(app.session, command, args), refused, command);

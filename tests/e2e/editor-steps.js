@@ -1,8 +1,10 @@
 // Steps shared by the editor and file-operation tests on the browser road: opening an
-// OPFS folder through the folder modal, reading the editor and the folder, typing, waiting
-// for dialogs.
+// OPFS folder through the folder modal, reading the editor, the folder and the project file
+// map, typing, waiting for dialogs.
 
+import { readFile } from 'node:fs/promises';
 import { openFolderThroughModal, readOpfsFile, withPage } from './browser-harness.js';
+import { readZip } from './zip-reader.js';
 
 // Opens `files` (path -> text or bytes) as OPFS folder `name` through the home card and
 // waits until the workspace shows `firstFile` in the editor (or, for none, the list).
@@ -136,4 +138,15 @@ export async function writeBehindPage(page, folder, name, text) {
     },
     { folder, name, text },
   );
+}
+
+// The project file map as the ZIP export writes it: [path, hex of the bytes] in the map's
+// order (the export adds every entry of the map in order, texts and Blobs alike).
+export async function mapThroughZip(page) {
+  const download = page.waitForEvent('download');
+  await page.click('#btn-download-zip');
+  const entries = await readZip(await readFile(await (await download).path()));
+  return entries
+    .filter((entry) => !entry.directory)
+    .map((entry) => [entry.name, entry.bytes.toString('hex')]);
 }

@@ -4,11 +4,18 @@
 
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSharedBrowser, listOpfsFolder, openPage, readOpfsFile } from './browser-harness.js';
+import {
+  closeSharedBrowser,
+  listOpfsFolder,
+  openFolderThroughModal,
+  openPage,
+  readOpfsFile,
+} from './browser-harness.js';
 import {
   diskText,
   editorText,
   listedFiles,
+  mapThroughZip,
   openListedFile,
   openProjectFolder,
   typeAtEnd,
@@ -424,4 +431,222 @@ test('file operations without a linked project refuse with their own alerts', as
   } finally {
     await session.close();
   }
+});
+
+// ---- the map after an operation, and loading ----
+
+// Leaves for the home view and opens the same OPFS folder again: a fresh load.
+async function reopenProject(page, name) {
+  await page.click('#btn-back-home');
+  await page.waitForSelector('#home-view:not(.hidden)');
+  await page.evaluate(() => document.getElementById('file-list').replaceChildren());
+  await openFolderThroughModal(page, name);
+  await page.waitForSelector('#file-list .file-item.active');
+  const current = await page.textContent('#file-list .file-item.active .file-name');
+  await waitForEditorFile(page, current);
+}
+
+// Records the names of the files whose content the page takes from the folder.
+function recordFileReads(page) {
+  return page.evaluate(() => {
+    window.fileReads = [];
+    window.realGetFile ??= FileSystemFileHandle.prototype.getFile;
+    FileSystemFileHandle.prototype.getFile = function getFile() {
+      window.fileReads.push(this.name);
+      return window.realGetFile.call(this);
+    };
+  });
+}
+
+function stopRecordingFileReads(page) {
+  return page.evaluate(() => {
+    FileSystemFileHandle.prototype.getFile = window.realGetFile;
+    return window.fileReads;
+  });
+}
+
+const bytesOf = (values) => Buffer.from(Uint8Array.from(values));
+
+const nestedProject = {
+  'index.html': '<h1>우리 집</h1>',
+  'about.html': 'about',
+  'style.css': 'p {}',
+  'song.mp3': bytesOf([0xff, 0xfb, 0x90, 0x00, 0x80, 0xc3, 0x28, 0x00]),
+  'cat.png': bytesOf([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0xff, 0x00]),
+  'css/site.css': 'a {}',
+  'js/game/main.js': 'let 점수 = 1;',
+  'js/util.js': 'export const one = 1;',
+  '노트.txt': '한글 메모',
+  'img/icons/logo.png': bytesOf([0x89, 0x50, 0x4e, 0x47, 0x01, 0x02]),
+  // Not UTF-8 (a byte-order mark, then bytes a text decoding replaces): held as text, these
+  // bytes do not come back.
+  'raw.txt': bytesOf([0xef, 0xbb, 0xbf, 0x61, 0xff, 0xfe, 0x80]),
+  'beep.mp3': bytesOf([0xff, 0xfb, 0x10, 0x80]),
+  // never loaded
+  '.env': 'SECRET=1',
+  'node_modules/lib/index.js': 'module.exports = 1;',
+  'notes.doc': 'not a web file',
+};
+
+async function renameByName(page, from, to) {
+  await openListedFile(page, from);
+  await waitFor(async () => (await page.textContent('#active-tab-name')) === from, from);
+  answerWith(page, to);
+  await page.click('#btn-rename-file');
+  await waitFor(async () => (await page.textContent('#active-tab-name')) === to, to);
+}
+
+test('after each file operation the map equals a fresh load, and only the touched files are read', async () => {
+  const folder = 'map-after-operations';
+  // run(session) performs the operation and waits until it has finished; reads are the files
+  // whose content the operation takes from the folder.
+  const operations = [
+    {
+      name: 'create at the top',
+      reads: [],
+      run: async ({ page }) => {
+        answerWith(page, 'new.html');
+        await page.click('#btn-new-file');
+        await waitForEditorFile(page, 'new.html');
+      },
+      check: (paths) => assert.ok(paths.includes('new.html')),
+    },
+    {
+      name: 'create a name that appeared from outside',
+      reads: ['outside.js'],
+      before: (page) => writeBehindPage(page, folder, 'outside.js', 'made outside'),
+      run: async (session) => {
+        answerWith(session.page, 'outside.js');
+        const before = session.dialogs.length;
+        await session.page.click('#btn-new-file');
+        assert.deepEqual(await waitForDialogs(session, before + 2), {
+          type: 'alert',
+          message: 'outside.js 파일이 이미 있습니다.',
+        });
+        await waitForEditorFile(session.page, 'outside.js');
+        assert.equal(await editorText(session.page), 'made outside');
+      },
+      check: (paths, map) =>
+        assert.equal(Buffer.from(map.get('outside.js'), 'hex').toString(), 'made outside'),
+    },
+    {
+      name: 'rename a text file',
+      reads: ['about.html'],
+      run: async ({ page }) => {
+        await openListedFile(page, 'about.html');
+        await waitForEditorFile(page, 'about.html');
+        answerWith(page, 'intro.html');
+        await page.click('#btn-rename-file');
+        await waitForEditorFile(page, 'intro.html');
+      },
+      check: (paths) => assert.ok(paths.includes('intro.html') && !paths.includes('about.html')),
+    },
+    {
+      name: 'rename a sound file (a Blob)',
+      reads: ['song.mp3', 'tune.mp3'],
+      run: async ({ page }) => {
+        await openListedFile(page, 'song.mp3');
+        await waitFor(async () => (await page.textContent('#active-tab-name')) === 'song.mp3', 'song');
+        answerWith(page, 'tune.mp3');
+        await page.click('#btn-rename-file');
+        await waitFor(async () => (await page.textContent('#active-tab-name')) === 'tune.mp3', 'tune');
+      },
+      check: (paths, map) => assert.equal(map.get('tune.mp3'), nestedProject['song.mp3'].toString('hex')),
+    },
+    {
+      name: 'rename a text file to an image name',
+      reads: ['raw.png', 'raw.txt'],
+      run: ({ page }) => renameByName(page, 'raw.txt', 'raw.png'),
+      check: (paths, map) => assert.equal(map.get('raw.png'), nestedProject['raw.txt'].toString('hex')),
+    },
+    {
+      name: 'rename a sound file to a text name',
+      reads: ['beep.mp3', 'beep.txt'],
+      run: ({ page }) => renameByName(page, 'beep.mp3', 'beep.txt'),
+      check: (paths, map) => assert.notEqual(map.get('beep.txt'), nestedProject['beep.mp3'].toString('hex')),
+    },
+    {
+      name: 'rename a file with unsaved edits',
+      reads: ['style.css'],
+      run: async ({ page }) => {
+        await openListedFile(page, 'style.css');
+        await waitForEditorFile(page, 'style.css');
+        await page.click('#btn-toggle-edit');
+        await typeAtEnd(page, ' h1 {}');
+        answerWith(page, 'main.css', true);
+        await page.click('#btn-rename-file');
+        await waitForEditorFile(page, 'main.css');
+        await waitFor(async () => (await page.textContent('#btn-save-file')) === '저장', 'saved');
+      },
+      check: (paths, map) => assert.equal(Buffer.from(map.get('main.css'), 'hex').toString(), 'p {} h1 {}'),
+    },
+    {
+      name: 'delete a file in a subfolder',
+      reads: [],
+      run: async (session) => {
+        await openListedFile(session.page, 'js/game/main.js');
+        await waitForEditorFile(session.page, 'js/game/main.js');
+        answerWith(session.page, null, true);
+        await session.page.click('#btn-delete-file');
+        await waitForEditorFile(session.page, 'index.html');
+      },
+      check: (paths) => assert.ok(!paths.includes('js/game/main.js') && paths.includes('js/util.js')),
+    },
+    {
+      name: 'delete the current file',
+      reads: [],
+      run: async ({ page }) => {
+        await openListedFile(page, 'index.html');
+        await waitForEditorFile(page, 'index.html');
+        answerWith(page, null, true);
+        await page.click('#btn-delete-file');
+        await waitFor(async () => (await page.textContent('#active-tab-name')) !== 'index.html', 'next file');
+      },
+      check: (paths) => assert.ok(!paths.includes('index.html')),
+    },
+  ];
+  await withProject(folder, nestedProject, async (session) => {
+    const { page } = session;
+    for (const operation of operations) {
+      await operation.before?.(page);
+      await recordFileReads(page);
+      await operation.run(session);
+      const reads = await stopRecordingFileReads(page);
+      const after = await mapThroughZip(page);
+      await reopenProject(page, folder);
+      const fresh = await mapThroughZip(page);
+      assert.deepEqual(after, fresh, `${operation.name}: the map equals a fresh load`);
+      assert.deepEqual(reads.sort(), operation.reads, `${operation.name}: files read`);
+      operation.check(
+        after.map(([path]) => path),
+        new Map(after),
+      );
+    }
+  });
+});
+
+test('an edit typed while a file operation lists the folder is kept', async () => {
+  await withProject('typing', { 'index.html': 'home', 'a.css': 'x' }, async (session) => {
+    const { page } = session;
+    await page.click('#btn-toggle-edit');
+    // The folder's listing waits at its end until the test lets it finish.
+    await page.evaluate(() => {
+      const realEntries = FileSystemDirectoryHandle.prototype.entries;
+      window.listingHeld = new Promise((resolve) => (window.releaseListing = resolve));
+      FileSystemDirectoryHandle.prototype.entries = async function* entries() {
+        yield* realEntries.call(this);
+        window.listingAtEnd = true;
+        await window.listingHeld;
+      };
+    });
+    await page.click('#btn-add-style-file');
+    await page.waitForFunction(() => window.listingAtEnd === true);
+    await typeAtEnd(page, ' edited');
+    await page.evaluate(() => window.releaseListing());
+    await waitForEditorFile(page, 'style.css');
+    const map = new Map(await mapThroughZip(page));
+    assert.equal(Buffer.from(map.get('index.html'), 'hex').toString(), 'home edited');
+    assert.equal(map.get('style.css'), '');
+    assert.equal(await page.textContent('#btn-save-file'), '저장*');
+  });
 });

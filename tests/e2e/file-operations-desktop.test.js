@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
+import { readZip } from './zip-reader.js';
 
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -267,19 +268,280 @@ describe('editor and file operations in the window', () => {
     assert.equal(await noDialogFor(session, 200), null);
     assert.ok(existsSync(join(project, 'index.html')));
 
+    // team.html came from outside after the last load: a file operation reads in only the
+    // paths it touches, so it is never listed, and deleting never touches it.
     for (;;) {
+      const listed = await pageEval(session, () => document.querySelectorAll('#file-list .file-item').length);
+      if (listed === 0) break;
       const left = readdirSync(project).filter((name) => name !== 'img');
-      if (left.length === 0) break;
+      const current = await pageEval(session, () => document.getElementById('active-tab-name').textContent);
       await click(session, '#btn-delete-file');
       assert.match(await answerDialog(session, true), /^".+" 파일을 삭제할까요\?\n\n삭제하면 되돌리기 어렵습니다\./);
       await waitForPageSignal(
         session,
         (count) => document.querySelectorAll('#file-list .file-item').length === count,
-        { args: [left.length - 1] },
+        { args: [listed - 1] },
       );
-      assert.equal(readdirSync(project).filter((name) => name !== 'img').length, left.length - 1);
+      assert.deepEqual(
+        readdirSync(project).filter((name) => name !== 'img').sort(),
+        left.filter((name) => name !== current).sort(),
+      );
     }
+    assert.deepEqual(readdirSync(project).filter((name) => name !== 'img'), ['team.html']);
     await waitForEditorFile(session, '파일 없음');
     await waitForPageSignal(session, () => Boolean(document.getElementById('btn-empty-create-starter')));
+  });
+});
+
+// The project file map as the ZIP export writes it: [path, hex of the bytes] in the map's
+// order (the export adds every entry of the map in order). The window saves the download
+// into `saveFolder` under the folder's name.
+async function mapThroughZip(session, saveFolder, name) {
+  const file = join(saveFolder, `${name}.zip`);
+  rmSync(file, { force: true });
+  await click(session, '#btn-download-zip');
+  const until = Date.now() + 15000;
+  for (;;) {
+    try {
+      const entries = await readZip(readFileSync(file));
+      rmSync(file);
+      return entries
+        .filter((entry) => !entry.directory)
+        .map((entry) => [entry.name, entry.bytes.toString('hex')]);
+    } catch (error) {
+      if (Date.now() > until) throw error;
+      await sleep(100);
+    }
+  }
+}
+
+// Back to the home view and the same folder opened again: a fresh load.
+async function reopenProject(session) {
+  await click(session, '#btn-back-home');
+  await waitForPageSignal(session, () => !document.getElementById('home-view').classList.contains('hidden'));
+  await pageEval(session, () => document.getElementById('file-list').replaceChildren());
+  await openFolderThroughModal(session, { click });
+  const current = await waitForPageSignal(
+    session,
+    () => document.querySelector('#file-list .file-item.active .file-name')?.textContent,
+  );
+  await waitForEditorFile(session, current);
+}
+
+// Records the names of the host commands the page invokes from now on.
+function recordHostCommands(session) {
+  return pageEval(session, () => {
+    const channel = window.webkit.messageHandlers.tolamiBridge;
+    if (!window.realPostMessage) {
+      window.realPostMessage = channel.postMessage;
+      channel.postMessage = function postMessage(message) {
+        window.hostCommands.push(message.command);
+        return window.realPostMessage.call(this, message);
+      };
+    }
+    window.hostCommands = [];
+  });
+}
+
+const hostCommands = (session) => pageEval(session, () => window.hostCommands);
+
+describe('the map after file operations in the window', () => {
+  let app;
+  let scratch;
+  let project;
+  let saveFolder;
+  const files = {
+    'index.html': '<h1>우리 집</h1>',
+    'about.html': 'about',
+    'c.html': 'c',
+    'style.css': 'p {}',
+    'song.mp3': Buffer.from([0xff, 0xfb, 0x90, 0x00, 0x80, 0xc3, 0x28, 0x00]),
+    'cat.png': Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0xff, 0x00]),
+    'css/site.css': 'a {}',
+    'js/game/main.js': 'let 점수 = 1;',
+    'js/util.js': 'export const one = 1;',
+    // U+FB00: before any character beyond U+FFFF in the host's byte order, after them in
+    // the script's own string order
+    '\uFB00.txt': 'ligature',
+    '노트.txt': '한글 메모',
+    'img/icons/logo.png': Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x01, 0x02]),
+    // Not UTF-8 (a byte-order mark, then bytes a text decoding replaces): held as text,
+    // these bytes do not come back.
+    'raw.txt': Buffer.from([0xef, 0xbb, 0xbf, 0x61, 0xff, 0xfe, 0x80]),
+    'beep.mp3': Buffer.from([0xff, 0xfb, 0x10, 0x80]),
+    '.env': 'SECRET=1',
+    'node_modules/lib/index.js': 'module.exports = 1;',
+  };
+
+  before(async () => {
+    scratch = mkdtempSync(join(tmpdir(), 'tolami-filemap-'));
+    project = join(scratch, 'project');
+    saveFolder = join(scratch, 'downloads');
+    mkdirSync(saveFolder);
+    for (const [path, content] of Object.entries(files)) {
+      mkdirSync(join(project, path, '..'), { recursive: true });
+      writeFileSync(join(project, path), content);
+    }
+    app = await launchApp({ folderToPick: project, saveFolder });
+    await openFolderThroughModal(app.session, { click });
+    await waitForEditorFile(app.session, 'index.html');
+  });
+
+  after(async () => {
+    await app?.quit();
+    rmSync(scratch, { recursive: true, force: true });
+  });
+
+  async function createByName(session, name) {
+    await click(session, '#btn-new-file');
+    await answerDialog(session, name);
+    await waitForEditorFile(session, name);
+  }
+
+  async function renameCurrent(session, from, to) {
+    await openListedFile(session, from);
+    await waitForPageSignal(session, (from) => document.getElementById('active-tab-name').textContent === from, {
+      args: [from],
+    });
+    await click(session, '#btn-rename-file');
+    await answerDialog(session, to);
+    await waitForPageSignal(session, (to) => document.getElementById('active-tab-name').textContent === to, {
+      args: [to],
+    });
+  }
+
+  async function deleteFile(session, path) {
+    await openListedFile(session, path);
+    await waitForEditorFile(session, path);
+    await click(session, '#btn-delete-file');
+    await answerDialog(session, true);
+    await waitForPageSignal(
+      session,
+      (path) => !document.querySelector(`#file-list .file-name[title="${path}"]`),
+      { args: [path] },
+    );
+  }
+
+  test('after each operation the map equals a fresh load, and only a change of kind lists the folder', async () => {
+    const { session } = app;
+    // commands: the host commands the operation invokes.
+    const operations = [
+      {
+        name: 'create at the top',
+        commands: ['project_file_exists', 'write_project_file'],
+        run: () => createByName(session, 'b.html'),
+      },
+      {
+        name: 'create a name beyond U+FFFF',
+        commands: ['project_file_exists', 'write_project_file'],
+        run: () => createByName(session, '\u{1F600}.txt'),
+      },
+      {
+        name: 'rename a text file',
+        commands: ['rename_project_file'],
+        run: () => renameCurrent(session, 'about.html', 'intro.html'),
+      },
+      {
+        name: 'rename a sound file (a Blob)',
+        commands: ['rename_project_file'],
+        run: () => renameCurrent(session, 'song.mp3', 'tune.mp3'),
+      },
+      {
+        // A text turning into an image needs the bytes again: the only operation that lists.
+        name: 'rename a text file to an image name',
+        commands: ['rename_project_file', 'list_project_files'],
+        run: () => renameCurrent(session, 'raw.txt', 'raw.png'),
+      },
+      {
+        name: 'rename a sound file to a text name',
+        commands: ['rename_project_file', 'list_project_files'],
+        run: () => renameCurrent(session, 'beep.mp3', 'beep.txt'),
+      },
+      {
+        name: 'rename a file with unsaved edits',
+        commands: ['write_project_file', 'rename_project_file'],
+        run: async () => {
+          await openListedFile(session, 'style.css');
+          await waitForEditorFile(session, 'style.css');
+          await click(session, '#btn-toggle-edit');
+          await typeAtEnd(session, ' h1 {}');
+          await click(session, '#btn-rename-file');
+          assert.equal(
+            await answerDialog(session, true),
+            '저장되지 않은 변경 사항이 있습니다. 먼저 저장한 뒤 이름을 바꿀까요?',
+          );
+          await answerDialog(session, 'main.css');
+          await waitForEditorFile(session, 'main.css');
+          assert.equal(readFileSync(join(project, 'main.css'), 'utf8'), 'p {} h1 {}');
+        },
+      },
+      {
+        name: 'delete a file in a subfolder',
+        commands: ['delete_project_file'],
+        run: () => deleteFile(session, 'js/game/main.js'),
+      },
+      {
+        name: 'delete the current file',
+        commands: ['delete_project_file'],
+        run: () => deleteFile(session, 'index.html'),
+      },
+    ];
+    for (const operation of operations) {
+      await recordHostCommands(session);
+      await operation.run();
+      const commands = await hostCommands(session);
+      const after = await mapThroughZip(session, saveFolder, 'project');
+      await reopenProject(session);
+      const fresh = await mapThroughZip(session, saveFolder, 'project');
+      assert.deepEqual(after, fresh, `${operation.name}: the map equals a fresh load`);
+      assert.deepEqual(commands, operation.commands, `${operation.name}: host commands`);
+    }
+    const paths = (await mapThroughZip(session, saveFolder, 'project')).map(([path]) => path);
+    for (const path of ['b.html', '\u{1F600}.txt', 'intro.html', 'tune.mp3', 'main.css', 'raw.png', 'beep.txt']) {
+      assert.ok(paths.includes(path), `${path} in ${paths.join(' ')}`);
+    }
+    for (const path of ['about.html', 'song.mp3', 'style.css', 'js/game/main.js', 'index.html', 'raw.txt', 'beep.mp3']) {
+      assert.ok(!paths.includes(path), `${path} gone from ${paths.join(' ')}`);
+    }
+  });
+
+  test('a name that appeared from outside is not overwritten, and the map takes it', async () => {
+    const { session } = app;
+    writeFileSync(join(project, 'outside.js'), 'made outside');
+    await recordHostCommands(session);
+    await click(session, '#btn-new-file');
+    await answerDialog(session, 'outside.js');
+    assert.equal(await answerDialog(session), 'outside.js 파일이 이미 있습니다.');
+    await waitForEditorFile(session, 'outside.js');
+    assert.equal(await editorText(session), 'made outside');
+    assert.equal(readFileSync(join(project, 'outside.js'), 'utf8'), 'made outside');
+    assert.equal((await hostCommands(session))[0], 'project_file_exists');
+    assert.ok(!(await hostCommands(session)).includes('write_project_file'));
+    const after = await mapThroughZip(session, saveFolder, 'project');
+    await reopenProject(session);
+    assert.deepEqual(after, await mapThroughZip(session, saveFolder, 'project'));
+  });
+
+  test('the loading line counts the files read, up to the total', async () => {
+    const { session } = app;
+    const total = (await mapThroughZip(session, saveFolder, 'project')).length;
+    await pageEval(session, () => {
+      window.loadingLines = [];
+      new MutationObserver((records) => {
+        for (const record of records) {
+          for (const node of record.addedNodes) {
+            const line = node.nodeType === Node.TEXT_NODE ? node.parentElement : node;
+            if (line?.classList?.contains('file-tree-loading')) window.loadingLines.push(node.textContent);
+          }
+        }
+      }).observe(document.getElementById('file-list'), { childList: true, subtree: true });
+    });
+    await reopenProject(session);
+    const lines = await pageEval(session, () => window.loadingLines);
+    assert.equal(lines[0], '파일을 불러오는 중입니다...');
+    assert.equal(lines.at(-1), `파일을 불러오는 중입니다... (${total}/${total})`);
+    for (const line of lines.slice(1)) {
+      assert.match(line, new RegExp(`^파일을 불러오는 중입니다\\.\\.\\. \\(\\d+/${total}\\)$`));
+    }
   });
 });

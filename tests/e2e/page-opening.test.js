@@ -15,6 +15,7 @@ import {
   withPage,
 } from './browser-harness.js';
 import { clickThroughFolderModal } from './folder-modal.js';
+import { mapThroughZip } from './editor-steps.js';
 
 after(closeSharedBrowser);
 
@@ -220,6 +221,171 @@ test('the file list says it is loading while a folder is read', async () => {
     await page.evaluate(() => window.letWalkGo());
     await page.waitForSelector('#file-list .file-item.active');
     assert.equal(await page.locator('#file-list .file-tree-loading').count(), 0);
+  });
+});
+
+// A nested folder whose first files are large and whose later ones are small, so that
+// reads running side by side finish out of order.
+function nestedFolder() {
+  const files = {};
+  const sizes = [300000, 120000, 40, 60000, 10, 200000, 5, 80000];
+  for (let index = 0; index < 48; index += 1) {
+    const folder = ['', 'a/', 'a/deep/', 'b/', 'b/c/d/', '한글/'][index % 6];
+    const size = sizes[index % sizes.length];
+    const line = `파일 ${index} `;
+    files[`${folder}f${String(index).padStart(2, '0')}.txt`] = line.repeat(Math.ceil(size / line.length));
+  }
+  files['img/pic.png'] = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0xff, 0x00, 0x10]);
+  files['node_modules/x.js'] = 'never read';
+  files['a/.hidden/y.js'] = 'never read';
+  return files;
+}
+
+// The project's files in the order a plain depth-first walk of the browser's folder listing
+// meets them, one folder after the other.
+function walkOrder(page, name) {
+  return page.evaluate(async (name) => {
+    const paths = [];
+    const walk = async (folder, prefix) => {
+      for await (const [entryName, entry] of folder.entries()) {
+        const path = prefix ? `${prefix}/${entryName}` : entryName;
+        if (entry.kind === 'directory') await walk(entry, path);
+        else paths.push(path);
+      }
+    };
+    await walk(await (await navigator.storage.getDirectory()).getDirectoryHandle(name), '');
+    return paths;
+  }, name);
+}
+
+const readable = (files) => (path) => path in files && !/node_modules|\.hidden/.test(path);
+
+// Holds every file read of the page (FileSystemFileHandle.getFile) until the test lets a
+// number of them go with window.allowReads(n); records how many were held at most at once.
+function gateFileReads(page) {
+  return page.evaluate(() => {
+    const realGetFile = FileSystemFileHandle.prototype.getFile;
+    const waiting = [];
+    let allowed = 0;
+    window.readsHeld = { now: 0, most: 0 };
+    window.allowReads = (count) => {
+      for (let index = 0; index < count; index += 1) {
+        if (waiting.length > 0) waiting.shift()();
+        else allowed += 1;
+      }
+    };
+    FileSystemFileHandle.prototype.getFile = async function getFile() {
+      window.readsHeld.now += 1;
+      window.readsHeld.most = Math.max(window.readsHeld.most, window.readsHeld.now);
+      await new Promise((resolve) => {
+        if (allowed > 0) {
+          allowed -= 1;
+          resolve();
+        } else {
+          waiting.push(resolve);
+        }
+      });
+      window.readsHeld.now -= 1;
+      return realGetFile.call(this);
+    };
+  });
+}
+
+test('a folder is read several files at a time into the map in the order of a plain walk', async () => {
+  const files = nestedFolder();
+  await withPage({ shared: true }, async ({ page }) => {
+    await fillOpfsFolder(page, 'nested', files);
+    await gateFileReads(page);
+    await openFolderThroughModal(page, 'nested');
+    // Nothing is let through until the reads have piled up.
+    await page.waitForFunction(() => window.readsHeld.now > 1);
+    await page.waitForTimeout(200);
+    const held = await page.evaluate(() => window.readsHeld.now);
+    assert.ok(held > 1 && held <= 16, `${held} files were being read at once`);
+    await page.evaluate(() => window.allowReads(1000));
+    await page.waitForSelector('#file-list .file-item.active');
+
+    const expected = (await walkOrder(page, 'nested')).filter(readable(files));
+    const map = await mapThroughZip(page);
+    assert.deepEqual(
+      map.map(([path]) => path),
+      expected,
+      'the map keeps the walk order',
+    );
+    for (const [path, hex] of map) {
+      assert.equal(hex, Buffer.from(files[path]).toString('hex'), `${path} is read whole`);
+    }
+    assert.ok((await page.evaluate(() => window.readsHeld.most)) <= 16);
+  });
+});
+
+test('a read that fails part-way leaves the files before it in the map, and none after', async () => {
+  const files = nestedFolder();
+  await withPage({ shared: true }, async ({ page, logs }) => {
+    await fillOpfsFolder(page, 'breaks', files);
+    const order = (await walkOrder(page, 'breaks')).filter(readable(files));
+    const broken = order[20];
+    await page.evaluate((brokenName) => {
+      const realGetFile = FileSystemFileHandle.prototype.getFile;
+      FileSystemFileHandle.prototype.getFile = async function getFile() {
+        if (this.name === brokenName) throw new DOMException('gone', 'NotReadableError');
+        // Later files finish first, as they may when several are read at once.
+        await new Promise((resolve) => setTimeout(resolve, this.name < brokenName ? 30 : 0));
+        return realGetFile.call(this);
+      };
+    }, broken.split('/').pop());
+    await openFolderThroughModal(page, 'breaks');
+    await page.waitForFunction(() => document.querySelector('#file-list .file-item'));
+    await page.waitForTimeout(300);
+    assert.ok(logs.some((entry) => entry.text.startsWith('폴더 선택 취소 또는 오류:')));
+    const map = await mapThroughZip(page);
+    assert.deepEqual(
+      map.map(([path]) => path),
+      order.slice(0, 20),
+    );
+  });
+});
+
+test('the loading line counts the files read, up to the total', async () => {
+  const files = nestedFolder();
+  const total = Object.keys(files).filter(readable(files)).length;
+  await withPage({ shared: true }, async ({ page }) => {
+    await fillOpfsFolder(page, 'counted', files);
+    await gateFileReads(page);
+    // Every text the loading line shows, in turn.
+    await page.evaluate(() => {
+      window.loadingLines = [];
+      new MutationObserver((records) => {
+        for (const record of records) {
+          for (const node of record.addedNodes) {
+            const line = node.nodeType === Node.TEXT_NODE ? node.parentElement : node;
+            if (line?.classList?.contains('file-tree-loading')) window.loadingLines.push(node.textContent);
+          }
+        }
+      }).observe(document.getElementById('file-list'), { childList: true, subtree: true });
+    });
+    await openFolderThroughModal(page, 'counted');
+    const counted = (done) => `파일을 불러오는 중입니다... (${done}/${total})`;
+    await page.waitForFunction((text) => document.getElementById('file-list').textContent === text, counted(0));
+
+    await page.evaluate(() => window.allowReads(6));
+    await page.waitForTimeout(150);
+    await page.evaluate(() => window.allowReads(1));
+    await page.waitForFunction((text) => document.getElementById('file-list').textContent === text, counted(7));
+
+    await page.evaluate(() => window.allowReads(1000));
+    await page.waitForSelector('#file-list .file-item.active');
+    const lines = await page.evaluate(() => window.loadingLines);
+    assert.equal(lines[0], '파일을 불러오는 중입니다...');
+    assert.equal(lines.at(-1), counted(total));
+    const counts = lines.slice(1).map((line) => {
+      const match = /^파일을 불러오는 중입니다\.\.\. \((\d+)\/(\d+)\)$/.exec(line);
+      assert.ok(match, line);
+      assert.equal(Number(match[2]), total, line);
+      return Number(match[1]);
+    });
+    assert.deepEqual(counts, [...counts].sort((a, b) => a - b), 'the count only grows');
+    assert.ok(counts.length < total, `the line is not redrawn for every file: ${counts.join(' ')}`);
   });
 });
 

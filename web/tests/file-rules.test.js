@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
+  comparePathBytes,
   fileTypeBadge,
   folderNameFromPath,
   imageMimeType,
@@ -185,4 +186,27 @@ test('folderNameFromPath takes the last non-empty piece of "/" or "\\" separated
     ['\\\\', '프로젝트 폴더'],
     ['relative', 'relative'],
   ]);
+});
+
+test('comparePathBytes orders paths as their UTF-8 bytes do, as the host lists them', () => {
+  const paths = [
+    'b.txt',
+    '\u{1F600}.txt', // F0 9F 98 80: after every character of the basic plane
+    '\uFB00.txt', // EF AC 80; a code-unit sort puts it after the emoji's D83D
+    '\uE000.txt',
+    '\uD7FF.txt',
+    '한글.txt',
+    'a/b.css',
+    'a.css',
+    'a',
+    'A.css',
+    '\u{1F601}.txt',
+    'a-b.css',
+  ];
+  const bytes = (path) => Buffer.from(path, 'utf8');
+  const expected = [...paths].sort((a, b) => Buffer.compare(bytes(a), bytes(b)));
+  assert.deepEqual([...paths].sort(comparePathBytes), expected);
+  assert.deepEqual(expected.slice(0, 5), ['A.css', 'a', 'a-b.css', 'a.css', 'a/b.css']);
+  assert.deepEqual(expected.slice(-4), ['\uE000.txt', '\uFB00.txt', '\u{1F600}.txt', '\u{1F601}.txt']);
+  assert.equal(comparePathBytes('same.txt', 'same.txt'), 0);
 });

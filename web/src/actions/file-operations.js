@@ -1,5 +1,5 @@
 // File operations of the sidebar: creating, renaming and deleting files of the linked
-// project on either road.
+// project on either road. Each changes the folder, then the map at the paths it touched.
 
 import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
@@ -9,7 +9,10 @@ import {
   deleteFileInFolder,
   fileExistsInFolder,
   isLinkedProject,
-  loadProjectFiles,
+  noteCreatedFile,
+  noteDeletedFile,
+  noteFileFromOutside,
+  noteRenamedFile,
   renameFileInFolder,
   writeFileAtPath,
 } from '../services/project-folder.js';
@@ -37,14 +40,13 @@ export async function createProjectFile(name) {
     // A file added from outside since the last load would be emptied by the write.
     if (await fileExistsInFolder(name)) {
       alert(messages.fileAlreadyThere(name));
-      await loadProjectFiles();
+      await noteFileFromOutside(name);
       // A folder that ignores letter case may hold it under another spelling.
       await selectFileAfterChange(name);
       return;
     }
     await writeFileAtPath(name, '');
-    state.projectFiles.set(name, '');
-    await loadProjectFiles();
+    await noteCreatedFile(name, '');
     await openFile(name);
     reloadPreview();
     savedOrUnsavedStatus();
@@ -109,15 +111,12 @@ export async function renameCurrentFile() {
       return;
     }
     await renameFileInFolder(oldName, newName);
-    const content = state.projectFiles.get(oldName);
-    state.projectFiles.delete(oldName);
-    state.projectFiles.set(newName, content);
     state.currentFile = newName;
     disposeEditorModels();
     state.unsavedFiles.delete(oldName);
     dropDraft(oldName);
     updateSaveButton();
-    await loadProjectFiles();
+    await noteRenamedFile(oldName, newName);
     await openFile(newName);
     reloadPreview();
     savedOrUnsavedStatus();
@@ -140,12 +139,11 @@ export async function deleteCurrentFile() {
   if (!confirm(messages.deleteQuestion(path))) return;
   try {
     await deleteFileInFolder(path);
-    state.projectFiles.delete(path);
     disposeEditorModels();
     state.unsavedFiles.delete(path);
     dropDraft(path);
     updateSaveButton();
-    await loadProjectFiles();
+    noteDeletedFile(path);
     await selectFileAfterChange('index.html');
     reloadPreview();
     savedOrUnsavedStatus();

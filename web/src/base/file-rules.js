@@ -101,6 +101,19 @@ export function sortFilePaths(paths) {
   });
 }
 
+// The host lists a folder's files by the UTF-8 bytes of their paths. UTF-8 orders as code
+// points do, which differs from the script's own string order (UTF-16 units) only where a
+// character beyond U+FFFF meets one from U+E000 to U+FFFF.
+export function comparePathBytes(a, b) {
+  const length = Math.min(a.length, b.length);
+  for (let index = 0; index < length; index += 1) {
+    if (a.charCodeAt(index) !== b.charCodeAt(index)) {
+      return a.codePointAt(index) < b.codePointAt(index) ? -1 : 1;
+    }
+  }
+  return a.length - b.length;
+}
+
 const textBadges = new Map([
   ['html', 'HTML'],
   ['htm', 'HTML'],

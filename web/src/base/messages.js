@@ -47,6 +47,7 @@ export const messages = {
 
   // ---- the file list ----
   filesLoading: '파일을 불러오는 중입니다...',
+  filesLoadingCount: (done, total) => `파일을 불러오는 중입니다... (${done}/${total})`,
   noFilesYet: '아직 파일이 없습니다.',
   createIndexFirst: 'index.html부터 만들기',
   currentFileMark: '현재 열림',

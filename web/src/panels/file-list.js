@@ -1,6 +1,6 @@
 // The sidebar's file list: one row per project file in path order, the current and unsaved
-// marks, the loading line while the folder is read, and the empty state. What a row click
-// and the empty state's button do is handed in (bindFileList).
+// marks, the loading line (with the count of files read) while the folder is read, and the
+// empty state. What a row click and the empty state's button do is handed in (bindFileList).
 
 import { state } from '../base/state.js';
 import { dom } from '../base/dom.js';
@@ -21,6 +21,12 @@ function showLoading() {
   line.className = 'file-tree-loading';
   line.textContent = messages.filesLoading;
   dom.fileList.replaceChildren(line);
+}
+
+// The count of files read so far, once the loader knows how many there are.
+function showProgress({ done, total }) {
+  const line = dom.fileList.querySelector('.file-tree-loading');
+  if (line && total > 0) line.textContent = messages.filesLoadingCount(done, total);
 }
 
 function emptyState() {
@@ -85,4 +91,5 @@ export function renderFileList() {
 }
 
 listen('files-loading', showLoading);
+listen('files-progress', showProgress);
 listen('files-loaded', renderFileList);

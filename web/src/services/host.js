@@ -28,6 +28,11 @@ export function listProjectFiles(folderPath) {
   return invokeHost('list_project_files', { folderPath });
 }
 
+// Whether the folder holds a file at that path (true or false), asked without listing.
+export function projectFileExists(folderPath, filePath) {
+  return invokeHost('project_file_exists', { folderPath, filePath });
+}
+
 export function writeProjectFile(folderPath, filePath, content) {
   return invokeHost('write_project_file', { folderPath, filePath, content });
 }

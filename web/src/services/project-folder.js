@@ -2,12 +2,16 @@
 // reaches by path ("nativeFolder" mode) or a browser directory handle ("folder" mode).
 // Loading fills the project file map; the writers change the folder only.
 //
-// Announces "files-loading" before a load and "files-loaded" after it (also after a failed
-// one), and on the browser road "folder-write" with { ok } after every file write.
+// Announces "files-loading" before a load, "files-progress" with { done, total } while its
+// files are read (at most every 100 ms, and for the last file), and "files-loaded" after it
+// (also after a failed one) and after the map has taken a file operation; on the browser
+// road "folder-write" with { ok } after every file write.
 
 import { state } from '../base/state.js';
 import { announce } from '../base/events.js';
+import { forEachInOrder } from '../base/ordered-work.js';
 import {
+  comparePathBytes,
   imageMimeType,
   isAllowedFile,
   isBlockedName,
@@ -65,17 +69,31 @@ export async function loadProjectFiles() {
   if (isNativeRoad() ? state.nativeFolderPath === '' : !state.folderHandle) return;
   const kept = unsavedTexts();
   announce('files-loading');
+  const onProgress = progressAnnouncer();
   try {
     if (isNativeRoad()) {
-      state.projectFiles = await readNativeFolder(state.nativeFolderPath);
+      state.projectFiles = await readNativeFolder(state.nativeFolderPath, onProgress);
     } else {
       state.projectFiles = new Map();
-      await walkFolder(state.folderHandle, '', state.projectFiles);
+      await readBrowserFolder(state.folderHandle, state.projectFiles, onProgress);
     }
   } finally {
     restoreUnsavedTexts(kept);
     announce('files-loaded');
   }
+}
+
+// onProgress(done, total) for a load: says "files-progress" for the first call, then at most
+// every 100 ms, and always for the last file, so that a large folder's count moves without
+// redrawing the line for every file.
+function progressAnnouncer() {
+  let last = -Infinity;
+  return (done, total) => {
+    const now = performance.now();
+    if (done < total && now - last < 100) return;
+    last = now;
+    announce('files-progress', { done, total });
+  };
 }
 
 function unsavedTexts() {
@@ -93,7 +111,7 @@ function restoreUnsavedTexts(kept) {
   }
 }
 
-async function readNativeFolder(folderPath) {
+async function readNativeFolder(folderPath, onProgress = () => {}) {
   const listed = await host.listProjectFiles(folderPath);
   const decoder = new TextDecoder('utf-8');
   const files = new Map();
@@ -106,18 +124,48 @@ async function readNativeFolder(folderPath) {
     } else {
       files.set(file.path, decoder.decode(bytes));
     }
+    onProgress(files.size, listed.length);
   }
   return files;
 }
 
-// The map is filled while the walk goes on: a failure part-way leaves what was read so far.
-async function walkFolder(directoryHandle, prefix, files) {
+// How many files of a browser folder are read at once.
+const concurrentReads = 12;
+
+// Adds the folder's files to `files` (under `prefix`) as a walk that read each file as it met
+// it would: in the walk's order, and, when something fails, with what came before the
+// failure. The walk first only lists the folders (which gives the count), then the files
+// are read several at a time.
+async function readBrowserFolder(folderHandle, files, onProgress, prefix = '') {
+  const found = [];
+  const walkFailure = await listFolder(folderHandle, prefix, found).then(
+    () => null,
+    (error) => ({ error }),
+  );
+  onProgress(0, found.length);
+  let done = 0;
+  await forEachInOrder(
+    found,
+    concurrentReads,
+    ({ entry }) => readFileHandle(entry),
+    ({ path }, content) => {
+      files.set(path, content);
+      done += 1;
+      onProgress(done, found.length);
+    },
+  );
+  if (walkFailure) throw walkFailure.error;
+}
+
+// Appends { path, entry } for every project file below the folder, depth first in the order
+// the browser lists each folder; a failure part-way leaves what was found so far.
+async function listFolder(directoryHandle, prefix, found) {
   for await (const [name, entry] of directoryHandle.entries()) {
     const path = prefix === '' ? name : `${prefix}/${name}`;
     if (entry.kind === 'directory') {
-      if (!isBlockedName(name)) await walkFolder(entry, path, files);
+      if (!isBlockedName(name)) await listFolder(entry, path, found);
     } else if (!isBlockedPath(path) && isAllowedFile(path)) {
-      files.set(path, await readFileHandle(entry));
+      found.push({ path, entry });
     }
   }
 }
@@ -137,10 +185,7 @@ async function readFileHandle(fileHandle) {
 // Whether the folder holds a file of that name at its top, which the map may not know
 // (added from outside since the last load).
 export async function fileExistsInFolder(name) {
-  if (isNativeRoad()) {
-    const listed = await host.listProjectFiles(state.nativeFolderPath);
-    return listed.some((file) => file.path === name);
-  }
+  if (isNativeRoad()) return host.projectFileExists(state.nativeFolderPath, name);
   try {
     await state.folderHandle.getFileHandle(name);
     return true;
@@ -149,6 +194,130 @@ export async function fileExistsInFolder(name) {
     // Anything else (a folder of that name, lost permission) is not a free name either.
     throw error;
   }
+}
+
+// ---- the map after a file operation ----
+//
+// A file operation changes the map at the paths it touched only, and leaves it as a fresh
+// load would: the same paths, in the same order, with the same contents. A file is read only
+// when its content is not at hand; on the desktop road, where the host hands out bytes only
+// in its listing, that means a whole listing, for two rare cases: a rename that changes how
+// a file is held, and a file found in the folder from outside. Each ends by redrawing the
+// file list ("files-loaded").
+
+// A file the page has just written with `text`.
+export async function noteCreatedFile(path, text) {
+  state.projectFiles.set(path, text);
+  await settleMapOrder();
+  announce('files-loaded');
+}
+
+// A file that moved from oldPath to newPath, content and all.
+export async function noteRenamedFile(oldPath, newPath) {
+  const content = state.projectFiles.get(oldPath);
+  state.projectFiles.delete(oldPath);
+  const sameKind = contentKind(oldPath) === contentKind(newPath);
+  if (isNativeRoad()) {
+    // A text becoming an image (or the other way) needs the file's bytes again, which only
+    // the host's listing brings.
+    if (!sameKind || content === undefined) {
+      await loadProjectFiles();
+      return;
+    }
+    state.projectFiles.set(newPath, typeof content === 'string' ? content : retyped(content, newPath));
+  } else if (sameKind && typeof content === 'string') {
+    state.projectFiles.set(newPath, content);
+  }
+  // On the browser road anything else is read from the new entry when the order is settled
+  // (it is new to the map): a browser File reads the entry it came from, which is gone.
+  await settleMapOrder();
+  announce('files-loaded');
+}
+
+// How a load holds a path's content: an image Blob, a sound or video Blob, or a text.
+function contentKind(path) {
+  if (isImageFile(path)) return 'image';
+  return isMediaFile(path) ? 'media' : 'text';
+}
+
+// The same bytes under the type a load gives the path.
+function retyped(blob, path) {
+  const type = isImageFile(path) ? imageMimeType(path) : mediaMimeType(path);
+  return blob.type === type ? blob : new Blob([blob], { type });
+}
+
+// A file that is gone from the folder. The others keep their order.
+export function noteDeletedFile(path) {
+  state.projectFiles.delete(path);
+  announce('files-loaded');
+}
+
+// A top-level file that turned out to be in the folder without being in the map.
+export async function noteFileFromOutside(path) {
+  // The listing also spells the name as the folder has it, where the folder matched it
+  // regardless of letter case.
+  if (isNativeRoad()) {
+    await loadProjectFiles();
+    return;
+  }
+  if (!state.projectFiles.has(path)) await settleMapOrder();
+  announce('files-loaded');
+}
+
+// Puts the map's paths into the order of a fresh load. The host's listing is sorted by path
+// bytes. A browser folder lists its entries in an order of its own, so the top of the folder
+// is listed again (names only) and the map's paths are put in that order; a top-level entry
+// the map does not know yet (the operation's own file, or one added from outside) is read.
+// The new map is built at the end in one go, from the contents the map holds by then, so
+// that an edit made while the folder was listed is kept.
+async function settleMapOrder() {
+  if (isNativeRoad()) {
+    state.projectFiles = new Map(
+      [...state.projectFiles].sort(([a], [b]) => comparePathBytes(a, b)),
+    );
+    return;
+  }
+  const order = [];
+  const read = new Map();
+  for await (const [name, entry] of state.folderHandle.entries()) {
+    if (entry.kind === 'directory') {
+      if (isBlockedName(name)) continue;
+      const folder = `${name}/`;
+      order.push(folder);
+      const known = [...state.projectFiles.keys()].some((path) => path.startsWith(folder));
+      if (!known) await readBrowserFolder(entry, read, () => {}, name);
+    } else if (!isBlockedPath(name) && isAllowedFile(name)) {
+      order.push(name);
+      if (!state.projectFiles.has(name)) read.set(name, await readFileHandle(entry));
+    }
+  }
+  state.projectFiles = inFolderOrder(order, state.projectFiles, read);
+}
+
+// The map's entries (or, for a path it lacks, what was read) in the order of the folder's
+// top-level names, where a name ending in "/" stands for everything below that folder, in
+// the order the map (or the read) holds it. Unsaved texts whose files are gone stay at the
+// end, as a load keeps them.
+function inFolderOrder(order, files, read) {
+  const below = (source, folder) => [...source].filter(([path]) => path.startsWith(folder));
+  const ordered = new Map();
+  for (const name of order) {
+    if (name.endsWith('/')) {
+      const known = below(files, name);
+      for (const [path, content] of known.length > 0 ? known : below(read, name)) {
+        ordered.set(path, content);
+      }
+    } else if (files.has(name)) {
+      ordered.set(name, files.get(name));
+    } else if (read.has(name)) {
+      ordered.set(name, read.get(name));
+    }
+  }
+  for (const path of state.unsavedFiles) {
+    const text = files.get(path);
+    if (typeof text === 'string' && !ordered.has(path)) ordered.set(path, text);
+  }
+  return ordered;
 }
 
 // ---- writing ----
