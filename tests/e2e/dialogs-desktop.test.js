@@ -1,0 +1,280 @@
+// The host's own dialogs in the desktop window: the page's alert, confirm, prompt and leave
+// warning, and the folder and save choosers, with the application's name (or the chooser's
+// title) and Korean buttons on an English system. The host reports each dialog it shows to
+// a file (TOLAMI_TEST_DIALOG_REPORT, which also gives the window the host's dialogs while
+// WebDriver drives it); the tests answer with real keys on the real dialog.
+//
+// While a host dialog is open WebDriver only sees "a dialog is open" and cannot answer it,
+// so no WebDriver command is sent until the dialog has been answered with a key.
+
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  appTitle,
+  clickElement,
+  findWindows,
+  launchApp,
+  openFolderThroughModal,
+  pageEval,
+  pageSettle,
+  requestWindowClose,
+  sendKeyToWindow,
+  waitForPageSignal,
+} from './desktop-harness.js';
+import { waitFor, writeProject } from './launcher-steps.js';
+
+const leaveWarning = '수정된 코드가 아직 저장되지 않았습니다. 정말 나갈까요?';
+
+let scratch;
+before(() => {
+  scratch = mkdtempSync(join(tmpdir(), 'tolami-dialogs-'));
+});
+after(() => rmSync(scratch, { recursive: true, force: true }));
+
+let launches = 0;
+// The app on an English system, reporting its dialogs to a file of its own.
+async function launchReporting(options = {}) {
+  const report = join(scratch, `dialogs-${++launches}.jsonl`);
+  const app = await launchApp({
+    ...options,
+    env: { LANG: 'en_US.UTF-8', LANGUAGE: 'en', LC_ALL: '', TOLAMI_TEST_DIALOG_REPORT: report, ...options.env },
+  });
+  return { ...app, report };
+}
+
+function reportedDialogs(app) {
+  if (!existsSync(app.report)) return [];
+  return readFileSync(app.report, 'utf8')
+    .split('\n')
+    .filter(Boolean)
+    .map((line) => JSON.parse(line));
+}
+
+// The next dialog the host reports after `seen` earlier ones.
+async function nextDialog(app, seen) {
+  let dialogs = [];
+  await waitFor(() => (dialogs = reportedDialogs(app)).length > seen, `dialog ${seen + 1} shown`);
+  return dialogs[seen];
+}
+
+// Starts `source` in the page on the next turn of its loop, so that WebDriver's call returns
+// before the dialog blocks the page; the result lands in window.__answer.
+function startInPage(app, source) {
+  return pageEval(
+    app.session,
+    (source) => {
+      window.__answer = 'pending';
+      setTimeout(() => {
+        window.__answer = new Function(`return (${source});`)();
+      }, 0);
+    },
+    source,
+  );
+}
+
+const pageAnswer = (app) =>
+  waitForPageSignal(
+    app.session,
+    () => window.__answer !== 'pending' && { value: window.__answer === undefined ? 'undefined' : window.__answer },
+  );
+
+describe('the page\'s dialogs', () => {
+  let app;
+  before(async () => {
+    app = await launchReporting();
+  });
+  after(() => app?.quit());
+
+  const twoLines = '파일을 만들까요?\n둘째 줄: 새 파일.html';
+  // [what, the page's call, keys typed into the dialog, the page's answer, report]
+  const cases = [
+    ['an alert closes with Enter', `alert(${JSON.stringify(twoLines)})`, ['Return'], 'undefined',
+      { type: 'alert', message: twoLines, buttons: ['확인'], default: '확인', entry: null }],
+    ['a confirm accepts with Enter', `confirm(${JSON.stringify(twoLines)})`, ['Return'], true,
+      { type: 'confirm', message: twoLines, buttons: ['취소', '확인'], default: '확인', entry: null }],
+    ['a confirm refuses with Escape', `confirm('지울까요?')`, ['Escape'], false,
+      { type: 'confirm', message: '지울까요?', buttons: ['취소', '확인'], default: '확인', entry: null }],
+    ['a prompt answers the typed text with Enter', `prompt('새 파일 이름', 'a.html')`, ['type:b.html', 'Return'], 'b.html',
+      { type: 'prompt', message: '새 파일 이름', buttons: ['취소', '확인'], default: '확인', entry: 'a.html' }],
+    ['a prompt answers its proposal untouched', `prompt('새 파일 이름', 'a.html')`, ['Return'], 'a.html',
+      { type: 'prompt', message: '새 파일 이름', buttons: ['취소', '확인'], default: '확인', entry: 'a.html' }],
+    ['a prompt answers null with Escape', `prompt('새 파일 이름', 'a.html')`, ['type:zz', 'Escape'], null,
+      { type: 'prompt', message: '새 파일 이름', buttons: ['취소', '확인'], default: '확인', entry: 'a.html' }],
+    ['an alert of the preview frame comes the same way',
+      `(() => {
+        const frame = document.createElement('iframe');
+        frame.sandbox = 'allow-scripts allow-modals allow-same-origin';
+        frame.srcdoc = '<script>alert("미리보기에서 왔어요")<\\/script>';
+        document.body.append(frame);
+        return 'frame added';
+      })()`,
+      ['Return'], 'frame added',
+      { type: 'alert', message: '미리보기에서 왔어요', buttons: ['확인'], default: '확인', entry: null }],
+  ];
+
+  for (const [what, source, keys, expected, shown] of cases) {
+    test(what, async () => {
+      const seen = reportedDialogs(app).length;
+      await startInPage(app, source);
+      const dialog = await nextDialog(app, seen);
+      const { window, ...rest } = dialog;
+      assert.deepEqual(rest, { ...shown, title: appTitle });
+      assert.ok(window > 0, 'the dialog is an X window');
+      for (const key of keys) sendKeyToWindow(window, key);
+      await waitFor(() => !findWindows(appTitle).includes(String(window)), 'the dialog closed');
+      if (source.includes('iframe')) {
+        await pageEval(app.session, () => document.querySelector('body > iframe[srcdoc]').remove());
+      }
+      assert.deepEqual(await pageAnswer(app), { value: expected });
+    });
+  }
+
+  test('a long message wraps inside a dialog narrower than the screen', async () => {
+    const seen = reportedDialogs(app).length;
+    const long = '아주 긴 설명 '.repeat(300) + 'x'.repeat(500);
+    await startInPage(app, `alert(${JSON.stringify(long)})`);
+    const dialog = await nextDialog(app, seen);
+    assert.equal(dialog.message, long);
+    const geometry = spawnSync('xdotool', ['getwindowgeometry', '--shell', String(dialog.window)], { encoding: 'utf8' });
+    const width = Number(/WIDTH=(\d+)/.exec(geometry.stdout)?.[1]);
+    const height = Number(/HEIGHT=(\d+)/.exec(geometry.stdout)?.[1]);
+    sendKeyToWindow(dialog.window, 'Return');
+    assert.ok(width > 100 && width < 900, `the dialog is ${width} px wide`);
+    assert.ok(height < 1000, `the dialog is ${height} px high`);
+    assert.deepEqual(await pageAnswer(app), { value: 'undefined' });
+  });
+
+  test('a page waiting on a dialog longer than the watchdog allows is not replaced', async () => {
+    await pageEval(app.session, () => {
+      window.__samePage = 'yes';
+    });
+    const seen = reportedDialogs(app).length;
+    await startInPage(app, `confirm('오래 기다려요')`);
+    const dialog = await nextDialog(app, seen);
+    // The watchdog ends a page that leaves its probe unanswered for 5 s.
+    await new Promise((resolve) => setTimeout(resolve, 8000));
+    sendKeyToWindow(dialog.window, 'Return');
+    assert.deepEqual(await pageAnswer(app), { value: true });
+    // Still the same page a few probes later.
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    const page = await pageSettle(app.session, () => ({ same: window.__samePage, search: location.search }));
+    assert.deepEqual(page, { ok: true, value: { same: 'yes', search: '' } });
+  });
+});
+
+describe('the leave warning', () => {
+  test('closing with unsaved edits asks; Escape and Enter stay, the leave button closes', async () => {
+    const project = join(scratch, 'leave');
+    writeProject(project, { 'index.html': '<p>hi</p>' });
+    const app = await launchReporting({ folderToPick: project });
+    try {
+      await openProjectAndType(app, '<p>more</p>');
+      const [mainWindow] = findWindows(appTitle);
+      let seen = reportedDialogs(app).length;
+      for (const key of ['Escape', 'Return']) {
+        requestWindowClose(mainWindow);
+        const dialog = await nextDialog(app, seen++);
+        const { window, ...rest } = dialog;
+        assert.deepEqual(rest, {
+          type: 'beforeunload',
+          title: appTitle,
+          message: leaveWarning,
+          buttons: ['머무르기', '나가기'],
+          default: '머무르기',
+          entry: null,
+        });
+        sendKeyToWindow(window, key);
+        await waitFor(() => !findWindows(appTitle).includes(String(window)), 'the dialog closed');
+        await new Promise((resolve) => setTimeout(resolve, 500));
+        assert.ok(app.isRunning(), `${key} keeps the window`);
+        const text = await pageEval(app.session, () => window.monaco.editor.getEditors()[0].getModel().getValue());
+        assert.equal(text, '<p>hi</p><p>more</p>', `${key} keeps the edits`);
+      }
+      requestWindowClose(mainWindow);
+      const dialog = await nextDialog(app, seen);
+      // From the default (staying) to the leave button, then press it.
+      sendKeyToWindow(dialog.window, 'Tab');
+      sendKeyToWindow(dialog.window, 'Return');
+      await waitFor(() => !app.isRunning(), 'the application ending');
+    } finally {
+      await app.quit();
+    }
+  });
+});
+
+// Opens the project through the home card (the host answers the folder dialog with the
+// launch's folderToPick), unlocks the editor, types at the end of index.html and clicks the
+// editor for real.
+async function openProjectAndType(app, typed) {
+  await openFolderThroughModal(app.session);
+  await waitForPageSignal(
+    app.session,
+    () => document.getElementById('active-tab-name').textContent === 'index.html' &&
+      Boolean(window.monaco?.editor.getEditors()[0]?.getModel()),
+    { timeout: 30000 },
+  );
+  await pageEval(
+    app.session,
+    (typed) => {
+      document.getElementById('btn-toggle-edit').click();
+      const editor = window.monaco.editor.getEditors()[0];
+      const model = editor.getModel();
+      editor.setPosition(model.getPositionAt(model.getValueLength()));
+      editor.trigger('keyboard', 'type', { text: typed });
+    },
+    typed,
+  );
+  await clickElement(app.session, '#project-title');
+}
+
+describe('the file choosers', () => {
+  test('the folder chooser says 선택 and 취소, and Escape answers as cancelling', async () => {
+    const app = await launchReporting();
+    try {
+      const seen = reportedDialogs(app).length;
+          await openFolderThroughModal(app.session);
+      const dialog = await nextDialog(app, seen);
+      assert.deepEqual(
+        { type: dialog.type, title: dialog.title, buttons: dialog.buttons },
+        { type: 'folder', title: 'index.html이 들어 있는 프로젝트 폴더를 선택하세요', buttons: ['취소', '선택'] },
+      );
+      sendKeyToWindow(dialog.window, 'Escape');
+      await waitFor(() => !findWindows(dialog.title).length, 'the chooser closed');
+      const home = await pageEval(app.session, () => !document.getElementById('home-view').classList.contains('hidden'));
+      assert.equal(home, true, 'the page stays on the home view');
+    } finally {
+      await app.quit();
+    }
+  });
+
+  test('the save chooser says 저장 and 취소', async () => {
+    const home = mkdtempSync(join(tmpdir(), 'tolami-home-'));
+    const app = await launchReporting({ dataHome: home, env: { HOME: home } });
+    try {
+      const seen = reportedDialogs(app).length;
+      await pageEval(app.session, () => {
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(new Blob(['zip'], { type: 'application/zip' }));
+        link.download = 'project.zip';
+        document.body.append(link);
+        link.click();
+        link.remove();
+      });
+      const dialog = await nextDialog(app, seen);
+      assert.deepEqual(
+        { type: dialog.type, title: dialog.title, buttons: dialog.buttons },
+        { type: 'save', title: '저장할 위치 선택', buttons: ['취소', '저장'] },
+      );
+      sendKeyToWindow(dialog.window, 'Escape');
+      await waitFor(() => !findWindows('저장할 위치 선택').length, 'the chooser closed');
+    } finally {
+      await app.quit();
+      rmSync(home, { recursive: true, force: true });
+    }
+  });
+});
