@@ -8,15 +8,15 @@
 // so no WebDriver command is sent until the dialog has been answered with a key.
 
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
+  appBinary,
   appTitle,
-  clickElement,
   findWindows,
   launchApp,
   openFolderThroughModal,
@@ -25,6 +25,7 @@ import {
   requestWindowClose,
   sendKeyToWindow,
   waitForPageSignal,
+  writeSessionBusConfig,
 } from './desktop-harness.js';
 import { waitFor, writeProject } from './launcher-steps.js';
 
@@ -42,7 +43,7 @@ async function launchReporting(options = {}) {
   const report = join(scratch, `dialogs-${++launches}.jsonl`);
   const app = await launchApp({
     ...options,
-    env: { LANG: 'en_US.UTF-8', LANGUAGE: 'en', LC_ALL: '', TOLAMI_TEST_DIALOG_REPORT: report, ...options.env },
+    env: { LANG: 'C.UTF-8', LANGUAGE: 'en', LC_ALL: '', TOLAMI_TEST_DIALOG_REPORT: report, ...options.env },
   });
   return { ...app, report };
 }
@@ -168,19 +169,82 @@ describe('the page\'s dialogs', () => {
 });
 
 describe('the leave warning', () => {
-  test('closing with unsaved edits asks; Escape and Enter stay, the leave button closes', async () => {
+  // WebDriver accepts leave warnings before the host sees them, so this test runs the app as
+  // pupils do, without WebDriver: a page script opens the project (the host answers the
+  // folder dialog with TOLAMI_TEST_PICK_FOLDER), types into index.html and writes what the
+  // editor shows into the project folder every 300 ms; real keys answer the host's dialog.
+  const pageScript = (folderPath) => `(async () => {
+    const until = (check) => new Promise((resolve) => {
+      const tick = () => (check() ? resolve() : setTimeout(tick, 100));
+      tick();
+    });
+    const model = () => window.monaco?.editor.getEditors()[0]?.getModel();
+    await until(() => document.documentElement.dataset.pageReady === 'true');
+    document.getElementById('btn-open-folder').click();
+    document.getElementById('modal-confirm').click();
+    await until(() => document.getElementById('active-tab-name').textContent === 'index.html' && model());
+    document.getElementById('btn-toggle-edit').click();
+    const editor = window.monaco.editor.getEditors()[0];
+    editor.setPosition(model().getPositionAt(model().getValueLength()));
+    editor.trigger('keyboard', 'type', { text: '<p>more</p>' });
+    setInterval(() => {
+      const state = {
+        text: model().getValue(),
+        saveButton: document.getElementById('btn-save-file').textContent,
+        at: Date.now(),
+      };
+      window.__TOLAMI_HOST__
+        .invoke('write_project_file', {
+          folderPath: ${JSON.stringify(folderPath)},
+          filePath: 'editor-state.txt',
+          content: JSON.stringify(state),
+        })
+        .catch(() => {});
+    }, 300);
+  })();`;
+
+  function editorState(project) {
+    try {
+      return JSON.parse(readFileSync(join(project, 'editor-state.txt'), 'utf8'));
+    } catch {
+      return null;
+    }
+  }
+
+  test('closing with unsaved edits asks; Escape and Enter stay with the edits, the leave button closes', async () => {
     const project = join(scratch, 'leave');
     writeProject(project, { 'index.html': '<p>hi</p>' });
-    const app = await launchReporting({ folderToPick: project });
+    const home = mkdtempSync(join(tmpdir(), 'tolami-leave-'));
+    const reporting = { report: join(home, 'dialogs.jsonl') };
+    writeFileSync(join(home, 'page-script.js'), pageScript(project));
+    const app = spawn('dbus-run-session', [`--config-file=${writeSessionBusConfig(home)}`, '--', appBinary], {
+      env: {
+        ...process.env,
+        LANG: 'C.UTF-8',
+        LANGUAGE: 'en',
+        XDG_DATA_HOME: join(home, 'data'),
+        XDG_CONFIG_HOME: join(home, 'config'),
+        XDG_CACHE_HOME: join(home, 'cache'),
+        NO_AT_BRIDGE: '1',
+        TOLAMI_TEST_PICK_FOLDER: project,
+        TOLAMI_TEST_PAGE_SCRIPT: join(home, 'page-script.js'),
+        TOLAMI_TEST_DIALOG_REPORT: reporting.report,
+      },
+      detached: true,
+      stdio: 'ignore',
+    });
+    const exited = new Promise((done) => app.once('exit', (code, signal) => done({ code, signal })));
     try {
-      await openProjectAndType(app, '<p>more</p>');
+      const edited = '<p>hi</p><p>more</p>';
+      await waitFor(() => editorState(project)?.text === edited, 'the edit in the editor', 40000);
+      assert.equal(editorState(project).saveButton, '저장*', 'the edit is unsaved');
       const [mainWindow] = findWindows(appTitle);
-      let seen = reportedDialogs(app).length;
+
+      let seen = 0;
       for (const key of ['Escape', 'Return']) {
         requestWindowClose(mainWindow);
-        const dialog = await nextDialog(app, seen++);
-        const { window, ...rest } = dialog;
-        assert.deepEqual(rest, {
+        const { window, ...shown } = await nextDialog(reporting, seen++);
+        assert.deepEqual(shown, {
           type: 'beforeunload',
           title: appTitle,
           message: leaveWarning,
@@ -190,47 +254,31 @@ describe('the leave warning', () => {
         });
         sendKeyToWindow(window, key);
         await waitFor(() => !findWindows(appTitle).includes(String(window)), 'the dialog closed');
-        await new Promise((resolve) => setTimeout(resolve, 500));
-        assert.ok(app.isRunning(), `${key} keeps the window`);
-        const text = await pageEval(app.session, () => window.monaco.editor.getEditors()[0].getModel().getValue());
-        assert.equal(text, '<p>hi</p><p>more</p>', `${key} keeps the edits`);
+        const answeredAt = Date.now();
+        const state = await waitFor(() => {
+          const state = editorState(project);
+          return state && state.at > answeredAt && state;
+        }, 'the page still reporting');
+        assert.equal(app.exitCode, null, `${key} keeps the window`);
+        assert.deepEqual([state.text, state.saveButton], [edited, '저장*'], `${key} keeps the edits`);
       }
       requestWindowClose(mainWindow);
-      const dialog = await nextDialog(app, seen);
+      const { window } = await nextDialog(reporting, seen);
       // From the default (staying) to the leave button, then press it.
-      sendKeyToWindow(dialog.window, 'Tab');
-      sendKeyToWindow(dialog.window, 'Return');
-      await waitFor(() => !app.isRunning(), 'the application ending');
+      sendKeyToWindow(window, 'Tab');
+      sendKeyToWindow(window, 'Return');
+      const ending = await Promise.race([exited, new Promise((done) => setTimeout(() => done('still running'), 15000))]);
+      assert.deepEqual(ending, { code: 0, signal: null }, 'leaving ends the application');
+      assert.equal(readFileSync(join(project, 'index.html'), 'utf8'), '<p>hi</p>', 'nothing was saved');
     } finally {
-      await app.quit();
+      if (app.exitCode === null && app.signalCode === null) {
+        process.kill(-app.pid, 'SIGKILL');
+        await exited;
+      }
+      rmSync(home, { recursive: true, force: true });
     }
   });
 });
-
-// Opens the project through the home card (the host answers the folder dialog with the
-// launch's folderToPick), unlocks the editor, types at the end of index.html and clicks the
-// editor for real.
-async function openProjectAndType(app, typed) {
-  await openFolderThroughModal(app.session);
-  await waitForPageSignal(
-    app.session,
-    () => document.getElementById('active-tab-name').textContent === 'index.html' &&
-      Boolean(window.monaco?.editor.getEditors()[0]?.getModel()),
-    { timeout: 30000 },
-  );
-  await pageEval(
-    app.session,
-    (typed) => {
-      document.getElementById('btn-toggle-edit').click();
-      const editor = window.monaco.editor.getEditors()[0];
-      const model = editor.getModel();
-      editor.setPosition(model.getPositionAt(model.getValueLength()));
-      editor.trigger('keyboard', 'type', { text: typed });
-    },
-    typed,
-  );
-  await clickElement(app.session, '#project-title');
-}
 
 describe('the file choosers', () => {
   test('the folder chooser says 선택 and 취소, and Escape answers as cancelling', async () => {
