@@ -191,10 +191,13 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* question, gpo
   auto& dialogs = *static_cast<ScriptDialogs*>(data);
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(question);
   const DialogLayout layout = layout_for(type);
-  // WebKit hands the leave warning no text of the page's, so it is the host's copy of it.
-  const std::string message = type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM
-                                  ? std::string(messages::kLeaveWarning)
-                                  : webkit_script_dialog_get_message(question);
+  // The leave warning carries the text the page put into its beforeunload event; a page
+  // that only prevented the unload (a pupil's page in the preview) gets the window's own.
+  const char* given = webkit_script_dialog_get_message(question);
+  const std::string message =
+      type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM && !(given && *given)
+          ? std::string(messages::kLeaveWarning)
+          : std::string(given ? given : "");
 
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
   GtkWidget* dialog = gtk_dialog_new();

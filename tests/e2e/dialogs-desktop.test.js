@@ -57,9 +57,9 @@ function reportedDialogs(app) {
 }
 
 // The next dialog the host reports after `seen` earlier ones.
-async function nextDialog(app, seen) {
+async function nextDialog(app, seen, timeout = 15000) {
   let dialogs = [];
-  await waitFor(() => (dialogs = reportedDialogs(app)).length > seen, `dialog ${seen + 1} shown`);
+  await waitFor(() => (dialogs = reportedDialogs(app)).length > seen, `dialog ${seen + 1} shown`, timeout);
   return dialogs[seen];
 }
 
@@ -168,6 +168,39 @@ describe('the page\'s dialogs', () => {
   });
 });
 
+// The app as pupils run it, without WebDriver, with a page script and its dialogs reported.
+// -> { app, exited, reporting, end() }
+function launchWithoutDriver(script, env = {}) {
+  const home = mkdtempSync(join(tmpdir(), 'tolami-leave-'));
+  const reporting = { report: join(home, 'dialogs.jsonl') };
+  writeFileSync(join(home, 'page-script.js'), script);
+  const app = spawn('dbus-run-session', [`--config-file=${writeSessionBusConfig(home)}`, '--', appBinary], {
+    env: {
+      ...process.env,
+      LANG: 'C.UTF-8',
+      LANGUAGE: 'en',
+      XDG_DATA_HOME: join(home, 'data'),
+      XDG_CONFIG_HOME: join(home, 'config'),
+      XDG_CACHE_HOME: join(home, 'cache'),
+      NO_AT_BRIDGE: '1',
+      TOLAMI_TEST_PAGE_SCRIPT: join(home, 'page-script.js'),
+      TOLAMI_TEST_DIALOG_REPORT: reporting.report,
+      ...env,
+    },
+    detached: true,
+    stdio: 'ignore',
+  });
+  const exited = new Promise((done) => app.once('exit', (code, signal) => done({ code, signal })));
+  const end = async () => {
+    if (app.exitCode === null && app.signalCode === null) {
+      process.kill(-app.pid, 'SIGKILL');
+      await exited;
+    }
+    rmSync(home, { recursive: true, force: true });
+  };
+  return { app, exited, reporting, end };
+}
+
 describe('the leave warning', () => {
   // WebDriver accepts leave warnings before the host sees them, so this test runs the app as
   // pupils do, without WebDriver: a page script opens the project (the host answers the
@@ -214,26 +247,7 @@ describe('the leave warning', () => {
   test('closing with unsaved edits asks; Escape and Enter stay with the edits, the leave button closes', async () => {
     const project = join(scratch, 'leave');
     writeProject(project, { 'index.html': '<p>hi</p>' });
-    const home = mkdtempSync(join(tmpdir(), 'tolami-leave-'));
-    const reporting = { report: join(home, 'dialogs.jsonl') };
-    writeFileSync(join(home, 'page-script.js'), pageScript(project));
-    const app = spawn('dbus-run-session', [`--config-file=${writeSessionBusConfig(home)}`, '--', appBinary], {
-      env: {
-        ...process.env,
-        LANG: 'C.UTF-8',
-        LANGUAGE: 'en',
-        XDG_DATA_HOME: join(home, 'data'),
-        XDG_CONFIG_HOME: join(home, 'config'),
-        XDG_CACHE_HOME: join(home, 'cache'),
-        NO_AT_BRIDGE: '1',
-        TOLAMI_TEST_PICK_FOLDER: project,
-        TOLAMI_TEST_PAGE_SCRIPT: join(home, 'page-script.js'),
-        TOLAMI_TEST_DIALOG_REPORT: reporting.report,
-      },
-      detached: true,
-      stdio: 'ignore',
-    });
-    const exited = new Promise((done) => app.once('exit', (code, signal) => done({ code, signal })));
+    const { app, exited, reporting, end } = launchWithoutDriver(pageScript(project), { TOLAMI_TEST_PICK_FOLDER: project });
     try {
       const edited = '<p>hi</p><p>more</p>';
       await waitFor(() => editorState(project)?.text === edited, 'the edit in the editor', 40000);
@@ -271,13 +285,33 @@ describe('the leave warning', () => {
       assert.deepEqual(ending, { code: 0, signal: null }, 'leaving ends the application');
       assert.equal(readFileSync(join(project, 'index.html'), 'utf8'), '<p>hi</p>', 'nothing was saved');
     } finally {
-      if (app.exitCode === null && app.signalCode === null) {
-        process.kill(-app.pid, 'SIGKILL');
-        await exited;
-      }
-      rmSync(home, { recursive: true, force: true });
+      await end();
     }
   });
+
+  // [what the page's beforeunload does, the question shown]
+  const questions = [
+    ["gives a text of its own", `event.returnValue = '미리보기 페이지를 떠날까요?';`, '미리보기 페이지를 떠날까요?'],
+    ['only prevents the unload', '', leaveWarning],
+  ];
+  for (const [what, body, question] of questions) {
+    test(`a page that ${what} is asked "${question}"`, async () => {
+      // The alert tells the test that the page listens.
+      const script = `window.addEventListener('beforeunload', (event) => { event.preventDefault(); ${body} });
+        setTimeout(() => alert('ready'), 0);`;
+      const { reporting, end } = launchWithoutDriver(script);
+      try {
+        const ready = await nextDialog(reporting, 0, 20000);
+        sendKeyToWindow(ready.window, 'Return');
+        const [mainWindow] = findWindows(appTitle);
+        requestWindowClose(mainWindow);
+        const dialog = await nextDialog(reporting, 1);
+        assert.deepEqual([dialog.type, dialog.message], ['beforeunload', question]);
+      } finally {
+        await end();
+      }
+    });
+  }
 });
 
 describe('the file choosers', () => {
