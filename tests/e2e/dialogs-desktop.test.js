@@ -168,12 +168,45 @@ describe('the page\'s dialogs', () => {
   });
 });
 
-// The app as pupils run it, without WebDriver, with a page script and its dialogs reported.
-// -> { app, exited, reporting, end() }
+// WebKit asks before leaving only a page that has had a real user gesture: a square in the
+// page's top left corner that takes a click without doing anything else, and tells of it
+// with an alert.
+const touchPad = `(() => {
+  const pad = document.createElement('div');
+  pad.style.cssText = 'position: fixed; left: 0; top: 0; width: 40px; height: 40px; z-index: 2147483647';
+  pad.addEventListener('click', (event) => {
+    event.stopPropagation();
+    setTimeout(() => alert('touched'), 0);
+  }, { capture: true, once: true });
+  document.body.append(pad);
+})();`;
+
+// Clicks the touch pad for real (again each second until it tells, as a first click can come
+// before the page takes it) and answers its alert -> the number of dialogs seen.
+async function touchPage(reporting, mainWindow, seen) {
+  let clickedAt = 0;
+  await waitFor(() => {
+    if (reportedDialogs(reporting).length > seen) return true;
+    if (Date.now() - clickedAt > 1000) {
+      spawnSync('xdotool', ['mousemove', '--window', mainWindow, '30', '30']);
+      spawnSync('xdotool', ['mousemove', '--window', mainWindow, '20', '20', 'click', '1']);
+      clickedAt = Date.now();
+    }
+    return false;
+  }, 'the touch pad clicked');
+  const touched = await nextDialog(reporting, seen);
+  assert.equal(touched.message, 'touched');
+  sendKeyToWindow(touched.window, 'Return');
+  await waitFor(() => !findWindows(appTitle).includes(String(touched.window)), 'the alert closed');
+  return seen + 1;
+}
+
+// The app as pupils run it, without WebDriver, with the touch pad and a page script, and its
+// dialogs reported. -> { app, exited, reporting, end() }
 function launchWithoutDriver(script, env = {}) {
   const home = mkdtempSync(join(tmpdir(), 'tolami-leave-'));
   const reporting = { report: join(home, 'dialogs.jsonl') };
-  writeFileSync(join(home, 'page-script.js'), script);
+  writeFileSync(join(home, 'page-script.js'), `${touchPad}\n${script}`);
   const app = spawn('dbus-run-session', [`--config-file=${writeSessionBusConfig(home)}`, '--', appBinary], {
     env: {
       ...process.env,
@@ -253,8 +286,7 @@ describe('the leave warning', () => {
       await waitFor(() => editorState(project)?.text === edited, 'the edit in the editor', 40000);
       assert.equal(editorState(project).saveButton, '저장*', 'the edit is unsaved');
       const [mainWindow] = findWindows(appTitle);
-
-      let seen = 0;
+      let seen = await touchPage(reporting, mainWindow, 0);
       for (const key of ['Escape', 'Return']) {
         requestWindowClose(mainWindow);
         const { window, ...shown } = await nextDialog(reporting, seen++);
@@ -304,8 +336,9 @@ describe('the leave warning', () => {
         const ready = await nextDialog(reporting, 0, 20000);
         sendKeyToWindow(ready.window, 'Return');
         const [mainWindow] = findWindows(appTitle);
+        const seen = await touchPage(reporting, mainWindow, 1);
         requestWindowClose(mainWindow);
-        const dialog = await nextDialog(reporting, 1);
+        const dialog = await nextDialog(reporting, seen);
         assert.deepEqual([dialog.type, dialog.message], ['beforeunload', question]);
       } finally {
         await end();
