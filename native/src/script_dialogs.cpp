@@ -234,6 +234,10 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* question, gpo
   ++dialogs.open;
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), open);
   g_signal_connect(dialog, "destroy", G_CALLBACK(on_destroy), open);
+  // A page whose process ended waits for nothing: its question goes with it, and the page
+  // the host brings back is watched again.
+  g_signal_connect_object(view, "web-process-terminated", G_CALLBACK(gtk_widget_destroy), dialog,
+                          G_CONNECT_SWAPPED);
   gtk_widget_show_all(dialog);
   // Enter answers with the default: the typed text for a prompt, the button otherwise.
   gtk_widget_grab_focus(

@@ -347,6 +347,48 @@ describe('the leave warning', () => {
   }
 });
 
+// The processes below `pid`, with their command names.
+function descendants(pid) {
+  const children = spawnSync('pgrep', ['-P', String(pid)], { encoding: 'utf8' }).stdout.split('\n').filter(Boolean);
+  return children.flatMap((child) => {
+    let comm = '';
+    try {
+      comm = readFileSync(`/proc/${child}/comm`, 'utf8').trim();
+    } catch {
+      // ended meanwhile
+    }
+    return [{ pid: Number(child), comm }, ...descendants(child)];
+  });
+}
+
+describe('a page process that ends under a dialog', () => {
+  test('takes its dialog along, and the page brought back is watched again', async () => {
+    // The page brought back asks once, then hangs: the watchdog must replace it again.
+    const script = `if (location.search.includes('recovered')) {
+        alert('back');
+        for (;;) {}
+      } else {
+        setTimeout(() => confirm('before the crash'), 0);
+      }`;
+    const { app, reporting, end } = launchWithoutDriver(script);
+    try {
+      const asked = await nextDialog(reporting, 0, 20000);
+      assert.equal(asked.message, 'before the crash');
+      const web = descendants(app.pid).find((process) => process.comm.startsWith('WebKitWebProces'));
+      assert.ok(web, 'the window has a web process');
+      process.kill(web.pid, 'SIGKILL');
+      await waitFor(() => !findWindows(appTitle).includes(String(asked.window)), 'the dialog gone with its page');
+      const back = await nextDialog(reporting, 1, 20000);
+      assert.equal(back.message, 'back');
+      sendKeyToWindow(back.window, 'Return');
+      const again = await nextDialog(reporting, 2, 20000);
+      assert.equal(again.message, 'back', 'the hung page was replaced');
+    } finally {
+      await end();
+    }
+  });
+});
+
 describe('the file choosers', () => {
   test('the folder chooser says 선택 and 취소, and Escape answers as cancelling', async () => {
     const app = await launchReporting();
