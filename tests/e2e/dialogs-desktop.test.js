@@ -414,13 +414,17 @@ describe('the file choosers', () => {
     const app = await launchReporting({ dataHome: home, env: { HOME: home } });
     try {
       const seen = reportedDialogs(app).length;
+      // The host asks where to save inside the download's signal, in a loop of its own: the
+      // script's answer goes back before the download starts.
       await pageEval(app.session, () => {
-        const link = document.createElement('a');
-        link.href = URL.createObjectURL(new Blob(['zip'], { type: 'application/zip' }));
-        link.download = 'project.zip';
-        document.body.append(link);
-        link.click();
-        link.remove();
+        setTimeout(() => {
+          const link = document.createElement('a');
+          link.href = URL.createObjectURL(new Blob(['zip'], { type: 'application/zip' }));
+          link.download = 'project.zip';
+          document.body.append(link);
+          link.click();
+          link.remove();
+        }, 200);
       });
       const dialog = await nextDialog(app, seen);
       assert.deepEqual(
