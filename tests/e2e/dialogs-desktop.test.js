@@ -128,9 +128,6 @@ describe('the page\'s dialogs', () => {
       assert.ok(window > 0, 'the dialog is an X window');
       for (const key of keys) sendKeyToWindow(window, key);
       await waitFor(() => !findWindows(appTitle).includes(String(window)), 'the dialog closed');
-      if (source.includes('iframe')) {
-        await pageEval(app.session, () => document.querySelector('body > iframe[srcdoc]').remove());
-      }
       assert.deepEqual(await pageAnswer(app), { value: expected });
     });
   }
