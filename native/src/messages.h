@@ -14,6 +14,12 @@ inline constexpr std::string_view kFolderDialogAccept = "선택";
 inline constexpr std::string_view kSaveDialogTitle = "저장할 위치 선택";
 inline constexpr std::string_view kSaveDialogAccept = "저장";
 inline constexpr std::string_view kDialogCancel = "취소";
+// The page's alert, confirm and prompt, and its leave warning.
+inline constexpr std::string_view kDialogConfirm = "확인";
+inline constexpr std::string_view kLeaveWarning =
+    "수정된 코드가 아직 저장되지 않았습니다. 정말 나갈까요?";
+inline constexpr std::string_view kLeaveStay = "머무르기";
+inline constexpr std::string_view kLeaveGo = "나가기";
 
 // Path rules, shared by every command that names a folder or a file.
 inline constexpr std::string_view kFolderNotFound = "프로젝트 폴더를 찾을 수 없습니다.";

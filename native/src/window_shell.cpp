@@ -16,6 +16,7 @@
 #include "content_types.h"
 #include "messages.h"
 #include "page_assets.h"
+#include "script_dialogs.h"
 #include "virtual_files.h"
 
 namespace tolami {
@@ -33,6 +34,11 @@ struct WindowShell {
   WebKitWebView* main_view = nullptr;
   // Set while WebKitWebDriver drives this process (test builds only).
   bool automation = false;
+  // The page's alerts, confirms, prompts and leave warning in the host's own dialogs. Off
+  // while WebDriver drives the window, which answers them through WebKit's, unless a test
+  // asks for the host's.
+  bool own_dialogs = true;
+  ScriptDialogs dialogs;
   // The watchdog of the main view's page: its timer, when the unanswered probe was sent (0:
   // none is out), and when the page was brought back.
   guint probe_timer = 0;
@@ -289,6 +295,9 @@ void open_folder_dialog(WindowShell& shell, const std::string& title,
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), FALSE);
   g_signal_connect(chooser, "response", G_CALLBACK(on_folder_chosen), request);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+#ifdef TOLAMI_TEST_BUILD
+  report_file_chooser_soon(shell.dialogs, "folder");
+#endif
 }
 
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
@@ -333,6 +342,9 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, 
   gtk_file_chooser_set_do_overwrite_confirmation(file_chooser, TRUE);
   gtk_file_chooser_set_current_folder(file_chooser, folder);
   gtk_file_chooser_set_current_name(file_chooser, suggested_name);
+#ifdef TOLAMI_TEST_BUILD
+  report_file_chooser_soon(shell.dialogs, "save");
+#endif
   if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
     char* uri = gtk_file_chooser_get_uri(file_chooser);
     // The chooser already asked before replacing an existing file.
@@ -406,6 +418,11 @@ gboolean on_probe_tick(gpointer data) {
   WebKitWebView* view = shell.main_view;
   if (!view || g_object_get_data(G_OBJECT(view), "tolami-page-gone")) return G_SOURCE_CONTINUE;
   const gint64 now = g_get_monotonic_time();
+  if (shell.dialogs.open > 0) {
+    // The page waits for the pupil's answer; its time to answer the probe starts afterwards.
+    if (shell.probe_sent_at != 0) shell.probe_sent_at = now;
+    return G_SOURCE_CONTINUE;
+  }
   if (shell.probe_sent_at == 0) {
     shell.probe_sent_at = now;
     webkit_web_view_evaluate_javascript(view, "0", -1, nullptr, nullptr, nullptr, on_probe_answered,
@@ -479,6 +496,7 @@ GtkWidget* on_create_view(WebKitWebView* view, WebKitNavigationAction* action, g
                               shell.context->window.height);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(related));
   connect_view_lifecycle(GTK_WINDOW(window), related);
+  if (shell.own_dialogs) show_own_script_dialogs(shell.dialogs, related);
   g_signal_connect(related, "create", G_CALLBACK(on_create_view), data);
   g_signal_connect(related, "ready-to-show", G_CALLBACK(on_related_ready), nullptr);
   return GTK_WIDGET(related);
@@ -513,6 +531,7 @@ void create_main_window(WindowShell& shell) {
   gtk_widget_set_size_request(GTK_WIDGET(view), config.min_width, config.min_height);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   connect_view_lifecycle(GTK_WINDOW(window), view);
+  if (shell.own_dialogs) show_own_script_dialogs(shell.dialogs, view);
   watch_main_page(shell, view);
   g_signal_connect(view, "create", G_CALLBACK(on_create_view), &shell);
   g_signal_connect(window, "destroy", G_CALLBACK(on_main_window_destroyed), &shell);
@@ -603,6 +622,10 @@ void set_up_web_context(WindowShell& shell) {
   // (a second instance, a person trying it) gets an ordinary window.
   shell.automation = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
   webkit_web_context_set_automation_allowed(shell.web_context, shell.automation);
+  // Tests of the host's dialogs read each one from this file and answer it with real keys.
+  if (const char* report = g_getenv("TOLAMI_TEST_DIALOG_REPORT"))
+    shell.dialogs.report_path = report;
+  shell.own_dialogs = !shell.automation || !shell.dialogs.report_path.empty();
   g_signal_connect(shell.web_context, "automation-started", G_CALLBACK(on_automation_started),
                    &shell);
 #endif

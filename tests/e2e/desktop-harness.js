@@ -68,6 +68,8 @@
 //   writeSessionBusConfig(folder) writes the private session bus's configuration (no services)
 //                                 into folder -> its path.
 //   findWindows(title)            ids of the visible X windows with exactly this title.
+//   sendKeyToWindow(id, key)      focuses X window `id` and sends it a key with xdotool
+//                                 ('Return', 'Escape', 'Tab'), or types text ('type:b.html').
 //   requestWindowClose(windowId)  asks the window to close the way a window manager's close
 //                                 button does (WM_DELETE_WINDOW); Xvfb has no window manager.
 
@@ -421,14 +423,19 @@ export async function pressKeyOnWindow(title, key, { timeout = 10000 } = {}) {
     const ids = findWindows(title);
     if (ids.length > 0) {
       const id = ids[ids.length - 1];
-      spawnSync('xdotool', ['windowfocus', '--sync', id]);
-      const sent = spawnSync('xdotool', ['key', '--clearmodifiers', key], { encoding: 'utf8' });
-      if (sent.status !== 0) throw new Error(`xdotool key ${key} failed: ${sent.stderr}`);
+      sendKeyToWindow(id, key);
       return id;
     }
     await sleep(100);
   }
   throw new Error(`no window titled "${title}" appeared within ${timeout} ms`);
+}
+
+export function sendKeyToWindow(windowId, key) {
+  spawnSync('xdotool', ['windowfocus', '--sync', String(windowId)]);
+  const [command, text] = key.startsWith('type:') ? ['type', key.slice(5)] : ['key', key];
+  const sent = spawnSync('xdotool', [command, '--clearmodifiers', text], { encoding: 'utf8' });
+  if (sent.status !== 0) throw new Error(`xdotool ${command} ${text} failed: ${sent.stderr}`);
 }
 
 // A few lines of Xlib, compiled once per test process: neither xdotool nor Xvfb can send
