@@ -2,6 +2,7 @@
 // and its folder dialog. The names of the host's commands appear here and nowhere else.
 
 import { folderNameFromPath } from '../base/file-rules.js';
+import { messages } from '../base/messages.js';
 
 export function isDesktopHost() {
   return Boolean(window.__TOLAMI_HOST__ || window.tolamiHost);
@@ -26,6 +27,16 @@ async function invokeHost(command, args) {
 // [{ path, bytes }] of every project file under the folder, in the host's order.
 export function listProjectFiles(folderPath) {
   return invokeHost('list_project_files', { folderPath });
+}
+
+// The same files as one binary stream, the project bundle (project-bundle.js reads it):
+// resolves to the body as it arrives, while the host still reads later files. The host hands
+// out a one-time address for a folder the pupil chose, and rejects as the listing does.
+export async function fetchProjectBundle(folderPath) {
+  const address = await invokeHost('bundle:ticket', { folderPath });
+  const response = await fetch(address, { cache: 'no-store' });
+  if (!response.ok || !response.body) throw messages.projectFilesCutOff;
+  return response.body;
 }
 
 export function writeProjectFile(folderPath, filePath, content) {

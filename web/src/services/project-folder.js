@@ -8,7 +8,6 @@
 import { state } from '../base/state.js';
 import { announce } from '../base/events.js';
 import {
-  imageMimeType,
   isAllowedFile,
   isBlockedName,
   isBlockedPath,
@@ -17,6 +16,7 @@ import {
   mediaMimeType,
 } from '../base/file-rules.js';
 import * as host from './host.js';
+import { readProjectBundle } from './project-bundle.js';
 
 const isNativeRoad = () => state.projectMode === 'nativeFolder';
 
@@ -93,21 +93,10 @@ function restoreUnsavedTexts(kept) {
   }
 }
 
-async function readNativeFolder(folderPath) {
-  const listed = await host.listProjectFiles(folderPath);
-  const decoder = new TextDecoder('utf-8');
-  const files = new Map();
-  for (const file of listed) {
-    const bytes = Uint8Array.from(file.bytes);
-    if (isImageFile(file.path)) {
-      files.set(file.path, new Blob([bytes], { type: imageMimeType(file.path) }));
-    } else if (isMediaFile(file.path)) {
-      files.set(file.path, new Blob([bytes], { type: mediaMimeType(file.path) }));
-    } else {
-      files.set(file.path, decoder.decode(bytes));
-    }
-  }
-  return files;
+// Reads the folder through the host's project bundle, calling onProgress(done, total) as
+// files arrive.
+async function readNativeFolder(folderPath, onProgress = () => {}) {
+  return readProjectBundle(await host.fetchProjectBundle(folderPath), onProgress);
 }
 
 // The map is filled while the walk goes on: a failure part-way leaves what was read so far.
