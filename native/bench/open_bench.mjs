@@ -16,7 +16,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 
-import { launchApp, pageEval, waitForPageSignal } from '../../tests/e2e/desktop-harness.js';
+import { launchApp, pageEval, pageSettle, waitForPageSignal } from '../../tests/e2e/desktop-harness.js';
 import { openPage, usePickerFolder } from '../../tests/e2e/browser-harness.js';
 
 const runs = Number(process.env.RUNS || 3);
@@ -156,7 +156,17 @@ async function desktopRun(folder, { fileOperations }) {
   const app = await launchApp({ folderToPick: folder });
   const session = app.session;
   const evaluate = (fn, ...args) => pageEval(session, fn, ...args);
-  const waitDone = () => waitForPageSignal(session, () => window.__benchDone, { timeout: 120000, interval: 20 });
+  // Fails at once when the session ends (the watchdog ended a page busy for too long).
+  const waitDone = async () => {
+    for (const until = Date.now() + 120000; Date.now() < until; await sleep(20)) {
+      const outcome = await pageSettle(session, () => window.__benchDone).catch((error) => {
+        if (/invalid session id/.test(error.message)) throw error;
+        return null;
+      });
+      if (outcome?.ok && outcome.value) return outcome.value;
+    }
+    throw new Error('the page did not finish within 120 s');
+  };
   try {
     await waitForPageSignal(session, () => document.documentElement.dataset.pageReady === 'true');
     await sleep(1000);
@@ -276,7 +286,16 @@ for (const megabytes of sizes) {
     const plan = projectPlan(megabytes);
     const bytes = plan.reduce((sum, [, size]) => sum + size, 0);
     const desktop = [];
-    for (let run = 0; run < runs; run++) desktop.push(await desktopRun(folder, { fileOperations: run === 0 && megabytes === sizes[0] }));
+    for (let run = 0, failures = 0; run < runs; ) {
+      try {
+        desktop.push(await desktopRun(folder, { fileOperations: run === 0 && megabytes === sizes[0] }));
+        run++;
+      } catch (error) {
+        // A page busy for longer than the watchdog allows is ended, which ends the session.
+        console.log(`  desktop run failed (${error.message.split('\n')[0]}); again`);
+        if (++failures === 3) throw error;
+      }
+    }
     const browser = await browserRuns(megabytes);
 
     const desktopMs = median(desktop.map((run) => run.openMs));

@@ -116,7 +116,16 @@ describe('the project bundle in the desktop window', () => {
       } else {
         assert.equal(value, decoder.decode(bytes), `${file.path}: bundle text`);
       }
-      assert.deepEqual(Buffer.from(served[file.path], 'base64'), expected, `${file.path}: the page's copy`);
+      // The in-window virtual server carries a text answer as a C string, so a text holding
+      // U+0000 cannot be read back whole through it; its bytes are compared above.
+      if (!isBinaryFile(file.path) && decoder.decode(bytes).includes('\0')) continue;
+      const copy = Buffer.from(served[file.path], 'base64');
+      if (file.path.endsWith('.html')) {
+        // The preview's console script goes into every page it serves, around the page's text.
+        assert.ok(copy.includes(expected), `${file.path}: the page's copy holds ${expected}`);
+      } else {
+        assert.deepEqual(copy, expected, `${file.path}: the page's copy`);
+      }
     }
   });
 

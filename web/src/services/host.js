@@ -34,7 +34,8 @@ export function listProjectFiles(folderPath) {
 // out a one-time address for a folder the pupil chose, and rejects as the listing does.
 export async function fetchProjectBundle(folderPath) {
   const address = await invokeHost('bundle:ticket', { folderPath });
-  const response = await fetch(address, { cache: 'no-store' });
+  // On the app's own scheme also when the page comes from the dev server.
+  const response = await fetch(new URL(address, 'tolami://app/'), { cache: 'no-store' });
   if (!response.ok || !response.body) throw messages.projectFilesCutOff;
   return response.body;
 }
