@@ -187,7 +187,11 @@ async function desktopRun(folder, { fileOperations }) {
     let operations = null;
     if (fileOperations) {
       await open();
-      operations = await timeFileOperations(evaluate, waitDone);
+      try {
+        operations = await timeFileOperations(evaluate, waitDone);
+      } catch (error) {
+        operations = { failed: error.message.split('\n')[0] };
+      }
     }
     return { openMs, before, opened, home, operations };
   } finally {
@@ -277,7 +281,7 @@ const pssLine = (label, samples) => {
   const parts = names.map((name) => `${name} ${median(samples.map((s) => s.parts[name] ?? 0)).toFixed(0)}`).join(', ');
   return `  ${label.padEnd(28)} ${fmt(total)} MB   (${parts})`;
 };
-const opsLine = (ops) => (ops ? `create ${ops.create.toFixed(0)} ms, rename ${ops.rename.toFixed(0)} ms, delete ${ops.delete.toFixed(0)} ms` : 'not measured');
+const opsLine = (ops) => (ops?.failed ? `failed: ${ops.failed}` : ops ? `create ${ops.create.toFixed(0)} ms, rename ${ops.rename.toFixed(0)} ms, delete ${ops.delete.toFixed(0)} ms` : 'not measured');
 
 for (const megabytes of sizes) {
   const folder = mkdtempSync(join(tmpdir(), `tolami-open-${megabytes}-`));
@@ -293,11 +297,16 @@ for (const megabytes of sizes) {
       } catch (error) {
         // A page busy for longer than the watchdog allows is ended, which ends the session.
         console.log(`  desktop run failed (${error.message.split('\n')[0]}); again`);
-        if (++failures === 3) throw error;
+        if (++failures === 3) break;
       }
     }
     const browser = await browserRuns(megabytes);
 
+    if (desktop.length === 0) {
+      console.log(`project of ${(bytes / 1e6).toFixed(1)} MB: the window never finished opening it`);
+      console.log(`  browser open                 ${fmt(median(browser.openMs))} ms   (${browser.openMs.map((ms) => ms.toFixed(0)).join(', ')})`);
+      continue;
+    }
     const desktopMs = median(desktop.map((run) => run.openMs));
     const browserMs = median(browser.openMs);
     const readMs = median(browser.readMs);
