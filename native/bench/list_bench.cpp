@@ -253,8 +253,9 @@ int main(int argc, char** argv) {
   std::printf("bundle: %.1f MB (%.3f bytes per file byte); ratio bundle / read only: %.2f wall\n",
               bundle_bytes / 1e6, static_cast<double>(bundle_bytes) / file_bytes,
               bundle.wall / read.wall);
-  std::printf("RSS after a listing and its JSON are freed: %.1f MB, after malloc_trim(0): %.1f MB\n",
-              rss_untrimmed / 1e6, rss_trimmed / 1e6);
+  std::printf(
+      "RSS after a listing and its JSON are freed: %.1f MB, after malloc_trim(0): %.1f MB\n",
+      rss_untrimmed / 1e6, rss_trimmed / 1e6);
   std::printf("ratio listing+JSON / read only: %.2f wall, %.2f cpu\n", total.wall / read.wall,
               total.cpu / read.cpu);
   std::printf("ratio listing / read only:      %.2f wall, %.2f cpu\n", walk.wall / read.wall,

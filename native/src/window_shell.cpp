@@ -270,9 +270,8 @@ void answer_bundle_request(WindowShell& shell, WebKitURISchemeRequest* request,
   g_object_unref(stream);
 
   std::thread([writer = std::move(writer), folder = std::move(*folder)]() mutable {
-    write_project_bundle(folder, [&writer](std::string_view piece) {
-      return send_all(writer.get(), piece);
-    });
+    write_project_bundle(
+        folder, [&writer](std::string_view piece) { return send_all(writer.get(), piece); });
     writer.close();
     // Each file's bytes were a fresh allocation; hand the freed memory back to the system
     // rather than keep it for allocations that will not come.

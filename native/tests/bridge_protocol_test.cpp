@@ -205,7 +205,8 @@ TEST_F(BridgeGrants, BundleAddressesOnlyForChosenFoldersAndGoodOnce) {
   // Two requests get two addresses; unused ones beyond a handful are dropped, oldest first.
   std::vector<std::string> addresses;
   for (int i = 0; i < 10; ++i) {
-    addresses.push_back(Json::parse(answer(host, ticket_request({{"folderPath", chosen}})))["value"]);
+    addresses.push_back(
+        Json::parse(answer(host, ticket_request({{"folderPath", chosen}})))["value"]);
   }
   EXPECT_NE(addresses[0], addresses[1]);
   EXPECT_EQ(take_bundle_ticket(host, addresses[0]), std::nullopt);

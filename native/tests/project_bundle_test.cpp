@@ -135,19 +135,33 @@ const struct FolderCase {
     {"every byte value, in a text file and in an image",
      {{"bytes.txt", every_byte_value()}, {"bytes.png", every_byte_value()}}},
     {"contents that are not UTF-8",
-     {{"broken.js", "a\xff\xfe\xc3("}, {"half.css", "\xe2\x82"}, {"nul.html", std::string(3, '\0')}}},
+     {{"broken.js", "a\xff\xfe\xc3("},
+      {"half.css", "\xe2\x82"},
+      {"nul.html", std::string(3, '\0')}}},
     {"names that are not UTF-8 and backslashes",
      {{"caf\xe9.js", "x"}, {"a\\b.css", "y"}, {"\xed\xa0\x80.html", "z"}}},
     {"empty files", {{"empty.html", ""}, {"img/empty.png", ""}, {"index.html", "<!doctype html>"}}},
     {"Korean names",
-     {{"한글.html", "<h1>안녕</h1>"}, {"그림/고양이.png", "\x89PNG"}, {"스크립트/시작.js", "let 값 = 1;"}}},
+     {{"한글.html", "<h1>안녕</h1>"},
+      {"그림/고양이.png", "\x89PNG"},
+      {"스크립트/시작.js", "let 값 = 1;"}}},
     {"nested folders, sorted by the bytes of whole paths",
-     {{"a/b/c/d/e.js", "1"}, {"a/b.js", "2"}, {"a.js", "3"}, {"a-b/c.js", "4"}, {"B.js", "5"},
+     {{"a/b/c/d/e.js", "1"},
+      {"a/b.js", "2"},
+      {"a.js", "3"},
+      {"a-b/c.js", "4"},
+      {"B.js", "5"},
       {"a/b/c/z.js", "6"}}},
     {"blocked names and disallowed types skipped at any depth",
-     {{"src/.hidden/x.js", "1"}, {"src/dist/y.js", "2"}, {"deep/build/z.js", "3"},
-      {"deep/Node_Modules/m.js", "4"}, {"deep/ok.js", "5"}, {"tool.exe", "6"}, {"notes.docx", "7"},
-      {"deep/yarn.lock", "8"}, {"native/main.cpp", "9"}}},
+     {{"src/.hidden/x.js", "1"},
+      {"src/dist/y.js", "2"},
+      {"deep/build/z.js", "3"},
+      {"deep/Node_Modules/m.js", "4"},
+      {"deep/ok.js", "5"},
+      {"tool.exe", "6"},
+      {"notes.docx", "7"},
+      {"deep/yarn.lock", "8"},
+      {"native/main.cpp", "9"}}},
     {"an empty folder", {}},
 };
 
@@ -200,9 +214,8 @@ TEST_F(BundleFolder, FailuresCarryTheListingsText) {
 TEST_F(BundleFolder, StopsWhenTheReaderIsGone) {
   for (int i = 0; i < 20; ++i) put("file" + std::to_string(i) + ".js", std::string(1000, 'x'));
   int pieces = 0;
-  EXPECT_FALSE(write_project_bundle(folder_.string(), [&pieces](std::string_view) {
-    return ++pieces < 4;
-  }));
+  EXPECT_FALSE(
+      write_project_bundle(folder_.string(), [&pieces](std::string_view) { return ++pieces < 4; }));
   EXPECT_EQ(pieces, 4) << "nothing is sent after the sink refused a piece";
 }
 

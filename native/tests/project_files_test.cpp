@@ -286,7 +286,7 @@ TEST_F(ProjectFolder, BundleOfAnUnreadableFolderOrFileEndsWithTheListingsText) {
     if (!bytes.empty() && bytes.back() == kBundleEndTag) return std::string("complete");
     const std::size_t tag = bytes.rfind(kBundleFailureTag);
     return tag == std::string::npos || bytes.size() < tag + 5 ? std::string("malformed")
-                                                               : bytes.substr(tag + 5);
+                                                              : bytes.substr(tag + 5);
   };
   EXPECT_EQ(run_unprivileged(bundle_ending), "폴더를 읽을 수 없습니다: " + os_text(EACCES));
   fs::rename(folder_ / "locked", folder_ / "build");
