@@ -12,7 +12,6 @@
 // no files followed by 'X'. A stream that stops without 'E' or 'X' was cut off.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
