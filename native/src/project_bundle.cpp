@@ -1,5 +1,6 @@
 #include "project_bundle.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
