@@ -3,6 +3,7 @@
 //
 // Usage: list_bench [--rounds N] [--keep DIR]   (prints figures; not a test)
 #include <fcntl.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "project_bundle.h"
 #include "project_files.h"
 
 namespace fs = std::filesystem;
@@ -59,6 +61,15 @@ class Stopwatch {
   Clock::time_point wall_;
   double cpu_;
 };
+
+double current_rss_bytes() {
+  long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return static_cast<double>(resident) * ::sysconf(_SC_PAGESIZE);
+}
 
 double peak_rss_bytes() {
   rusage usage{};
@@ -164,7 +175,8 @@ int main(int argc, char** argv) {
   // Warm the page cache so that both sides read from memory.
   size_t file_bytes = read_only(paths);
 
-  std::vector<Timing> read_times, walk_times, json_times, total_times, again_times;
+  std::vector<Timing> read_times, walk_times, json_times, total_times, again_times, bundle_times;
+  size_t bundle_bytes = 0;
   size_t output_bytes = 0;
   size_t listed_files = 0;
   for (int round = 0; round < rounds; ++round) {
@@ -191,6 +203,29 @@ int main(int argc, char** argv) {
     Stopwatch again_watch;
     const std::string again_json = tolami::project_files_to_json(*files);
     again_times.push_back(again_watch.elapsed());
+
+    // The window's bundle: walk, read and encode, into a sink that only counts (the window's
+    // sink hands each piece to a socket).
+    bundle_bytes = 0;
+    Stopwatch bundle_watch;
+    tolami::write_project_bundle(root.string(), [&bundle_bytes](std::string_view piece) {
+      bundle_bytes += piece.size();
+      return true;
+    });
+    bundle_times.push_back(bundle_watch.elapsed());
+  }
+  // What malloc_trim gives back once the listing's buffers are freed (the window trims after
+  // each bundle).
+  double rss_untrimmed = 0, rss_trimmed = 0;
+  {
+    auto files = tolami::list_project_files(root.string());
+    std::string json = tolami::project_files_to_json(*files);
+    files->clear();
+    files->shrink_to_fit();
+    std::string().swap(json);
+    rss_untrimmed = current_rss_bytes();
+    ::malloc_trim(0);
+    rss_trimmed = current_rss_bytes();
   }
   const double peak = peak_rss_bytes();
   if (keep.empty()) fs::remove_all(root);
@@ -199,6 +234,7 @@ int main(int argc, char** argv) {
   const Timing read = median(read_times), walk = median(walk_times);
   const Timing json = median(json_times), total = median(total_times);
   const Timing again = median(again_times);
+  const Timing bundle = median(bundle_times);
   std::printf("project: %zu listed files (of %zu generated), %.1f MB of file bytes\n", listed_files,
               paths.size(), mb);
   std::printf("median of %d rounds            wall ms   MB/s (wall)    cpu ms   MB/s (cpu)\n",
@@ -212,7 +248,14 @@ int main(int argc, char** argv) {
   row("JSON text", json);
   row("listing + JSON", total);
   row("JSON text, at once again", again);
+  row("bundle (walk+read+encode)", bundle);
   std::printf("JSON writing target: >= 400 MB/s of file bytes\n");
+  std::printf("bundle: %.1f MB (%.3f bytes per file byte); ratio bundle / read only: %.2f wall\n",
+              bundle_bytes / 1e6, static_cast<double>(bundle_bytes) / file_bytes,
+              bundle.wall / read.wall);
+  std::printf(
+      "RSS after a listing and its JSON are freed: %.1f MB, after malloc_trim(0): %.1f MB\n",
+      rss_untrimmed / 1e6, rss_trimmed / 1e6);
   std::printf("ratio listing+JSON / read only: %.2f wall, %.2f cpu\n", total.wall / read.wall,
               total.cpu / read.cpu);
   std::printf("ratio listing / read only:      %.2f wall, %.2f cpu\n", walk.wall / read.wall,

@@ -1,5 +1,7 @@
 #include "bridge_protocol.h"
 
+#include <sys/random.h>
+
 #include <exception>
 
 #include "messages.h"
@@ -25,6 +27,36 @@ std::string reply_for(const CommandOutcome& outcome, std::string_view command) {
   return rejected_reply("unknown command: " + std::string(command));
 }
 
+// A handful of unused addresses is all the page ever has; older ones are dropped.
+constexpr std::size_t kMaxBundleTickets = 8;
+
+// 128 random bits as hex: an address nobody can guess.
+std::string random_ticket() {
+  unsigned char bits[16];
+  std::size_t got = 0;
+  while (got < sizeof bits) {
+    const ssize_t n = ::getrandom(bits + got, sizeof bits - got, 0);
+    if (n > 0) got += static_cast<std::size_t>(n);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (const unsigned char bit : bits) {
+    text.push_back(kHex[bit >> 4]);
+    text.push_back(kHex[bit & 0xF]);
+  }
+  return text;
+}
+
+std::string answer_bundle_ticket(BridgeHost& host, const Json& args) {
+  auto folder = granted_folder(kBundleTicketCommand, args, host.grants);
+  if (!folder) return rejected_reply(folder.error());
+  std::string ticket = random_ticket();
+  std::string address = std::string(kBundlePathPrefix) + ticket;
+  host.bundle_tickets.emplace_back(std::move(ticket), std::move(*folder));
+  if (host.bundle_tickets.size() > kMaxBundleTickets) host.bundle_tickets.pop_front();
+  return resolved_reply(dump_json(address));
+}
+
 }  // namespace
 
 std::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view json_text) {
@@ -42,6 +74,9 @@ BridgeAction answer_bridge_message(BridgeHost& host, std::string_view json_text)
   if (request->command == kOpenDialogCommand && host.folder_dialog) {
     return {std::nullopt, folder_dialog_title(request->args)};
   }
+  if (request->command == kBundleTicketCommand) {
+    return {answer_bundle_ticket(host, request->args), {}};
+  }
   CommandOutcome outcome;
   try {
     if (host.handler && host.store) {
@@ -57,6 +92,19 @@ std::string answer_folder_choice(BridgeHost& host, const std::optional<std::stri
   if (!chosen) return resolved_reply("null");
   host.grants.folders.insert(*chosen);
   return resolved_reply(dump_json(*chosen));
+}
+
+std::optional<std::string> take_bundle_ticket(BridgeHost& host, std::string_view uri_path) {
+  if (!uri_path.starts_with(kBundlePathPrefix)) return std::nullopt;
+  const std::string_view ticket = uri_path.substr(kBundlePathPrefix.size());
+  for (auto it = host.bundle_tickets.begin(); it != host.bundle_tickets.end(); ++it) {
+    if (it->first == ticket) {
+      std::string folder = std::move(it->second);
+      host.bundle_tickets.erase(it);
+      return folder;
+    }
+  }
+  return std::nullopt;
 }
 
 std::string folder_dialog_title(const Json& args) {

@@ -4,10 +4,12 @@
 // The shell only carries the texts and shows the folder dialog when told to.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +20,12 @@ namespace tolami {
 // Not one of the page's commands: the folder dialog travels over the same channel so that
 // the dialog client can reuse invoke().
 inline constexpr std::string_view kOpenDialogCommand = "dialog:open";
+
+// Also not a command: asks for a one-time address under which the app's scheme answers
+// with the project bundle of args.folderPath (project_bundle.h). The folder is checked as
+// the folder commands check it; the address is good for one request.
+inline constexpr std::string_view kBundleTicketCommand = "bundle:ticket";
+inline constexpr std::string_view kBundlePathPrefix = "/__project-bundle/";
 
 // `grants` holds the folders the pupil chose in the folder dialog so far.
 using CommandHandler =
@@ -31,6 +39,9 @@ struct BridgeHost {
   ServerStore* store = nullptr;
   // The only folders the folder commands may touch.
   FolderGrants grants;
+  // Bundle addresses handed out and not used yet: the secret part of the path and the
+  // folder, oldest first.
+  std::deque<std::pair<std::string, std::string>> bundle_tickets;
 };
 
 // One request: the command name and its argument value ({} when the page sent none).
@@ -57,6 +68,10 @@ BridgeAction answer_bridge_message(BridgeHost& host, std::string_view json_text)
 // Records the chosen folder (nullopt when the pupil cancelled) among the grants and returns
 // the reply: the path as a JSON string, or null.
 std::string answer_folder_choice(BridgeHost& host, const std::optional<std::string>& chosen);
+
+// The folder a bundle address was handed out for, once: the ticket is used up. nullopt for
+// any path that is not an unused address (a guessed one, a used one, a foreign one).
+std::optional<std::string> take_bundle_ticket(BridgeHost& host, std::string_view uri_path);
 
 // The dialog title the page asked for in args.options.title, or the default one.
 std::string folder_dialog_title(const nlohmann::json& args);

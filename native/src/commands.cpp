@@ -159,6 +159,15 @@ CommandOutcome dispatch_command(std::string_view name, const nlohmann::json& arg
   return dispatch(name, args, store, &grants);
 }
 
+std::expected<std::string, std::string> granted_folder(std::string_view request,
+                                                       const nlohmann::json& args,
+                                                       const FolderGrants& grants) {
+  Arguments arguments(request, args, &grants);
+  std::string folder_path = arguments.text("folderPath");
+  if (auto refusal = arguments.refusal()) return std::unexpected(std::move(*refusal));
+  return folder_path;
+}
+
 std::string server_response_to_json(const ServerResponse& response) {
   nlohmann::ordered_json json;
   json["url"] = response.url;

@@ -1,6 +1,7 @@
 // The command table: the eight commands the page may invoke through the bridge.
 #pragma once
 
+#include <expected>
 #include <set>
 #include <string>
 #include <string_view>
@@ -36,6 +37,13 @@ CommandOutcome dispatch_command(std::string_view name, const nlohmann::json& arg
 // folder not in `grants` is refused with messages::kFolderNotFound and does nothing.
 CommandOutcome dispatch_command(std::string_view name, const nlohmann::json& args,
                                 ServerStore& store, const FolderGrants& grants);
+
+// The folder of a request outside the command table that reads a project folder as the
+// folder commands do: args.folderPath, read and checked against `grants` exactly as those
+// commands read and check it. The error is the text such a command would reject with.
+std::expected<std::string, std::string> granted_folder(std::string_view request,
+                                                       const nlohmann::json& args,
+                                                       const FolderGrants& grants);
 
 // {"url":…,"port":…,"folderName":…}, in that key order.
 std::string server_response_to_json(const ServerResponse& response);

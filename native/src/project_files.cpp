@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -247,8 +248,12 @@ namespace {
 // Device and inode of a folder on the current descent.
 using FolderId = std::pair<dev_t, ino_t>;
 
-Status walk_folder(const std::string& root, const std::string& folder,
-                   std::vector<ProjectFile>& files, std::vector<FolderId>& descent) {
+// Called for every allowed, unblocked file with its listed path and its path on disk; a
+// failure ends the walk.
+using FileVisitor = std::function<Status(std::string path, const std::string& entry_path)>;
+
+Status walk_folder(const std::string& root, const std::string& folder, const FileVisitor& visit,
+                   std::vector<FolderId>& descent) {
   std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(folder.c_str()));
   if (!directory) return os_failure(messages::kFolderUnreadable, errno);
   // A link back to a folder of the descent would repeat the same files under ever longer
@@ -286,7 +291,7 @@ Status walk_folder(const std::string& root, const std::string& folder,
     if (folder_entry) {
       // Blocked folders are never entered, so nothing below them is read.
       if (is_blocked_name(name)) continue;
-      Status walked = walk_folder(root, entry_path, files, descent);
+      Status walked = walk_folder(root, entry_path, visit, descent);
       if (!walked) return walked;
     } else if (file_entry) {
       // entry_path is root joined with plain names, so what follows root is the relative path.
@@ -295,9 +300,8 @@ Status walk_folder(const std::string& root, const std::string& folder,
       std::string path = utf8_lossy(relative);
       std::replace(path.begin(), path.end(), '\\', '/');
       if (is_blocked_project_path(path) || !is_allowed_editable_file(path)) continue;
-      auto bytes = read_whole_file(entry_path);
-      if (!bytes) return os_failure(messages::kFileUnreadable, bytes.error());
-      files.push_back({std::move(path), std::move(*bytes)});
+      Status visited = visit(std::move(path), entry_path);
+      if (!visited) return visited;
     }
     // Anything else (a dangling link, a socket, a device) is not a project file.
   }
@@ -305,12 +309,27 @@ Status walk_folder(const std::string& root, const std::string& folder,
   return {};
 }
 
+// std::string compares as unsigned bytes, which is the order the page expects.
+template <typename File>
+void sort_by_path(std::vector<File>& files) {
+  std::stable_sort(files.begin(), files.end(),
+                   [](const File& a, const File& b) { return a.path < b.path; });
+}
+
 }  // namespace
 
 Status collect_project_files(const std::string& root, const std::string& folder,
                              std::vector<ProjectFile>& files) {
   std::vector<FolderId> descent;
-  return walk_folder(root, folder, files, descent);
+  return walk_folder(
+      root, folder,
+      [&files](std::string path, const std::string& entry_path) -> Status {
+        auto bytes = read_whole_file(entry_path);
+        if (!bytes) return os_failure(messages::kFileUnreadable, bytes.error());
+        files.push_back({std::move(path), std::move(*bytes)});
+        return {};
+      },
+      descent);
 }
 
 std::expected<std::vector<ProjectFile>, std::string> list_project_files(
@@ -322,9 +341,26 @@ std::expected<std::vector<ProjectFile>, std::string> list_project_files(
   if (Status walked = collect_project_files(folder_path, folder_path, files); !walked) {
     return std::unexpected(std::move(walked.error()));
   }
-  // std::string compares as unsigned bytes, which is the order the page expects.
-  std::stable_sort(files.begin(), files.end(),
-                   [](const ProjectFile& a, const ProjectFile& b) { return a.path < b.path; });
+  sort_by_path(files);
+  return files;
+}
+
+std::expected<std::vector<FoundFile>, std::string> find_project_files(
+    const std::string& folder_path) {
+  if (!is_directory(folder_path)) {
+    return std::unexpected(std::string(messages::kFolderNotFound));
+  }
+  std::vector<FoundFile> files;
+  std::vector<FolderId> descent;
+  Status walked = walk_folder(
+      folder_path, folder_path,
+      [&files](std::string path, const std::string& entry_path) -> Status {
+        files.push_back({std::move(path), entry_path});
+        return {};
+      },
+      descent);
+  if (!walked) return std::unexpected(std::move(walked.error()));
+  sort_by_path(files);
   return files;
 }
 

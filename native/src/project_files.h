@@ -26,6 +26,18 @@ std::expected<std::vector<ProjectFile>, std::string> list_project_files(
 Status collect_project_files(const std::string& root, const std::string& folder,
                              std::vector<ProjectFile>& files);
 
+// A file the listing found, before its bytes are read: the path as the listing names it and
+// the file's own path on disk.
+struct FoundFile {
+  std::string path;
+  std::string source;
+};
+
+// The same walk, names only: the files list_project_files would list, in its order, for a
+// reader that takes the bytes one file at a time (the window's project bundle).
+std::expected<std::vector<FoundFile>, std::string> find_project_files(
+    const std::string& folder_path);
+
 // The listing as the page receives it: [{"path":"…","bytes":[1,2,…]},…] without white space.
 // Paths are expected to be UTF-8, as the listing makes them.
 std::string project_files_to_json(const std::vector<ProjectFile>& files);

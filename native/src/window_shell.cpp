@@ -1,14 +1,19 @@
 #include "window_shell.h"
 
+#include <gio/gunixinputstream.h>
 #include <gtk/gtk.h>
+#include <malloc.h>
+#include <sys/socket.h>
 #include <webkit2/webkit2.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,6 +21,8 @@
 #include "content_types.h"
 #include "messages.h"
 #include "page_assets.h"
+#include "posix_files.h"
+#include "project_bundle.h"
 #include "script_dialogs.h"
 #include "virtual_files.h"
 
@@ -215,9 +222,76 @@ void answer_virtual_server_request(WindowShell& shell, WebKitURISchemeRequest* r
                                                  nullptr, nullptr, on_page_answered, pending);
 }
 
+// --- the project bundle ----------------------------------------------------------------------
+// The page's loader fetches the bundle address the bridge handed out (bridge_protocol.h).
+// A thread walks and reads the folder and writes the bundle into one end of a socket pair;
+// WebKit reads the other end as the response body, so the page decodes files while later
+// ones are still being read, and the host holds one file at a time.
+
+// Larger than the default, so that the reading thread rarely waits for WebKit's reads.
+constexpr int kBundleSocketBuffer = 4 << 20;
+
+bool send_all(int fd, std::string_view piece) {
+  while (!piece.empty()) {
+    const ssize_t sent = ::send(fd, piece.data(), piece.size(), kNoSignal);
+    if (sent < 0) {
+      if (errno == EINTR) continue;
+      return false;  // the page went away (the stream was closed)
+    }
+    piece.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+void answer_bundle_request(WindowShell& shell, WebKitURISchemeRequest* request,
+                           std::string_view path) {
+  // Only the main page's own loader gets project bytes: the address is secret and used once,
+  // and a request from any other view (a preview window) uses it up without an answer.
+  std::optional<std::string> folder = take_bundle_ticket(shell.bridge, path);
+  if (!folder || webkit_uri_scheme_request_get_web_view(request) != shell.main_view) {
+    finish_request(request, 403, "text/plain", "403 Forbidden");
+    return;
+  }
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    finish_request(request, 500, "text/plain", describe_os_error(errno));
+    return;
+  }
+  UniqueFd writer(ends[1]);
+  ::setsockopt(writer.get(), SOL_SOCKET, SO_SNDBUF, &kBundleSocketBuffer,
+               sizeof kBundleSocketBuffer);
+  GInputStream* stream = g_unix_input_stream_new(ends[0], TRUE);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, -1);
+  webkit_uri_scheme_response_set_content_type(response, "application/octet-stream");
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", "application/octet-stream");
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+#ifdef TOLAMI_DEV_SERVER
+  // The page comes from the dev server's origin there and reads the body across origins.
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "http://localhost:3000");
+#endif
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+
+  std::thread([writer = std::move(writer), folder = std::move(*folder)]() mutable {
+    write_project_bundle(
+        folder, [&writer](std::string_view piece) { return send_all(writer.get(), piece); });
+    writer.close();
+    // Each file's bytes were a fresh allocation; hand the freed memory back to the system
+    // rather than keep it for allocations that will not come.
+    ::malloc_trim(0);
+  }).detach();
+}
+
 void on_app_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto& shell = *static_cast<WindowShell*>(data);
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
+  if (raw_path && std::string_view(raw_path).starts_with(kBundlePathPrefix)) {
+    answer_bundle_request(shell, request, raw_path);
+    return;
+  }
   // Routed before decoding: the virtual server decodes by its own rules.
   if (raw_path && is_virtual_server_path(raw_path)) {
     answer_virtual_server_request(shell, request);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tolami {
 namespace {
@@ -158,6 +159,58 @@ TEST_F(BridgeGrants, OnlyFoldersAnsweredByTheDialogAreTouched) {
   EXPECT_EQ(answer(host, list_request(root_ / "other")), refused);
   EXPECT_EQ(answer(host, list_request(root_ / "other" / ".." / "chosen")), refused)
       << "the same folder in other words is not the chosen one";
+}
+
+std::string ticket_request(const Json& args) {
+  return Json{{"command", "bundle:ticket"}, {"args", args}}.dump();
+}
+
+TEST_F(BridgeGrants, BundleAddressesOnlyForChosenFoldersAndGoodOnce) {
+  ServerStore store;
+  BridgeHost host = dispatching_host(store);
+  const std::string chosen = (root_ / "chosen").string();
+  answer_folder_choice(host, chosen);
+  const std::string refused = R"({"error":"프로젝트 폴더를 찾을 수 없습니다.","ok":false})";
+  const struct {
+    Json args;
+    std::string reply;
+  } refusals[] = {
+      {Json::object(),
+       R"({"error":"invalid args `folderPath` for command `bundle:ticket`: missing key","ok":false})"},
+      {{{"folderPath", 7}},
+       R"({"error":"invalid args `folderPath` for command `bundle:ticket`: expected a string, got number","ok":false})"},
+      {{{"folderPath", (root_ / "other").string()}}, refused},
+      {{{"folderPath", (root_ / "chosen" / ".." / "chosen").string()}}, refused},
+      {{{"folderPath", chosen + std::string(1, '\0')}}, refused},
+      {{{"folderPath", chosen + std::string(1, '\0') + "/../other"}}, refused},
+  };
+  for (const auto& refusal : refusals) {
+    EXPECT_EQ(answer(host, ticket_request(refusal.args)), refusal.reply) << refusal.args.dump();
+  }
+  EXPECT_TRUE(host.bundle_tickets.empty()) << "a refused request hands out no address";
+
+  const Json reply = Json::parse(answer(host, ticket_request({{"folderPath", chosen}})));
+  ASSERT_EQ(reply["ok"], true) << reply.dump();
+  const std::string address = reply["value"];
+  ASSERT_TRUE(address.starts_with(kBundlePathPrefix)) << address;
+  EXPECT_GE(address.size() - kBundlePathPrefix.size(), 32u) << "too short to be secret";
+
+  EXPECT_EQ(take_bundle_ticket(host, std::string(kBundlePathPrefix) + "0123"), std::nullopt);
+  EXPECT_EQ(take_bundle_ticket(host, std::string(kBundlePathPrefix)), std::nullopt);
+  EXPECT_EQ(take_bundle_ticket(host, "/index.html"), std::nullopt);
+  EXPECT_EQ(take_bundle_ticket(host, "/x" + address), std::nullopt);
+  EXPECT_EQ(take_bundle_ticket(host, address), chosen);
+  EXPECT_EQ(take_bundle_ticket(host, address), std::nullopt) << "an address is good once";
+
+  // Two requests get two addresses; unused ones beyond a handful are dropped, oldest first.
+  std::vector<std::string> addresses;
+  for (int i = 0; i < 10; ++i) {
+    addresses.push_back(
+        Json::parse(answer(host, ticket_request({{"folderPath", chosen}})))["value"]);
+  }
+  EXPECT_NE(addresses[0], addresses[1]);
+  EXPECT_EQ(take_bundle_ticket(host, addresses[0]), std::nullopt);
+  EXPECT_EQ(take_bundle_ticket(host, addresses[9]), chosen);
 }
 
 }  // namespace

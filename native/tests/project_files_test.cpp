@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "project_bundle.h"
+
 namespace tolami {
 namespace {
 
@@ -265,6 +267,33 @@ TEST_F(ProjectFolder, UnreadableFolderOrFileFailsTheWholeListing) {
   // Files that are not listed are never opened.
   fs::rename(folder_ / "secret.css", folder_ / "secret.doc");
   EXPECT_EQ(run_unprivileged(list), "listed");
+}
+
+// The window's bundle of the same folders ends with the listing's own failure text; the
+// files sent before it are those the walk had found.
+TEST_F(ProjectFolder, BundleOfAnUnreadableFolderOrFileEndsWithTheListingsText) {
+  put("index.html", "x");
+  put("locked/page.html", "x");
+  fs::permissions(folder_ / "locked", fs::perms(0));
+  const std::string root = folder();
+  // The text after the bundle's last failure tag, or "complete".
+  const auto bundle_ending = [root] {
+    std::string bytes;
+    write_project_bundle(root, [&bytes](std::string_view piece) {
+      bytes += piece;
+      return true;
+    });
+    if (!bytes.empty() && bytes.back() == kBundleEndTag) return std::string("complete");
+    const std::size_t tag = bytes.rfind(kBundleFailureTag);
+    return tag == std::string::npos || bytes.size() < tag + 5 ? std::string("malformed")
+                                                              : bytes.substr(tag + 5);
+  };
+  EXPECT_EQ(run_unprivileged(bundle_ending), "폴더를 읽을 수 없습니다: " + os_text(EACCES));
+  fs::rename(folder_ / "locked", folder_ / "build");
+  EXPECT_EQ(run_unprivileged(bundle_ending), "complete");
+  put("secret.css", "x");
+  fs::permissions(folder_ / "secret.css", fs::perms(0));
+  EXPECT_EQ(run_unprivileged(bundle_ending), "파일을 읽을 수 없습니다: " + os_text(EACCES));
 }
 
 // --- write ------------------------------------------------------------------------------

@@ -19,6 +19,7 @@ export const messages = {
     '이 기기/브라우저는 폴더 직접 연동을 지원하지 않습니다. 템플릿 프로젝트로 시작해 주세요.',
   emptyFolderLead: '빈 프로젝트 폴더에 index.html 파일을 만들까요?',
   projectFolderDialogTitle: 'index.html이 들어 있는 프로젝트 폴더를 선택하세요',
+  projectFilesCutOff: '프로젝트 파일을 끝까지 받지 못했습니다. 폴더를 다시 열어 보세요.',
   fileCreationQuestion: (lead, lines) =>
     [lead, '', '생성될 파일:', ...lines, '', '확인을 누르면 현재 프로젝트 폴더 안에 위 파일이 만들어집니다.'].join(
       '\n',

@@ -2,6 +2,7 @@
 // and its folder dialog. The names of the host's commands appear here and nowhere else.
 
 import { folderNameFromPath } from '../base/file-rules.js';
+import { messages } from '../base/messages.js';
 
 export function isDesktopHost() {
   return Boolean(window.__TOLAMI_HOST__ || window.tolamiHost);
@@ -31,6 +32,17 @@ export function listProjectFiles(folderPath) {
 // Whether the folder holds a file at that path (true or false), asked without listing.
 export function projectFileExists(folderPath, filePath) {
   return invokeHost('project_file_exists', { folderPath, filePath });
+}
+
+// The same files as one binary stream, the project bundle (project-bundle.js reads it):
+// resolves to the body as it arrives, while the host still reads later files. The host hands
+// out a one-time address for a folder the pupil chose, and rejects as the listing does.
+export async function fetchProjectBundle(folderPath) {
+  const address = await invokeHost('bundle:ticket', { folderPath });
+  // On the app's own scheme also when the page comes from the dev server.
+  const response = await fetch(new URL(address, 'tolami://app/'), { cache: 'no-store' });
+  if (!response.ok || !response.body) throw messages.projectFilesCutOff;
+  return response.body;
 }
 
 export function writeProjectFile(folderPath, filePath, content) {

@@ -21,6 +21,7 @@ import {
   mediaMimeType,
 } from '../base/file-rules.js';
 import * as host from './host.js';
+import { readProjectBundle } from './project-bundle.js';
 
 const isNativeRoad = () => state.projectMode === 'nativeFolder';
 
@@ -111,22 +112,10 @@ function restoreUnsavedTexts(kept) {
   }
 }
 
+// Reads the folder through the host's project bundle, calling onProgress(done, total) as
+// files arrive.
 async function readNativeFolder(folderPath, onProgress = () => {}) {
-  const listed = await host.listProjectFiles(folderPath);
-  const decoder = new TextDecoder('utf-8');
-  const files = new Map();
-  for (const file of listed) {
-    const bytes = Uint8Array.from(file.bytes);
-    if (isImageFile(file.path)) {
-      files.set(file.path, new Blob([bytes], { type: imageMimeType(file.path) }));
-    } else if (isMediaFile(file.path)) {
-      files.set(file.path, new Blob([bytes], { type: mediaMimeType(file.path) }));
-    } else {
-      files.set(file.path, decoder.decode(bytes));
-    }
-    onProgress(files.size, listed.length);
-  }
-  return files;
+  return readProjectBundle(await host.fetchProjectBundle(folderPath), onProgress);
 }
 
 // How many files of a browser folder are read at once.

@@ -1,0 +1,330 @@
+// Opening a big project on both roads (needs the test build and a display):
+//   bash scripts/bench-open.sh          (or: cd tests/e2e && xvfb-run -a node ../../native/bench/open_bench.mjs)
+// Env: TOLAMI_BUILD_DIR (default build-test), RUNS (default 3), SIZES (default "60,10": MB).
+//
+// The project: index.html, text files of 40 KB and images of 200 KB (random bytes), the
+// same bytes every time (a seeded generator). Opening is timed inside the page, from the
+// click on the folder modal's button to the moment the drawn file list shows index.html as
+// the current file. Desktop: the real window with the folder on disk. Browser road: the
+// same page build in Chromium with the same files in the page's origin-private file system,
+// and, in the same page, a plain read of every file (16 at a time) to compare with.
+// Memory: PSS of the window's whole process tree before opening, after opening, and after
+// going home and waiting for the page to settle (WebKit offers the page no call to
+// collect garbage, so the wait stands in for one). File operations: a create, a rename and
+// a delete of a file through the page's own buttons, each timed to the redrawn list.
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+
+import { launchApp, pageEval, pageSettle, waitForPageSignal } from '../../tests/e2e/desktop-harness.js';
+import { openPage, usePickerFolder } from '../../tests/e2e/browser-harness.js';
+
+const runs = Number(process.env.RUNS || 3);
+const sizes = (process.env.SIZES || '60,10').split(',').map(Number);
+const homeWaitMs = 10000;
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// --- the project ------------------------------------------------------------------------
+
+// The file list of a project of about `megabytes` MB: [path, size, kind] (60 MB: 1,126 text
+// files and 50 images). Runs in node and, as source text, in the page.
+function projectPlan(megabytes) {
+  const scale = megabytes / 60;
+  const texts = Math.round(1126 * scale);
+  const images = Math.max(1, Math.round(50 * scale));
+  const extensions = ['js', 'css', 'html', 'json'];
+  const plan = [['index.html', 2000, 'text']];
+  for (let i = 0; i < texts; i++) {
+    plan.push([`part${String(i % 20).padStart(2, '0')}/file${String(i).padStart(4, '0')}.${extensions[i % 4]}`, 40 * 1000, 'text']);
+  }
+  for (let i = 0; i < images; i++) plan.push([`images/picture${String(i).padStart(3, '0')}.png`, 200 * 1000, 'image']);
+  return plan;
+}
+
+// The bytes of one planned file: printable lines for text, random bytes for images.
+function fileBytes(path, size, kind) {
+  let seed = 2166136261;
+  for (let i = 0; i < path.length; i++) seed = Math.imul(seed ^ path.charCodeAt(i), 16777619) >>> 0;
+  const next = () => {
+    seed = (seed + 0x6d2b79f5) >>> 0;
+    let t = seed;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return (t ^ (t >>> 14)) >>> 0;
+  };
+  const bytes = new Uint8Array(size);
+  for (let i = 0; i < size; i++) {
+    const value = next();
+    bytes[i] = kind === 'image' ? value & 0xff : i % 64 === 63 ? 10 : 32 + (value % 95);
+  }
+  return bytes;
+}
+
+function writeProject(folder, megabytes) {
+  for (const [path, size, kind] of projectPlan(megabytes)) {
+    mkdirSync(dirname(join(folder, path)), { recursive: true });
+    writeFileSync(join(folder, path), fileBytes(path, size, kind));
+  }
+}
+
+// --- measuring ----------------------------------------------------------------------------
+
+function descendants(pid) {
+  const all = [pid];
+  for (let i = 0; i < all.length; i++) {
+    try {
+      for (const task of readFileSync(`/proc/${all[i]}/task/${all[i]}/children`, 'utf8').trim().split(/\s+/)) {
+        if (task) all.push(Number(task));
+      }
+    } catch {
+      // gone
+    }
+  }
+  return all;
+}
+
+// PSS in MB of the whole tree and of each member by its command name.
+function treePss(pid) {
+  const parts = {};
+  let total = 0;
+  for (const member of descendants(pid)) {
+    try {
+      const kb = Number(/^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${member}/smaps_rollup`, 'utf8'))[1]);
+      const name = readFileSync(`/proc/${member}/comm`, 'utf8').trim();
+      parts[name] = (parts[name] ?? 0) + kb / 1024;
+      total += kb / 1024;
+    } catch {
+      // gone
+    }
+  }
+  return { total, parts };
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+// Runs in the page: arms a watch for `condition` (a function's source) and records when it
+// first holds, from the moment `clickSelector` is clicked; `before` runs first (dialogs).
+function armAndClick(conditionSource, clickSelector, answers) {
+  window.__benchDone = null;
+  if (answers) {
+    window.prompt = () => answers.prompt;
+    window.confirm = () => true;
+    window.alert = () => {};
+  }
+  const condition = new Function(`return (${conditionSource})()`);
+  const start = performance.now();
+  const observer = new MutationObserver(() => {
+    if (window.__benchDone === null && condition()) {
+      window.__benchDone = performance.now() - start;
+      observer.disconnect();
+    }
+  });
+  observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+  document.querySelector(clickSelector).click();
+  return true;
+}
+
+const indexIsCurrent = () =>
+  !document.getElementById('workspace-view').classList.contains('hidden') &&
+  [...document.querySelectorAll('#file-list .file-item.active .file-name')].some((name) => name.textContent === 'index.html');
+const listHas = (name, present) =>
+  `() => [...document.querySelectorAll('#file-list .file-name')].some((node) => node.textContent === ${JSON.stringify(name)}) === ${present}`;
+
+// The three file operations as a pupil does them, each timed to the redrawn list.
+async function timeFileOperations(evaluate, waitDone) {
+  const steps = [
+    ['create', '#btn-new-file', 'bench-new.js', listHas('bench-new.js', true)],
+    ['rename', '#btn-rename-file', 'bench-renamed.js', listHas('bench-renamed.js', true)],
+    ['delete', '#btn-delete-file', null, listHas('bench-renamed.js', false)],
+  ];
+  const times = {};
+  for (const [name, selector, prompt, condition] of steps) {
+    await evaluate(armAndClick, condition, selector, { prompt });
+    times[name] = await waitDone();
+    await sleep(300);
+  }
+  return times;
+}
+
+// --- the desktop road ----------------------------------------------------------------------
+
+async function desktopRun(folder, { fileOperations }) {
+  const app = await launchApp({ folderToPick: folder });
+  const session = app.session;
+  const evaluate = (fn, ...args) => pageEval(session, fn, ...args);
+  // Fails at once when the session ends (the watchdog ended a page busy for too long).
+  const waitDone = async () => {
+    for (const until = Date.now() + 120000; Date.now() < until; await sleep(20)) {
+      const outcome = await pageSettle(session, () => window.__benchDone).catch((error) => {
+        if (/invalid session id/.test(error.message)) throw error;
+        return null;
+      });
+      if (outcome?.ok && outcome.value) return outcome.value;
+    }
+    throw new Error('the page did not finish within 120 s');
+  };
+  try {
+    await waitForPageSignal(session, () => document.documentElement.dataset.pageReady === 'true');
+    await sleep(1000);
+    const before = treePss(app.pid);
+    const open = async () => {
+      await evaluate(() => document.querySelector('#btn-open-folder').click());
+      await waitForPageSignal(session, () => Boolean(document.querySelector('#modal-confirm')));
+      await evaluate(armAndClick, indexIsCurrent.toString(), '#modal-confirm', null);
+      return waitDone();
+    };
+    const openMs = await open();
+    await sleep(1000);
+    const opened = treePss(app.pid);
+    await evaluate(() => document.querySelector('#btn-back-home').click());
+    await sleep(homeWaitMs);
+    const home = treePss(app.pid);
+    // Last, so that their reloads do not show in the memory figures.
+    let operations = null;
+    if (fileOperations) {
+      await open();
+      try {
+        operations = await timeFileOperations(evaluate, waitDone);
+      } catch (error) {
+        operations = { failed: error.message.split('\n')[0] };
+      }
+    }
+    return { openMs, before, opened, home, operations };
+  } finally {
+    await app.quit();
+  }
+}
+
+// --- the browser road ----------------------------------------------------------------------
+
+// Runs in the page: fills the origin-private folder `name` with the planned files.
+async function fillPlannedFolder(name, planSource, bytesSource, megabytes) {
+  const plan = new Function(`return (${planSource})`)()(megabytes);
+  const bytesOf = new Function(`return (${bytesSource})`)();
+  const root = await navigator.storage.getDirectory();
+  await root.removeEntry(name, { recursive: true }).catch(() => {});
+  const top = await root.getDirectoryHandle(name, { create: true });
+  for (const [path, size, kind] of plan) {
+    const pieces = path.split('/');
+    let folder = top;
+    for (const piece of pieces.slice(0, -1)) folder = await folder.getDirectoryHandle(piece, { create: true });
+    const writable = await (await folder.getFileHandle(pieces.at(-1), { create: true })).createWritable();
+    await writable.write(bytesOf(path, size, kind));
+    await writable.close();
+  }
+}
+
+// Runs in the page: every file of the folder read, 16 at a time; milliseconds.
+async function plainRead(name) {
+  const start = performance.now();
+  const handles = [];
+  async function walk(folder) {
+    for await (const entry of folder.values()) {
+      if (entry.kind === 'directory') await walk(entry);
+      else handles.push(entry);
+    }
+  }
+  await walk(await (await navigator.storage.getDirectory()).getDirectoryHandle(name));
+  let next = 0;
+  const worker = async () => {
+    while (next < handles.length) {
+      const handle = handles[next++];
+      const file = await handle.getFile();
+      if (handle.name.endsWith('.png')) await file.arrayBuffer();
+      else await file.text();
+    }
+  };
+  await Promise.all(Array.from({ length: 16 }, worker));
+  return performance.now() - start;
+}
+
+async function browserRuns(megabytes) {
+  const name = `bench-${megabytes}`;
+  const opened = await openPage();
+  const { page } = opened;
+  try {
+    await page.evaluate(
+      `(${fillPlannedFolder.toString()})(${JSON.stringify(name)}, ${JSON.stringify(projectPlan.toString())}, ${JSON.stringify(fileBytes.toString())}, ${megabytes})`,
+    );
+    const evaluate = (fn, ...args) => page.evaluate(`(${fn.toString()})(...${JSON.stringify(args)})`);
+    const waitDone = async () => (await page.waitForFunction(() => window.__benchDone, null, { timeout: 120000, polling: 20 })).jsonValue();
+    const openMs = [];
+    const readMs = [];
+    let operations = null;
+    for (let run = 0; run < runs; run++) {
+      await page.reload();
+      await page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
+      await usePickerFolder(page, name);
+      await page.click('#btn-open-folder');
+      await page.waitForSelector('#modal-confirm');
+      await evaluate(armAndClick, indexIsCurrent.toString(), '#modal-confirm', null);
+      openMs.push(await waitDone());
+      if (run === 0 && megabytes === sizes[0]) operations = await timeFileOperations(evaluate, waitDone);
+      readMs.push(await page.evaluate(`(${plainRead.toString()})(${JSON.stringify(name)})`));
+    }
+    return { openMs, readMs, operations };
+  } finally {
+    await opened.close();
+  }
+}
+
+// --- the run ---------------------------------------------------------------------------------
+
+const fmt = (value, digits = 0) => value.toFixed(digits).padStart(6);
+const pssLine = (label, samples) => {
+  const total = median(samples.map((sample) => sample.total));
+  const names = Object.keys(samples[0].parts);
+  const parts = names.map((name) => `${name} ${median(samples.map((s) => s.parts[name] ?? 0)).toFixed(0)}`).join(', ');
+  return `  ${label.padEnd(28)} ${fmt(total)} MB   (${parts})`;
+};
+const opsLine = (ops) => (ops?.failed ? `failed: ${ops.failed}` : ops ? `create ${ops.create.toFixed(0)} ms, rename ${ops.rename.toFixed(0)} ms, delete ${ops.delete.toFixed(0)} ms` : 'not measured');
+
+for (const megabytes of sizes) {
+  const folder = mkdtempSync(join(tmpdir(), `tolami-open-${megabytes}-`));
+  try {
+    writeProject(folder, megabytes);
+    const plan = projectPlan(megabytes);
+    const bytes = plan.reduce((sum, [, size]) => sum + size, 0);
+    const desktop = [];
+    for (let run = 0, failures = 0; run < runs; ) {
+      try {
+        desktop.push(await desktopRun(folder, { fileOperations: run === 0 && megabytes === sizes[0] }));
+        run++;
+      } catch (error) {
+        // A page busy for longer than the watchdog allows is ended, which ends the session.
+        console.log(`  desktop run failed (${error.message.split('\n')[0]}); again`);
+        if (++failures === 3) break;
+      }
+    }
+    const browser = await browserRuns(megabytes);
+
+    if (desktop.length === 0) {
+      console.log(`project of ${(bytes / 1e6).toFixed(1)} MB: the window never finished opening it`);
+      console.log(`  browser open                 ${fmt(median(browser.openMs))} ms   (${browser.openMs.map((ms) => ms.toFixed(0)).join(', ')})`);
+      continue;
+    }
+    const desktopMs = median(desktop.map((run) => run.openMs));
+    const browserMs = median(browser.openMs);
+    const readMs = median(browser.readMs);
+    console.log(`project of ${(bytes / 1e6).toFixed(1)} MB, ${plan.length} files (median of ${runs})`);
+    console.log(`  desktop open                 ${fmt(desktopMs)} ms   (${desktop.map((run) => run.openMs.toFixed(0)).join(', ')})`);
+    console.log(`  browser open                 ${fmt(browserMs)} ms   (${browser.openMs.map((ms) => ms.toFixed(0)).join(', ')})`);
+    console.log(`  ratio desktop/browser        ${fmt(desktopMs / browserMs, 2)}`);
+    console.log(`  browser plain read (16 at once) ${fmt(readMs)} ms; ratio open/plain read ${(browserMs / readMs).toFixed(2)}`);
+    console.log('  desktop PSS of the process tree:');
+    console.log(pssLine('before opening', desktop.map((run) => run.before)));
+    console.log(pssLine('after opening', desktop.map((run) => run.opened)));
+    console.log(pssLine(`home again, ${homeWaitMs / 1000} s later`, desktop.map((run) => run.home)));
+    if (megabytes === sizes[0]) {
+      console.log(`  file operations, desktop     ${opsLine(desktop[0].operations)}`);
+      console.log(`  file operations, browser     ${opsLine(browser.operations)}`);
+    }
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+process.exit(0);

@@ -1,0 +1,57 @@
+#include "project_bundle.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "messages.h"
+#include "posix_files.h"
+#include "project_files.h"
+
+namespace tolami {
+namespace {
+
+void append_u32(std::string& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>(value >> shift));
+}
+
+void append_u64(std::string& out, std::uint64_t value) {
+  for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<char>(value >> shift));
+}
+
+std::string header(std::size_t count) {
+  std::string out(kBundleMagic);
+  append_u32(out, static_cast<std::uint32_t>(count));
+  return out;
+}
+
+std::string failure(std::string_view text) {
+  std::string out(1, kBundleFailureTag);
+  append_u32(out, static_cast<std::uint32_t>(text.size()));
+  out += text;
+  return out;
+}
+
+}  // namespace
+
+bool write_project_bundle(const std::string& folder_path, const BundleSink& sink) {
+  auto found = find_project_files(folder_path);
+  if (!found) return sink(header(0)) && sink(failure(found.error()));
+  if (!sink(header(found->size()))) return false;
+
+  std::string record;
+  for (FoundFile& file : *found) {
+    auto bytes = read_whole_file(file.source);
+    if (!bytes) return sink(failure(os_failure(messages::kFileUnreadable, bytes.error()).error()));
+    record.clear();
+    record.push_back(kBundleFileTag);
+    append_u32(record, static_cast<std::uint32_t>(file.path.size()));
+    record += file.path;
+    append_u64(record, bytes->size());
+    // The bytes go as their own piece: no copy of a file into the record.
+    if (!sink(record) || !sink(*bytes)) return false;
+  }
+  return sink(std::string(1, kBundleEndTag));
+}
+
+}  // namespace tolami
