@@ -449,12 +449,12 @@ describe('the map after file operations in the window', () => {
       {
         // A text turning into an image needs the bytes again: the only operation that lists.
         name: 'rename a text file to an image name',
-        commands: ['rename_project_file', 'list_project_files'],
+        commands: ['rename_project_file', 'bundle:ticket'],
         run: () => renameCurrent(session, 'raw.txt', 'raw.png'),
       },
       {
         name: 'rename a sound file to a text name',
-        commands: ['rename_project_file', 'list_project_files'],
+        commands: ['rename_project_file', 'bundle:ticket'],
         run: () => renameCurrent(session, 'beep.mp3', 'beep.txt'),
       },
       {
