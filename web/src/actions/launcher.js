@@ -8,9 +8,9 @@ import { messages } from '../base/messages.js';
 import { folderNameFromPath } from '../base/file-rules.js';
 import {
   isDesktopHost,
-  listProjectFiles,
   openProjectUrl,
   pickNativeFolder,
+  projectFileExists,
   startProjectServer,
   stopProjectServer,
   writeProjectFile,
@@ -27,10 +27,13 @@ function failureText(error) {
 // True when the folder has, or now has, index.html at its top level. Does not reload the
 // project files: the workspace shows a created file only after its next load.
 async function ensureIndexHtml(folderPath) {
-  const listed = await listProjectFiles(folderPath);
-  const names = new Set((listed ?? []).map((file) => file.path));
-  if (names.has('index.html')) return true;
-  const missing = starterFiles.filter((file) => !names.has(file.name));
+  // The host answers about each name without reading the project's files, which for a big
+  // project would keep the page busy for seconds.
+  if (await projectFileExists(folderPath, 'index.html')) return true;
+  const missing = [];
+  for (const file of starterFiles) {
+    if (!(await projectFileExists(folderPath, file.name))) missing.push(file);
+  }
   if (!confirmFileCreation(missing.map((file) => file.name), messages.launcherMissingIndexLead)) {
     return false;
   }

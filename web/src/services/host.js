@@ -24,17 +24,13 @@ async function invokeHost(command, args) {
   return invoke(command, args);
 }
 
-// [{ path, bytes }] of every project file under the folder, in the host's order.
-export function listProjectFiles(folderPath) {
-  return invokeHost('list_project_files', { folderPath });
-}
-
 // Whether the folder holds a file at that path (true or false), asked without listing.
 export function projectFileExists(folderPath, filePath) {
   return invokeHost('project_file_exists', { folderPath, filePath });
 }
 
-// The same files as one binary stream, the project bundle (project-bundle.js reads it):
+// Every project file under the folder, in the host's order (the files of its command
+// list_project_files), as one binary stream, the project bundle (project-bundle.js reads it):
 // resolves to the body as it arrives, while the host still reads later files. The host hands
 // out a one-time address for a folder the pupil chose, and rejects as the listing does.
 export async function fetchProjectBundle(folderPath) {
