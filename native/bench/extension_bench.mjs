@@ -10,8 +10,10 @@
 //   stream               the bundle ticket, fetch of the tolami:// address, decode of the body
 //   extension+Response   the extension's ArrayBuffer, decoded from new Response(buffer).body
 //   extension+one chunk  the same ArrayBuffer, decoded from a stream of one Uint8Array
+//   direct+one chunk     the extension's second function, which reads the files straight
+//                        into the ArrayBuffer instead of copying a bundle it built first
 // and, to split the figures, the transport alone: the stream drained without decoding, and
-// the extension's call alone. The maps of all variants are compared file by file.
+// the extension's calls alone, with the split the extension measures inside. The maps of all variants are compared file by file.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -59,12 +61,13 @@ async function timeVariant(variant, folderPath, keep) {
       for (let part = await reader.read(); !part.done; part = await reader.read()) bytes += part.value.byteLength;
     }
   } else {
-    const buffer = window.__tolamiBundleBytes(folderPath);
+    const direct = variant.startsWith('direct');
+    const buffer = direct ? window.__tolamiBundleBytesDirect(folderPath) : window.__tolamiBundleBytes(folderPath);
     callMs = performance.now() - start;
     bytes = buffer.byteLength;
     if (variant === 'extension+Response') {
       map = await readProjectBundle(new Response(buffer).body);
-    } else if (variant === 'extension+one chunk') {
+    } else if (variant.endsWith('+one chunk')) {
       const body = new ReadableStream({
         start(controller) {
           controller.enqueue(new Uint8Array(buffer));
@@ -120,68 +123,93 @@ async function frameReach() {
 
 // --- the run -----------------------------------------------------------------------------
 
-const variants = ['stream', 'extension+Response', 'extension+one chunk', 'stream drain', 'extension call'];
+const variants = ['stream', 'extension+Response', 'extension+one chunk', 'direct+one chunk', 'stream drain', 'extension call', 'direct call'];
 const fmt = (value) => value.toFixed(0).padStart(6);
 const decoder = await decoderScript();
 
-for (const megabytes of sizes) {
-  const folder = mkdtempSync(join(tmpdir(), `tolami-extension-${megabytes}-`));
-  let app;
+// One window: opens the project through the page, then times every variant in rounds.
+async function windowRun(folder, plan) {
+  const app = await launchApp({ folderToPick: folder });
+  const { session } = app;
   try {
-    writeProject(folder, megabytes);
-    const plan = projectPlan(megabytes);
-    const bytes = plan.reduce((sum, [, size]) => sum + size, 0);
-    app = await launchApp({ folderToPick: folder });
-    const { session } = app;
     await answerConfirms(session, true);
     // The page's own opening grants the folder (the ticket needs that) and warms the cache.
     await openFolderThroughModal(session);
     await waitForPageSignal(session, () => document.querySelector('#file-list .file-item.active'), { timeout: 60000 });
-    await pageEval(session, (source) => {
-      (0, eval)(source);
-      return typeof window.__tolamiBundleBytes;
-    }, decoder).then((type) => {
-      if (type !== 'function') throw new Error(`the extension is not loaded (__tolamiBundleBytes is ${type})`);
-    });
+    const type = await pageEval(
+      session,
+      (source) => {
+        (0, eval)(source);
+        return typeof window.__tolamiBundleBytes;
+      },
+      decoder,
+    );
+    if (type !== 'function') throw new Error(`the extension is not loaded (__tolamiBundleBytes is ${type})`);
     await sleep(3000);
 
     const times = Object.fromEntries(variants.map((variant) => [variant, []]));
     const calls = Object.fromEntries(variants.map((variant) => [variant, []]));
+    const splits = Object.fromEntries(variants.map((variant) => [variant, []]));
     const differences = [];
-    const splits = [];
     // Round 0 warms the page's code up and compares the maps; it is not counted. The counted
     // rounds keep no map, as the page's own loader replaces the old one.
     for (let run = 0; run <= runs; run++) {
       // Alternating the order, so that neither road always runs on a freshly collected heap.
       const order = run % 2 ? [...variants].reverse() : variants;
       for (const variant of order) {
-        const result = await pageEval(session, timeVariant, variant === 'extension call' ? 'call' : variant, folder, run === 0);
+        const result = await pageEval(session, timeVariant, variant, folder, run === 0);
         if (result.files != null && result.files !== plan.length) {
           throw new Error(`${variant}: ${result.files} files instead of ${plan.length}`);
         }
+        await sleep(300);
         if (run === 0) continue;
         times[variant].push(result.ms);
         if (result.callMs != null) calls[variant].push(result.callMs);
-        if (result.split) splits.push(result.split);
-        await sleep(300);
+        if (result.split) splits[variant].push(result.split);
       }
       if (run === 0) differences.push(...(await pageEval(session, compareMaps)));
     }
     const reach = await pageEval(session, frameReach);
+    return { times, calls, splits, differences, reach };
+  } finally {
+    await app.quit();
+  }
+}
+
+for (const megabytes of sizes) {
+  const folder = mkdtempSync(join(tmpdir(), `tolami-extension-${megabytes}-`));
+  try {
+    writeProject(folder, megabytes);
+    const plan = projectPlan(megabytes);
+    const bytes = plan.reduce((sum, [, size]) => sum + size, 0);
+    let measured;
+    for (let failures = 0; !measured && failures < 3; ) {
+      try {
+        measured = await windowRun(folder, plan);
+      } catch (error) {
+        console.log(`  window run failed (${error.message.split('\n')[0]}); again`);
+        failures++;
+      }
+    }
+    if (!measured) {
+      console.log(`project of ${(bytes / 1e6).toFixed(1)} MB: no window run finished`);
+      continue;
+    }
+    const { times, calls, splits, differences, reach } = measured;
 
     console.log(`project of ${(bytes / 1e6).toFixed(1)} MB, ${plan.length} files: ms from the call to the page's map (median of ${runs}; runs)`);
     const streamMs = median(times.stream);
     for (const variant of variants) {
       const ratio = variant === 'stream' ? '' : `  ratio to stream ${(median(times[variant]) / streamMs).toFixed(2)}`;
-      const call = calls[variant].length && variant !== 'extension call' ? `  (the call ${median(calls[variant]).toFixed(0)} ms)` : '';
+      const call = calls[variant].length && !variant.endsWith(' call') ? `  (the call ${median(calls[variant]).toFixed(0)} ms)` : '';
       console.log(`  ${variant.padEnd(22)} ${fmt(median(times[variant]))} ms   (${times[variant].map((ms) => ms.toFixed(0)).join(', ')})${ratio}${call}`);
     }
-    const part = (name) => median(splits.map((split) => split[name])).toFixed(0);
-    console.log(`  the extension's call inside: read ${part('read')} ms, allocate ${part('allocate')} ms, copy ${part('copy')} ms (medians)`);
+    const part = (variant, name) => median(splits[variant].map((split) => split[name])).toFixed(0);
+    console.log(`  inside the extension call: read into a string ${part('extension call', 'read')} ms, new ArrayBuffer ${part('extension call', 'allocate')} ms, copy ${part('extension call', 'copy')} ms`);
+    console.log(`  inside the direct call: list and sizes ${part('direct call', 'read')} ms, new ArrayBuffer ${part('direct call', 'allocate')} ms, read into it ${part('direct call', 'copy')} ms`);
     console.log(`  maps equal to the stream's: ${differences.length === 0 ? 'yes' : differences.slice(0, 5).join('; ')}`);
     console.log(`  a same-origin frame: own global ${reach.own}, top's ${reach.top}`);
   } finally {
-    await app?.quit();
     rmSync(folder, { recursive: true, force: true });
   }
 }
