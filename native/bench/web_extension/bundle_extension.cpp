@@ -50,11 +50,10 @@ std::optional<std::pair<JSCValue*, char*>> new_array_buffer(JSCContext* context,
   return std::pair{buffer, static_cast<char*>(data)};
 }
 
-void record_times(JSCContext* context, gint64 start, gint64 read, gint64 allocated,
-                  gint64 copied) {
-  char* times = g_strdup_printf("{\"read\":%.1f,\"allocate\":%.1f,\"copy\":%.1f}",
-                                (read - start) / 1000.0, (allocated - read) / 1000.0,
-                                (copied - allocated) / 1000.0);
+void record_times(JSCContext* context, gint64 start, gint64 read, gint64 allocated, gint64 copied) {
+  char* times =
+      g_strdup_printf("{\"read\":%.1f,\"allocate\":%.1f,\"copy\":%.1f}", (read - start) / 1000.0,
+                      (allocated - read) / 1000.0, (copied - allocated) / 1000.0);
   JSCValue* split = jsc_value_new_from_json(context, times);
   g_free(times);
   jsc_context_set_value(context, "__tolamiBundleTimes", split);
@@ -164,9 +163,8 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFr
   // Only the page itself; a frame inside it (the preview) gets nothing of its own.
   if (!webkit_frame_is_main_frame(frame)) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  JSCValue* function =
-      jsc_value_new_function(context, kFunctionName, G_CALLBACK(bundle_bytes), nullptr, nullptr,
-                             JSC_TYPE_VALUE, 1, G_TYPE_STRING);
+  JSCValue* function = jsc_value_new_function(context, kFunctionName, G_CALLBACK(bundle_bytes),
+                                              nullptr, nullptr, JSC_TYPE_VALUE, 1, G_TYPE_STRING);
   JSCValue* global = jsc_context_get_global_object(context);
   jsc_value_object_set_property(global, kFunctionName, function);
   g_object_unref(function);
@@ -180,8 +178,8 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFr
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
-    WebKitWebExtension*, const GVariant*) {
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension*,
+                                                                               const GVariant*) {
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(on_window_object_cleared), nullptr);
 }
