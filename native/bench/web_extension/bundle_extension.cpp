@@ -9,8 +9,8 @@
 //                                                    sizes; the copying road when a file
 //                                                    changes size meanwhile)
 //   __tolamiBundleTimes                              the last call's split, in ms
-// which reads synchronously on the page's thread. It checks nothing about the folder: the
-// folder-grant rule the host applies to its own commands is not enforced here.
+// Both read synchronously, on the page's thread. Neither checks the folder: the rule that the
+// host applies to its own commands (only folders the pupil chose) is not enforced here.
 #include <webkit2/webkit-web-extension.h>
 
 #include <fcntl.h>
