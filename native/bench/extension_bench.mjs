@@ -5,15 +5,16 @@
 // Env: TOLAMI_BUILD_DIR (default build-extension), RUNS (default 3), SIZES (default "60,11":
 // the scale of bench-project.mjs; 60 is 55 MB in 1,177 files, 11 is 10 MB).
 //
-// After one round that is not counted, each variant is timed inside the page, from the call to the moment the page holds the
-// project map, decoded by the page's own readProjectBundle:
+// After one round that is not counted, each variant is timed inside the page, from the call
+// to the moment the page holds the project map, decoded by the page's own readProjectBundle:
 //   stream               the bundle ticket, fetch of the tolami:// address, decode of the body
 //   extension+Response   the extension's ArrayBuffer, decoded from new Response(buffer).body
 //   extension+one chunk  the same ArrayBuffer, decoded from a stream of one Uint8Array
 //   direct+one chunk     the extension's second function, which reads the files straight
 //                        into the ArrayBuffer instead of copying a bundle it built first
 // and, to split the figures, the transport alone: the stream drained without decoding, and
-// the extension's calls alone, with the split the extension measures inside. The maps of all variants are compared file by file.
+// the extension's calls alone, with the split the extension measures inside. The uncounted
+// round compares every variant's map with the stream's, file by file.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
