@@ -12,10 +12,11 @@
 // going home and waiting for the page to settle (WebKit offers the page no call to
 // collect garbage, so the wait stands in for one). File operations: a create, a rename and
 // a delete of a file through the page's own buttons, each timed to the redrawn list.
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 
+import { fileBytes, median, projectPlan, writeProject } from './bench-project.mjs';
 import { launchApp, pageEval, pageSettle, waitForPageSignal } from '../../tests/e2e/desktop-harness.js';
 import { openPage, usePickerFolder } from '../../tests/e2e/browser-harness.js';
 
@@ -23,49 +24,6 @@ const runs = Number(process.env.RUNS || 3);
 const sizes = (process.env.SIZES || '60,10').split(',').map(Number);
 const homeWaitMs = 10000;
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
-// --- the project ------------------------------------------------------------------------
-
-// The file list of a project of about `megabytes` MB: [path, size, kind] (60 MB: 1,126 text
-// files and 50 images). Runs in node and, as source text, in the page.
-function projectPlan(megabytes) {
-  const scale = megabytes / 60;
-  const texts = Math.round(1126 * scale);
-  const images = Math.max(1, Math.round(50 * scale));
-  const extensions = ['js', 'css', 'html', 'json'];
-  const plan = [['index.html', 2000, 'text']];
-  for (let i = 0; i < texts; i++) {
-    plan.push([`part${String(i % 20).padStart(2, '0')}/file${String(i).padStart(4, '0')}.${extensions[i % 4]}`, 40 * 1000, 'text']);
-  }
-  for (let i = 0; i < images; i++) plan.push([`images/picture${String(i).padStart(3, '0')}.png`, 200 * 1000, 'image']);
-  return plan;
-}
-
-// The bytes of one planned file: printable lines for text, random bytes for images.
-function fileBytes(path, size, kind) {
-  let seed = 2166136261;
-  for (let i = 0; i < path.length; i++) seed = Math.imul(seed ^ path.charCodeAt(i), 16777619) >>> 0;
-  const next = () => {
-    seed = (seed + 0x6d2b79f5) >>> 0;
-    let t = seed;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return (t ^ (t >>> 14)) >>> 0;
-  };
-  const bytes = new Uint8Array(size);
-  for (let i = 0; i < size; i++) {
-    const value = next();
-    bytes[i] = kind === 'image' ? value & 0xff : i % 64 === 63 ? 10 : 32 + (value % 95);
-  }
-  return bytes;
-}
-
-function writeProject(folder, megabytes) {
-  for (const [path, size, kind] of projectPlan(megabytes)) {
-    mkdirSync(dirname(join(folder, path)), { recursive: true });
-    writeFileSync(join(folder, path), fileBytes(path, size, kind));
-  }
-}
 
 // --- measuring ----------------------------------------------------------------------------
 
@@ -100,11 +58,6 @@ function treePss(pid) {
   return { total, parts };
 }
 
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-}
 
 // Runs in the page: arms a watch for `condition` (a function's source) and records when it
 // first holds, from the moment `clickSelector` is clicked; `before` runs first (dialogs).

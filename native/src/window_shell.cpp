@@ -654,6 +654,10 @@ void set_up_web_context(WindowShell& shell) {
 
   webkit_web_context_register_uri_scheme(shell.web_context, kScheme, on_app_scheme_request, &shell,
                                          nullptr);
+#ifdef TOLAMI_WEB_EXTENSION_DIR
+  // Only in builds made for the web extension benchmark (native/bench/web_extension).
+  webkit_web_context_set_web_extensions_directory(shell.web_context, TOLAMI_WEB_EXTENSION_DIR);
+#endif
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(shell.web_context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
