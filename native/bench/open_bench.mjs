@@ -12,11 +12,12 @@
 // going home and waiting for the page to settle (WebKit offers the page no call to
 // collect garbage, so the wait stands in for one). File operations: a create, a rename and
 // a delete of a file through the page's own buttons, each timed to the redrawn list.
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { fileBytes, median, projectPlan, writeProject } from './bench-project.mjs';
+import { treePss } from './process-memory.mjs';
 import { launchApp, pageEval, pageSettle, waitForPageSignal } from '../../tests/e2e/desktop-harness.js';
 import { openPage, usePickerFolder } from '../../tests/e2e/browser-harness.js';
 
@@ -26,38 +27,6 @@ const homeWaitMs = 10000;
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // --- measuring ----------------------------------------------------------------------------
-
-function descendants(pid) {
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) {
-    try {
-      for (const task of readFileSync(`/proc/${all[i]}/task/${all[i]}/children`, 'utf8').trim().split(/\s+/)) {
-        if (task) all.push(Number(task));
-      }
-    } catch {
-      // gone
-    }
-  }
-  return all;
-}
-
-// PSS in MB of the whole tree and of each member by its command name.
-function treePss(pid) {
-  const parts = {};
-  let total = 0;
-  for (const member of descendants(pid)) {
-    try {
-      const kb = Number(/^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${member}/smaps_rollup`, 'utf8'))[1]);
-      const name = readFileSync(`/proc/${member}/comm`, 'utf8').trim();
-      parts[name] = (parts[name] ?? 0) + kb / 1024;
-      total += kb / 1024;
-    } catch {
-      // gone
-    }
-  }
-  return { total, parts };
-}
-
 
 // Runs in the page: arms a watch for `condition` (a function's source) and records when it
 // first holds, from the moment `clickSelector` is clicked; `before` runs first (dialogs).

@@ -15,6 +15,7 @@ import { createServer } from 'node:http';
 import { createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
 import { extname, join, normalize } from 'node:path';
 
+import { treePss } from './process-memory.mjs';
 import { launchApp, pageDir, pageEval, waitForPageSignal } from '../../tests/e2e/desktop-harness.js';
 
 const runs = Number(process.env.RUNS || 10);
@@ -31,32 +32,6 @@ function processStartMs(pid) {
   const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
   const startedAfterBootMs = (Number(fields[19]) * 1000) / clockTicks; // field 22: starttime
   return now - (uptimeMs - startedAfterBootMs);
-}
-
-function descendants(pid) {
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) {
-    try {
-      for (const task of readFileSync(`/proc/${all[i]}/task/${all[i]}/children`, 'utf8').trim().split(/\s+/)) {
-        if (task) all.push(Number(task));
-      }
-    } catch {
-      // gone
-    }
-  }
-  return all;
-}
-
-function treePssMb(pid) {
-  let kb = 0;
-  for (const member of descendants(pid)) {
-    try {
-      kb += Number(/^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${member}/smaps_rollup`, 'utf8'))[1]);
-    } catch {
-      // gone
-    }
-  }
-  return kb / 1024;
 }
 
 const pageLoadedAt = () => {
@@ -96,7 +71,7 @@ async function measure(launch) {
       const loadedAt = await waitForPageSignal(app.session, pageLoadedAt, { timeout: 30000 });
       startMs.push(loadedAt - processStartMs(app.pid));
       await new Promise((done) => setTimeout(done, 1000));
-      pssMb.push(treePssMb(app.pid));
+      pssMb.push(treePss(app.pid).total);
     } finally {
       await app.quit();
     }
