@@ -10,6 +10,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
 import { readZip } from './zip-reader.js';
+import { watchLoadingLines } from './file-list-watch.js';
 
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -525,17 +526,7 @@ describe('the map after file operations in the window', () => {
   test('the loading line counts the files read, up to the total', async () => {
     const { session } = app;
     const total = (await mapThroughZip(session, saveFolder, 'project')).length;
-    await pageEval(session, () => {
-      window.loadingLines = [];
-      new MutationObserver((records) => {
-        for (const record of records) {
-          for (const node of record.addedNodes) {
-            const line = node.nodeType === Node.TEXT_NODE ? node.parentElement : node;
-            if (line?.classList?.contains('file-tree-loading')) window.loadingLines.push(node.textContent);
-          }
-        }
-      }).observe(document.getElementById('file-list'), { childList: true, subtree: true });
-    });
+    await pageEval(session, watchLoadingLines);
     await reopenProject(session);
     const lines = await pageEval(session, () => window.loadingLines);
     assert.equal(lines[0], '파일을 불러오는 중입니다...');

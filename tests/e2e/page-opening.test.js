@@ -16,6 +16,7 @@ import {
 } from './browser-harness.js';
 import { clickThroughFolderModal } from './folder-modal.js';
 import { mapThroughZip } from './editor-steps.js';
+import { watchLoadingLines } from './file-list-watch.js';
 
 after(closeSharedBrowser);
 
@@ -353,17 +354,7 @@ test('the loading line counts the files read, up to the total', async () => {
     await fillOpfsFolder(page, 'counted', files);
     await gateFileReads(page);
     // Every text the loading line shows, in turn.
-    await page.evaluate(() => {
-      window.loadingLines = [];
-      new MutationObserver((records) => {
-        for (const record of records) {
-          for (const node of record.addedNodes) {
-            const line = node.nodeType === Node.TEXT_NODE ? node.parentElement : node;
-            if (line?.classList?.contains('file-tree-loading')) window.loadingLines.push(node.textContent);
-          }
-        }
-      }).observe(document.getElementById('file-list'), { childList: true, subtree: true });
-    });
+    await page.evaluate(watchLoadingLines);
     await openFolderThroughModal(page, 'counted');
     const counted = (done) => `파일을 불러오는 중입니다... (${done}/${total})`;
     await page.waitForFunction((text) => document.getElementById('file-list').textContent === text, counted(0));
