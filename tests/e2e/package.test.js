@@ -138,10 +138,13 @@ test('the packaged executable opens its window, with the icon and the class its 
   const app = spawn('dbus-run-session', [`--config-file=${busFile}`, '--', join(root, `usr/bin/${packageName}`)], {
     env,
     detached: true,
-    stdio: ['ignore', 'ignore', 'pipe'],
+    stdio: ['ignore', 'pipe', 'pipe'],
   });
   let errors = '';
   app.stderr.on('data', (chunk) => (errors += chunk));
+  // GLib writes debug lines to standard output.
+  let output = '';
+  app.stdout.on('data', (chunk) => (output += chunk));
   const exited = new Promise((done) => app.once('exit', (code, signal) => done({ code, signal })));
   try {
     let windowId;
@@ -158,12 +161,12 @@ test('the packaged executable opens its window, with the icon and the class its 
     assert.match(windowProperty(windowId, '_GTK_APPLICATION_ID'), new RegExp(`= "${appId}"`), 'the window carries the application id');
     assert.match(windowProperty(windowId, '_NET_WM_ICON'), /Icon \(48 x 48\)/, "the window's icon comes from the packaged icons");
 
-    for (const until = Date.now() + 10000; !errors.includes('the bundle web extension is loaded') && Date.now() < until; ) await sleep(200);
+    for (const until = Date.now() + 10000; !output.includes('the bundle web extension is loaded') && Date.now() < until; ) await sleep(200);
     assert.ok(
-      errors.includes(`web extensions from ${join(root, extensionPath, '..')}`),
-      `the packaged executable looks for its web extension inside the unpacked package:\n${errors}`,
+      output.includes(`web extensions from ${join(root, extensionPath, '..')}`),
+      `the packaged executable looks for its web extension inside the unpacked package:\n${output}`,
     );
-    assert.ok(errors.includes('the bundle web extension is loaded'), `the page's process loads the packaged web extension:\n${errors}`);
+    assert.ok(output.includes('the bundle web extension is loaded'), `the page's process loads the packaged web extension:\n${output}`);
 
     requestWindowClose(windowId);
     const ending = await Promise.race([exited, sleep(15000).then(() => 'still running')]);
