@@ -293,8 +293,7 @@ void answer_bundle_request(WindowShell& shell, WebKitURISchemeRequest* request,
 // once, as the scheme's answer above would.
 gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
   auto& shell = *static_cast<WindowShell*>(data);
-  if (std::string_view(webkit_user_message_get_name(message)) != kBundleFolderMessage)
-    return FALSE;
+  if (std::string_view(webkit_user_message_get_name(message)) != kBundleFolderMessage) return FALSE;
   GVariant* asked = webkit_user_message_get_parameters(message);
   std::optional<std::string> folder;
   if (view == shell.main_view && asked && g_variant_is_of_type(asked, G_VARIANT_TYPE_STRING))
