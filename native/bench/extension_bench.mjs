@@ -1,20 +1,16 @@
-// Opening a big project in the window through the bundle web extension against the host's
-// bundle stream, in the same window run (needs a build with TOLAMI_WEB_EXTENSION_BENCH and a
-// display):
+// Opening a big project in the window through the web extension against the host's bundle
+// stream, in the same window run (needs a test build and a display):
 //   bash scripts/bench-extension.sh
-// Env: TOLAMI_BUILD_DIR (default build-extension), RUNS (default 3), SIZES (default "60,11":
-// the scale of bench-project.mjs; 60 is 55 MB in 1,177 files, 11 is 10 MB).
+// Env: TOLAMI_BUILD_DIR (default build-test), RUNS (default 3), SIZES (default "60,11": the
+// scale of bench-project.mjs; 60 is 55 MB in 1,177 files, 11 is 10 MB).
 //
-// After one round that is not counted, each variant is timed inside the page, from the call
-// to the moment the page holds the project map, decoded by the page's own readProjectBundle:
-//   stream               the bundle ticket, fetch of the tolami:// address, decode of the body
-//   extension+Response   the extension's ArrayBuffer, decoded from new Response(buffer).body
-//   extension+one chunk  the same ArrayBuffer, decoded from a stream of one Uint8Array
-//   direct+one chunk     the extension's second function, which reads the files straight
-//                        into the ArrayBuffer instead of copying a bundle it built first
+// After one round that is not counted, each road is timed inside the page, from the ticket to
+// the moment the page holds the project map, decoded by the page's own readProjectBundle:
+//   stream      the bundle ticket, fetch of the tolami:// address, decode of the body
+//   extension   the ticket, the extension's ArrayBuffer, decoded from a stream of one chunk
+//               (what the page's loader does)
 // and, to split the figures, the transport alone: the stream drained without decoding, and
-// the extension's calls alone, with the split the extension measures inside. The uncounted
-// round compares every variant's map with the stream's, file by file.
+// the extension's promise alone. The uncounted round compares the maps file by file.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -24,7 +20,7 @@ import { fileURLToPath } from 'node:url';
 import { median, projectPlan, writeProject } from './bench-project.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '../..');
-process.env.TOLAMI_BUILD_DIR ||= join(root, 'build-extension');
+process.env.TOLAMI_BUILD_DIR ||= join(root, 'build-test');
 const { answerConfirms, launchApp, openFolderThroughModal, pageEval, waitForPageSignal } = await import(
   '../../tests/e2e/desktop-harness.js'
 );
@@ -44,16 +40,15 @@ async function decoderScript() {
 
 // --- in the page -------------------------------------------------------------------------
 
-// Runs one variant; resolves to { ms, callMs?, split?, files }. With `keep`, the map stays in
+// Runs one variant; resolves to { ms, files, bytes }. With `keep`, the map stays in
 // window.__benchMaps for compareMaps.
 async function timeVariant(variant, folderPath, keep) {
   const { readProjectBundle } = window.__benchBundle;
   const start = performance.now();
   let map;
-  let callMs;
   let bytes = 0;
+  const address = await window.__TOLAMI_HOST__.invoke('bundle:ticket', { folderPath });
   if (variant === 'stream' || variant === 'stream drain') {
-    const address = await window.__TOLAMI_HOST__.invoke('bundle:ticket', { folderPath });
     const response = await fetch(new URL(address, 'tolami://app/'), { cache: 'no-store' });
     if (variant === 'stream') {
       map = await readProjectBundle(response.body);
@@ -62,13 +57,9 @@ async function timeVariant(variant, folderPath, keep) {
       for (let part = await reader.read(); !part.done; part = await reader.read()) bytes += part.value.byteLength;
     }
   } else {
-    const direct = variant.startsWith('direct');
-    const buffer = direct ? window.__tolamiBundleBytesDirect(folderPath) : window.__tolamiBundleBytes(folderPath);
-    callMs = performance.now() - start;
+    const buffer = await window.__tolamiReadBundle(address);
     bytes = buffer.byteLength;
-    if (variant === 'extension+Response') {
-      map = await readProjectBundle(new Response(buffer).body);
-    } else if (variant.endsWith('+one chunk')) {
+    if (variant === 'extension') {
       const body = new ReadableStream({
         start(controller) {
           controller.enqueue(new Uint8Array(buffer));
@@ -81,7 +72,7 @@ async function timeVariant(variant, folderPath, keep) {
   const ms = performance.now() - start;
   window.__benchMaps ??= {};
   if (map && keep) window.__benchMaps[variant] = map;
-  return { ms, callMs, split: callMs === undefined ? null : window.__tolamiBundleTimes, files: map?.size, bytes };
+  return { ms, files: map?.size, bytes };
 }
 
 // Compares every variant's map with the stream's; resolves to a list of differences.
@@ -115,8 +106,8 @@ async function frameReach() {
   document.body.append(frame);
   await Promise.race([loaded, new Promise((done) => setTimeout(done, 10000))]);
   const reach = {
-    own: typeof frame.contentWindow.__tolamiBundleBytes,
-    top: typeof frame.contentWindow.eval('top.__tolamiBundleBytes'),
+    own: typeof frame.contentWindow.__tolamiReadBundle,
+    top: typeof frame.contentWindow.eval('top.__tolamiReadBundle'),
   };
   frame.remove();
   return reach;
@@ -124,7 +115,7 @@ async function frameReach() {
 
 // --- the run -----------------------------------------------------------------------------
 
-const variants = ['stream', 'extension+Response', 'extension+one chunk', 'direct+one chunk', 'stream drain', 'extension call', 'direct call'];
+const variants = ['stream', 'extension', 'stream drain', 'extension call'];
 const fmt = (value) => value.toFixed(0).padStart(6);
 const decoder = await decoderScript();
 
@@ -141,16 +132,14 @@ async function windowRun(folder, plan) {
       session,
       (source) => {
         (0, eval)(source);
-        return typeof window.__tolamiBundleBytes;
+        return typeof window.__tolamiReadBundle;
       },
       decoder,
     );
-    if (type !== 'function') throw new Error(`the extension is not loaded (__tolamiBundleBytes is ${type})`);
+    if (type !== 'function') throw new Error(`the extension is not loaded (__tolamiReadBundle is ${type})`);
     await sleep(3000);
 
     const times = Object.fromEntries(variants.map((variant) => [variant, []]));
-    const calls = Object.fromEntries(variants.map((variant) => [variant, []]));
-    const splits = Object.fromEntries(variants.map((variant) => [variant, []]));
     const differences = [];
     // Round 0 warms the page's code up and compares the maps; it is not counted. The counted
     // rounds keep no map, as the page's own loader replaces the old one.
@@ -165,13 +154,11 @@ async function windowRun(folder, plan) {
         await sleep(300);
         if (run === 0) continue;
         times[variant].push(result.ms);
-        if (result.callMs != null) calls[variant].push(result.callMs);
-        if (result.split) splits[variant].push(result.split);
       }
       if (run === 0) differences.push(...(await pageEval(session, compareMaps)));
     }
     const reach = await pageEval(session, frameReach);
-    return { times, calls, splits, differences, reach };
+    return { times, differences, reach };
   } finally {
     await app.quit();
   }
@@ -196,18 +183,14 @@ for (const megabytes of sizes) {
       console.log(`project of ${(bytes / 1e6).toFixed(1)} MB: no window run finished`);
       continue;
     }
-    const { times, calls, splits, differences, reach } = measured;
+    const { times, differences, reach } = measured;
 
     console.log(`project of ${(bytes / 1e6).toFixed(1)} MB, ${plan.length} files: ms from the call to the page's map (median of ${runs}; runs)`);
     const streamMs = median(times.stream);
     for (const variant of variants) {
       const ratio = variant === 'stream' ? '' : `  ratio to stream ${(median(times[variant]) / streamMs).toFixed(2)}`;
-      const call = calls[variant].length && !variant.endsWith(' call') ? `  (the call ${median(calls[variant]).toFixed(0)} ms)` : '';
-      console.log(`  ${variant.padEnd(22)} ${fmt(median(times[variant]))} ms   (${times[variant].map((ms) => ms.toFixed(0)).join(', ')})${ratio}${call}`);
+      console.log(`  ${variant.padEnd(22)} ${fmt(median(times[variant]))} ms   (${times[variant].map((ms) => ms.toFixed(0)).join(', ')})${ratio}`);
     }
-    const part = (variant, name) => median(splits[variant].map((split) => split[name])).toFixed(0);
-    console.log(`  inside the extension call: read into a string ${part('extension call', 'read')} ms, new ArrayBuffer ${part('extension call', 'allocate')} ms, copy ${part('extension call', 'copy')} ms`);
-    console.log(`  inside the direct call: list and sizes ${part('direct call', 'read')} ms, new ArrayBuffer ${part('direct call', 'allocate')} ms, read into it ${part('direct call', 'copy')} ms`);
     console.log(`  maps equal to the stream's: ${differences.length === 0 ? 'yes' : differences.slice(0, 5).join('; ')}`);
     console.log(`  a same-origin frame: own global ${reach.own}, top's ${reach.top}`);
   } finally {

@@ -26,6 +26,9 @@ inline constexpr std::string_view kOpenDialogCommand = "dialog:open";
 // the folder commands check it; the address is good for one request.
 inline constexpr std::string_view kBundleTicketCommand = "bundle:ticket";
 inline constexpr std::string_view kBundlePathPrefix = "/__project-bundle/";
+// The web extension's question to the window: the folder behind a bundle address (a string);
+// answered with the folder (a byte string) or the refusal text (a string).
+inline constexpr std::string_view kBundleFolderMessage = "bundle:folder";
 
 // `grants` holds the folders the pupil chose in the folder dialog so far.
 using CommandHandler =

@@ -27,6 +27,11 @@ inline constexpr std::string_view kOutsideProject = "프로젝트 폴더 밖의 
 inline constexpr std::string_view kNotClassWebFile =
     "수업용 웹 파일만 만들거나 저장할 수 있습니다.";
 
+// The page's one-time project bundle addresses.
+inline constexpr std::string_view kBundleRefused =
+    "프로젝트 파일을 받을 수 없습니다. 폴더를 다시 열어 보세요.";
+inline constexpr std::string_view kBundleTooLarge = "프로젝트가 너무 커서 한 번에 열 수 없습니다.";
+
 // Listing and changing files.
 inline constexpr std::string_view kFolderUnreadable = "폴더를 읽을 수 없습니다: ";
 inline constexpr std::string_view kEntryUnreadable = "파일 정보를 읽을 수 없습니다: ";

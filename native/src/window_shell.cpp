@@ -55,6 +55,9 @@ struct WindowShell {
 
 namespace {
 
+// The domain of the host's debug lines (G_MESSAGES_DEBUG=tolami shows them).
+constexpr const char* kLogDomain = "tolami";
+
 constexpr char kScheme[] = "tolami";
 constexpr char kAppOrigin[] = "tolami://app";
 constexpr char kBridgeHandler[] = "tolamiBridge";
@@ -283,6 +286,23 @@ void answer_bundle_request(WindowShell& shell, WebKitURISchemeRequest* request,
     // rather than keep it for allocations that will not come.
     ::malloc_trim(0);
   }).detach();
+}
+
+// The web extension (native/web_extension) reads the folder in the page's own process; it
+// asks here for the folder behind a bundle address, which only the main view's page gets,
+// once, as the scheme's answer above would.
+gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
+  auto& shell = *static_cast<WindowShell*>(data);
+  if (std::string_view(webkit_user_message_get_name(message)) != kBundleFolderMessage) return FALSE;
+  GVariant* asked = webkit_user_message_get_parameters(message);
+  std::optional<std::string> folder;
+  if (view == shell.main_view && asked && g_variant_is_of_type(asked, G_VARIANT_TYPE_STRING))
+    folder = take_bundle_ticket(shell.bridge, g_variant_get_string(asked, nullptr));
+  GVariant* answer = folder ? g_variant_new_bytestring(folder->c_str())
+                            : g_variant_new_string(std::string(messages::kBundleRefused).c_str());
+  const std::string name(kBundleFolderMessage);
+  webkit_user_message_send_reply(message, webkit_user_message_new(name.c_str(), answer));
+  return TRUE;
 }
 
 void on_app_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -607,6 +627,7 @@ void create_main_window(WindowShell& shell) {
   connect_view_lifecycle(GTK_WINDOW(window), view);
   if (shell.own_dialogs) show_own_script_dialogs(shell.dialogs, view);
   watch_main_page(shell, view);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), &shell);
   g_signal_connect(view, "create", G_CALLBACK(on_create_view), &shell);
   g_signal_connect(window, "destroy", G_CALLBACK(on_main_window_destroyed), &shell);
 
@@ -640,6 +661,25 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 // --- the application -----------------------------------------------------------------------
 
+// The folder of the web extension: beside the executable as the build and the package lay it
+// out (the same relative place in the build tree, the installed system and an unpacked
+// package).
+std::string web_extensions_dir() {
+  char* executable = g_file_read_link("/proc/self/exe", nullptr);
+  std::string dir;
+  if (executable) {
+    char* bin = g_path_get_dirname(executable);
+    char* joined = g_build_filename(bin, TOLAMI_WEB_EXTENSION_RELATIVE_DIR, nullptr);
+    char* canonical = g_canonicalize_filename(joined, nullptr);
+    dir = canonical;
+    g_free(canonical);
+    g_free(joined);
+    g_free(bin);
+    g_free(executable);
+  }
+  return dir;
+}
+
 void set_up_web_context(WindowShell& shell) {
   const std::string& app_id = shell.context->identity.app_id;
   char* data_dir = g_build_filename(g_get_user_data_dir(), app_id.c_str(), nullptr);
@@ -654,10 +694,11 @@ void set_up_web_context(WindowShell& shell) {
 
   webkit_web_context_register_uri_scheme(shell.web_context, kScheme, on_app_scheme_request, &shell,
                                          nullptr);
-#ifdef TOLAMI_WEB_EXTENSION_DIR
-  // Only in builds made for the web extension benchmark (native/bench/web_extension).
-  webkit_web_context_set_web_extensions_directory(shell.web_context, TOLAMI_WEB_EXTENSION_DIR);
-#endif
+  const std::string extensions = web_extensions_dir();
+  if (!extensions.empty()) {
+    g_log(kLogDomain, G_LOG_LEVEL_DEBUG, "web extensions from %s", extensions.c_str());
+    webkit_web_context_set_web_extensions_directory(shell.web_context, extensions.c_str());
+  }
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(shell.web_context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);

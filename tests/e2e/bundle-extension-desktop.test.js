@@ -1,16 +1,13 @@
-// The bundle web extension prototype (built only with TOLAMI_WEB_EXTENSION_BENCH, e.g. by
-// scripts/bench-extension.sh into build-extension/): both of its functions must hand the page
-// the very bytes the host streams for the same folder, and the same failure record where the
-// folder cannot be listed. Skipped when the build under test has no extension.
+// The window's web extension reads a project folder inside the page's own process and hands
+// the page its bundle: the very bytes the host streams for the same folder, only for a
+// one-time address the bridge handed out for a folder the pupil chose.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { buildDir, launchApp, openFolderThroughModal, answerConfirms, pageEval, waitForPageSignal } from './desktop-harness.js';
-
-const extensionBuilt = existsSync(join(buildDir, 'native', 'web-extensions', 'libtolami_bundle_extension.so'));
+import { launchApp, openFolderThroughModal, answerConfirms, pageEval, waitForPageSignal } from './desktop-harness.js';
 
 const allBytes = Buffer.from(Array.from({ length: 256 }, (_, index) => index));
 const fixture = {
@@ -27,29 +24,29 @@ const fixture = {
   'tool.exe': 'not a web file',
 };
 
-// Runs in the page: the streamed bundle (for a chosen folder) and both functions' bytes, as
-// hex, or the text a call threw.
-async function bundlesOf(folderPath, stream) {
+const refused = '프로젝트 파일을 받을 수 없습니다. 폴더를 다시 열어 보세요.';
+
+// Runs in the page: the streamed bundle and the extension's, each for its own address, as
+// hex.
+async function bundlesOf(folderPath) {
   const hex = (buffer) => [...new Uint8Array(buffer)].map((byte) => byte.toString(16).padStart(2, '0')).join('');
-  const call = (name) => {
-    try {
-      return hex(window[name](folderPath));
-    } catch (error) {
-      return `threw ${error}`;
-    }
-  };
-  let streamed = null;
-  if (stream) {
-    const address = await window.__TOLAMI_HOST__.invoke('bundle:ticket', { folderPath });
-    streamed = hex(await (await fetch(address)).arrayBuffer());
-  }
-  return { streamed, copied: call('__tolamiBundleBytes'), direct: call('__tolamiBundleBytesDirect') };
+  const ticket = () => window.__TOLAMI_HOST__.invoke('bundle:ticket', { folderPath });
+  const streamed = hex(await (await fetch(await ticket())).arrayBuffer());
+  const read = hex(await window.__tolamiReadBundle(await ticket()));
+  return { streamed, read };
 }
 
-describe('the bundle web extension', { skip: !extensionBuilt && 'the build has no bundle web extension' }, () => {
+describe('the bundle web extension', () => {
   let scratch;
   let project;
+  // The folder the pupil chose: a link that the tests point at other folders.
+  let chosen;
   let app;
+
+  function pointChosenAt(target) {
+    rmSync(chosen, { force: true });
+    symlinkSync(target, chosen);
+  }
 
   before(async () => {
     scratch = mkdtempSync(join(tmpdir(), 'tolami-extension-e2e-'));
@@ -59,7 +56,11 @@ describe('the bundle web extension', { skip: !extensionBuilt && 'the build has n
       writeFileSync(join(project, path), content);
     }
     mkdirSync(join(scratch, 'empty'));
-    app = await launchApp({ folderToPick: project });
+    mkdirSync(join(scratch, 'other'));
+    writeFileSync(join(scratch, 'other', 'index.html'), 'other');
+    chosen = join(scratch, '고른 폴더');
+    pointChosenAt(project);
+    app = await launchApp({ folderToPick: chosen });
     await answerConfirms(app.session, true);
     await openFolderThroughModal(app.session);
     await waitForPageSignal(app.session, () => document.querySelector('#file-list .file-item.active'));
@@ -70,23 +71,77 @@ describe('the bundle web extension', { skip: !extensionBuilt && 'the build has n
     if (scratch) rmSync(scratch, { recursive: true, force: true });
   });
 
-  test('both functions give the streamed bundle byte for byte', async () => {
-    const { streamed, copied, direct } = await pageEval(app.session, bundlesOf, project, true);
-    assert.match(streamed, /^544c4231/, 'the stream is a bundle');
-    assert.equal(copied, streamed);
-    assert.equal(direct, streamed);
-  });
-
   const folders = [
-    // [name, folder, the bundle as hex]
-    ['an empty folder', () => join(scratch, 'empty'), /^544c423100000000(45)$/],
+    // [name, the chosen folder's target, what the bundle must look like (hex)]
+    ['a project with Korean paths, empty files and blocked names', () => project, /^544c423108000000/],
+    ['an empty folder', () => join(scratch, 'empty'), /^544c42310000000045$/],
     ['a missing folder', () => join(scratch, 'missing'), /^544c423100000000(58)/],
   ];
-  for (const [name, folder, expected] of folders) {
-    test(`${name}: the header and the end or failure record, alike from both functions`, async () => {
-      const { copied, direct } = await pageEval(app.session, bundlesOf, folder(), false);
-      assert.match(copied, expected);
-      assert.equal(direct, copied);
+  for (const [name, target, expected] of folders) {
+    test(`${name}: the extension gives the streamed bundle byte for byte`, async () => {
+      pointChosenAt(target());
+      try {
+        const { streamed, read } = await pageEval(app.session, bundlesOf, chosen);
+        assert.match(streamed, expected);
+        assert.equal(read, streamed);
+      } finally {
+        pointChosenAt(project);
+      }
     });
   }
+
+  test('refusals: a folder not chosen, a used address, a made-up one, no address', async () => {
+    const outcome = await pageEval(
+      app.session,
+      async (folderPath, other) => {
+        const settle = (promise) =>
+          promise.then(
+            (value) => (value instanceof ArrayBuffer ? `bytes ${value.byteLength}` : String(value)),
+            (error) => ({ rejected: String(error) }),
+          );
+        const ticket = (path) => settle(window.__TOLAMI_HOST__.invoke('bundle:ticket', { folderPath: path }));
+        const read = (address) => settle(window.__tolamiReadBundle(address));
+        const address = await ticket(folderPath);
+        const first = await read(address);
+        const again = await read(address);
+        const fetchedAfter = (await fetch(address)).status;
+        const fetched = await ticket(folderPath);
+        await (await fetch(fetched)).arrayBuffer();
+        return {
+          other: await ticket(other),
+          first: first.startsWith('bytes '),
+          again,
+          fetchedAfter,
+          readAfterFetch: await read(fetched),
+          madeUp: await read('/__project-bundle/00000000000000000000000000000000'),
+          aPath: await read(folderPath),
+          nothing: await read(),
+        };
+      },
+      chosen,
+      join(scratch, 'other'),
+    );
+    assert.deepEqual(outcome.other, { rejected: '프로젝트 폴더를 찾을 수 없습니다.' });
+    assert.equal(outcome.first, true, 'the first use of an address reads the folder');
+    assert.equal(outcome.fetchedAfter, 403, 'an address the extension used is not streamed');
+    for (const key of ['again', 'readAfterFetch', 'madeUp', 'aPath', 'nothing']) {
+      assert.deepEqual(outcome[key], { rejected: refused }, key);
+    }
+  });
+
+  test('only the page itself has the function, not a frame inside it', async () => {
+    const seen = await pageEval(app.session, () => {
+      const frame = document.createElement('iframe');
+      frame.srcdoc = '<p>frame</p>';
+      document.body.append(frame);
+      return new Promise((done) => {
+        frame.onload = () => {
+          const inFrame = typeof frame.contentWindow.__tolamiReadBundle;
+          frame.remove();
+          done({ page: typeof window.__tolamiReadBundle, inFrame });
+        };
+      });
+    });
+    assert.deepEqual(seen, { page: 'function', inFrame: 'undefined' });
+  });
 });

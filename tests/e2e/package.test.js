@@ -50,6 +50,9 @@ after(() => {
   if (root) rmSync(root, { recursive: true, force: true });
 });
 
+// The web process extension, among the package's private files.
+const extensionPath = `/usr/lib/${packageName}/web-extensions/libtolami_bundle_extension.so`;
+
 test('the package holds the release executable, its menu entry, icons, metadata and documents under /usr', () => {
   const listing = run('dpkg-deb', ['--contents', debFile]).stdout;
   const files = listing
@@ -58,6 +61,7 @@ test('the package holds the release executable, its menu entry, icons, metadata 
     .map((line) => line.slice(line.indexOf('./') + 1));
   const expected = [
     `/usr/bin/${packageName}`,
+    extensionPath,
     `/usr/share/applications/${appId}.desktop`,
     `/usr/share/icons/hicolor/scalable/apps/${appId}.svg`,
     ...[48, 128, 256].map((size) => `/usr/share/icons/hicolor/${size}x${size}/apps/${appId}.png`),
@@ -127,14 +131,20 @@ test('the packaged executable opens its window, with the icon and the class its 
     // As if installed: the icon theme looks into the unpacked root before the system.
     XDG_DATA_DIRS: `${join(root, 'usr/share')}:/usr/share`,
     NO_AT_BRIDGE: '1',
+    // The host's and the web extension's debug lines: where it looks for the extension, and
+    // that the page's process loaded it.
+    G_MESSAGES_DEBUG: 'tolami',
   };
   const app = spawn('dbus-run-session', [`--config-file=${busFile}`, '--', join(root, `usr/bin/${packageName}`)], {
     env,
     detached: true,
-    stdio: ['ignore', 'ignore', 'pipe'],
+    stdio: ['ignore', 'pipe', 'pipe'],
   });
   let errors = '';
   app.stderr.on('data', (chunk) => (errors += chunk));
+  // GLib writes debug lines to standard output.
+  let output = '';
+  app.stdout.on('data', (chunk) => (output += chunk));
   const exited = new Promise((done) => app.once('exit', (code, signal) => done({ code, signal })));
   try {
     let windowId;
@@ -150,6 +160,13 @@ test('the packaged executable opens its window, with the icon and the class its 
     assert.equal(wmClass[2], entry.StartupWMClass, "the menu entry's StartupWMClass is the window's class");
     assert.match(windowProperty(windowId, '_GTK_APPLICATION_ID'), new RegExp(`= "${appId}"`), 'the window carries the application id');
     assert.match(windowProperty(windowId, '_NET_WM_ICON'), /Icon \(48 x 48\)/, "the window's icon comes from the packaged icons");
+
+    for (const until = Date.now() + 10000; !output.includes('the bundle web extension is loaded') && Date.now() < until; ) await sleep(200);
+    assert.ok(
+      output.includes(`web extensions from ${join(root, extensionPath, '..')}`),
+      `the packaged executable looks for its web extension inside the unpacked package:\n${output}`,
+    );
+    assert.ok(output.includes('the bundle web extension is loaded'), `the page's process loads the packaged web extension:\n${output}`);
 
     requestWindowClose(windowId);
     const ending = await Promise.race([exited, sleep(15000).then(() => 'still running')]);

@@ -104,7 +104,12 @@ function reportAfterRecovery(folderPath) {
     if (!location.search.includes('recovered')) return;
     const loadedAt = Date.now();
     const report = () => {
-      const state = { ...(${pageState.toString()})(), loadedAt, reportedAt: Date.now() };
+      const state = {
+        ...(${pageState.toString()})(),
+        readBundle: typeof window.__tolamiReadBundle,
+        loadedAt,
+        reportedAt: Date.now(),
+      };
       window.__TOLAMI_HOST__
         .invoke('write_project_file', {
           folderPath: ${JSON.stringify(folderPath)},
@@ -215,6 +220,7 @@ describe('recovery in the desktop window', () => {
       assert.deepEqual(state.unsaved, ['index.html']);
       assert.equal(state.saveButton, '저장*');
       assert.equal(state.previewOn, true, 'the preview stays on');
+      assert.equal(state.readBundle, 'function', 'the new page process loaded the web extension again');
       assert.equal(readFileSync(join(project, 'index.html'), 'utf8'), '<p>hi</p>');
       // The page brought back stays: the watchdog's probes reach it, so it is not ended again.
       const later = await waitForReport(

@@ -30,11 +30,22 @@ export function projectFileExists(folderPath, filePath) {
 }
 
 // Every project file under the folder, in the host's order (the files of its command
-// list_project_files), as one binary stream, the project bundle (project-bundle.js reads it):
-// resolves to the body as it arrives, while the host still reads later files. The host hands
-// out a one-time address for a folder the pupil chose, and rejects as the listing does.
+// list_project_files), as the project bundle (project-bundle.js reads it), a binary stream.
+// The host hands out a one-time address for a folder the pupil chose, and rejects as the
+// listing does. The window's web extension reads the folder inside the page's own process
+// and resolves to the whole bundle at once; a host without it streams the bundle under the
+// address, and this resolves to the body as it arrives.
 export async function fetchProjectBundle(folderPath) {
   const address = await invokeHost('bundle:ticket', { folderPath });
+  if (typeof window.__tolamiReadBundle === 'function') {
+    const bytes = new Uint8Array(await window.__tolamiReadBundle(address));
+    return new ReadableStream({
+      start(controller) {
+        controller.enqueue(bytes);
+        controller.close();
+      },
+    });
+  }
   // On the app's own scheme also when the page comes from the dev server.
   const response = await fetch(new URL(address, 'tolami://app/'), { cache: 'no-store' });
   if (!response.ok || !response.body) throw messages.projectFilesCutOff;

@@ -112,8 +112,8 @@ function restoreUnsavedTexts(kept) {
   }
 }
 
-// Reads the folder through the host's project bundle, calling onProgress(done, total) as
-// files arrive.
+// Reads the folder through the host's project bundle (read whole by the window's web
+// extension, or streamed), calling onProgress(done, total) as files are decoded.
 async function readNativeFolder(folderPath, onProgress = () => {}) {
   return readProjectBundle(await host.fetchProjectBundle(folderPath), onProgress);
 }

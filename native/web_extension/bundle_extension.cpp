@@ -1,0 +1,258 @@
+// The web process extension the window loads into every page process: it hands the main
+// page a project folder's bundle (project_bundle.h layout) as one ArrayBuffer, read inside
+// the web process itself, so the bytes never cross WebKit's IPC.
+//
+// The main frame's global object gets
+//   __tolamiReadBundle(address) -> Promise<ArrayBuffer>
+// where `address` is a one-time bundle address the bridge handed out (bundle:ticket, only for
+// folders the pupil chose). The extension asks the window for the folder behind it (the
+// message kBundleFolderMessage, answered for the main view's page only, once per address)
+// and then reads the folder with the core's listing code; the promise rejects with the
+// window's Korean text when it refuses the address.
+//
+// The folder is read on the page's thread, straight into the ArrayBuffer (about 0.3 s for
+// 55 MB). Reading on a worker thread into memory of our own and copying that into the
+// ArrayBuffer afterwards kept the page free meanwhile but made the whole call about 0.3 s
+// slower at that size (scripts/bench-extension.sh).
+//
+// A preview frame of the page's own origin could reach top.__tolamiReadBundle, but that
+// gives it nothing the bridge does not: without an address from bundle:ticket it reads no
+// folder, and an address is used up by whoever uses it first.
+#include <webkit2/webkit-web-extension.h>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge_protocol.h"
+#include "messages.h"
+#include "posix_files.h"
+#include "project_bundle.h"
+#include "project_files.h"
+
+namespace {
+
+constexpr const char* kFunctionName = "__tolamiReadBundle";
+constexpr const char* kLogDomain = "tolami";
+
+// A promise and its two settling functions. They settle from a timer rather than straight
+// from the native call, so that the page's reactions run as they would after any other task.
+constexpr const char* kPromiseMaker = R"JS((() => {
+  let resolve, reject;
+  const promise = new Promise((ok, fail) => { resolve = ok; reject = fail; });
+  return {
+    promise,
+    resolve: (value) => setTimeout(resolve, 0, value),
+    reject: (reason) => setTimeout(reject, 0, reason),
+  };
+})())JS";
+
+WebKitWebExtension* extension = nullptr;
+
+std::string text(std::string_view view) { return std::string(view); }
+
+// A new ArrayBuffer of `size` bytes and the address of its bytes, or nullopt. JavaScript
+// allocates it: an ArrayBuffer over memory of ours (jsc_value_new_array_buffer) crashes the
+// web process, whose JavaScriptCore cannot give up its caged heap for it.
+std::optional<std::pair<JSCValue*, char*>> new_array_buffer(JSCContext* context, std::size_t size) {
+  JSCValue* constructor = jsc_context_get_value(context, "ArrayBuffer");
+  JSCValue* buffer = jsc_value_constructor_call(constructor, G_TYPE_DOUBLE,
+                                                static_cast<double>(size), G_TYPE_NONE);
+  g_object_unref(constructor);
+  gsize got = 0;
+  void* data = buffer && jsc_value_is_array_buffer(buffer)
+                   ? jsc_value_array_buffer_get_data(buffer, &got)
+                   : nullptr;
+  if (!data || got != size) {
+    if (buffer) g_object_unref(buffer);
+    jsc_context_clear_exception(context);  // a RangeError for a size it cannot allocate
+    return std::nullopt;
+  }
+  return std::pair{buffer, static_cast<char*>(data)};
+}
+
+// The bundle copied from memory: the road for a folder that cannot be listed (its failure
+// record) or that changed while it was read.
+JSCValue* copied_bundle(JSCContext* context, const std::string& folder) {
+  std::string bundle;
+  bundle.reserve(1 << 20);
+  tolami::write_project_bundle(folder, [&bundle](std::string_view piece) {
+    bundle.append(piece);
+    return true;
+  });
+  auto buffer = new_array_buffer(context, bundle.size());
+  if (!buffer) return nullptr;
+  std::memcpy(buffer->second, bundle.data(), bundle.size());
+  return buffer->first;
+}
+
+char* put_u32(char* at, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) *at++ = static_cast<char>(value >> shift);
+  return at;
+}
+
+char* put_u64(char* at, std::uint64_t value) {
+  for (int shift = 0; shift < 64; shift += 8) *at++ = static_cast<char>(value >> shift);
+  return at;
+}
+
+// Reads exactly `size` bytes of `source` to `at`; false when the file is shorter or longer.
+bool read_exactly(const std::string& source, char* at, std::size_t size) {
+  tolami::UniqueFd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return false;
+  std::size_t filled = 0;
+  while (filled < size) {
+    const ssize_t got = ::read(fd.get(), at + filled, size - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    filled += static_cast<std::size_t>(got);
+  }
+  char extra;
+  return ::read(fd.get(), &extra, 1) == 0;
+}
+
+// The folder's bundle as an ArrayBuffer, or nullptr when there is no memory for it. The
+// files' sizes come first, then one buffer of the bundle's exact size that every file is
+// read into in place; a folder that changes meanwhile takes the copying road.
+JSCValue* read_bundle(JSCContext* context, const std::string& folder) {
+  auto found = tolami::find_project_files(folder);
+  if (!found) return copied_bundle(context, folder);  // the failure record
+  std::vector<std::size_t> sizes;
+  std::size_t total = tolami::kBundleMagic.size() + 4 + 1;
+  for (const tolami::FoundFile& file : *found) {
+    struct stat info {};
+    if (::stat(file.source.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+      return copied_bundle(context, folder);
+    sizes.push_back(static_cast<std::size_t>(info.st_size));
+    total += 1 + 4 + file.path.size() + 8 + sizes.back();
+  }
+  auto buffer = new_array_buffer(context, total);
+  if (!buffer) return nullptr;
+  char* at = buffer->second;
+  at = std::copy(tolami::kBundleMagic.begin(), tolami::kBundleMagic.end(), at);
+  at = put_u32(at, static_cast<std::uint32_t>(found->size()));
+  for (std::size_t i = 0; i < found->size(); ++i) {
+    const tolami::FoundFile& file = (*found)[i];
+    *at++ = tolami::kBundleFileTag;
+    at = put_u32(at, static_cast<std::uint32_t>(file.path.size()));
+    at = std::copy(file.path.begin(), file.path.end(), at);
+    at = put_u64(at, sizes[i]);
+    if (!read_exactly(file.source, at, sizes[i])) {
+      g_object_unref(buffer->first);
+      return copied_bundle(context, folder);
+    }
+    at += sizes[i];
+  }
+  *at = tolami::kBundleEndTag;
+  return buffer->first;
+}
+
+// One call's promise, waiting for the window's answer.
+struct PendingRead {
+  JSCValue* resolve;
+  JSCValue* reject;
+};
+
+void settle(JSCValue* function, GType type, gconstpointer value) {
+  JSCValue* result = type == G_TYPE_STRING
+                         ? jsc_value_function_call(function, G_TYPE_STRING,
+                                                   static_cast<const char*>(value), G_TYPE_NONE)
+                         : jsc_value_function_call(function, JSC_TYPE_VALUE, value, G_TYPE_NONE);
+  if (result) g_object_unref(result);
+}
+
+void finish_read(PendingRead* pending, const std::optional<std::string>& folder,
+                 const std::string& refusal) {
+  if (!folder) {
+    settle(pending->reject, G_TYPE_STRING, refusal.c_str());
+  } else {
+    JSCContext* context = jsc_value_get_context(pending->resolve);
+    JSCValue* bundle = read_bundle(context, *folder);
+    if (bundle) {
+      settle(pending->resolve, JSC_TYPE_VALUE, bundle);
+      g_object_unref(bundle);
+    } else {
+      settle(pending->reject, G_TYPE_STRING, text(tolami::messages::kBundleTooLarge).c_str());
+    }
+    // Reading left freed buffers behind; hand them back rather than keep them.
+    ::malloc_trim(0);
+  }
+  g_object_unref(pending->resolve);
+  g_object_unref(pending->reject);
+  delete pending;
+}
+
+// The window's answer: the folder as a byte string, or its refusal as a string.
+void on_folder_answered(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* pending = static_cast<PendingRead*>(data);
+  GError* error = nullptr;
+  WebKitUserMessage* reply =
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+  std::optional<std::string> folder;
+  std::string refusal = text(tolami::messages::kBundleRefused);
+  if (reply) {
+    GVariant* answer = webkit_user_message_get_parameters(reply);
+    if (answer && g_variant_is_of_type(answer, G_VARIANT_TYPE_BYTESTRING)) {
+      folder = g_variant_get_bytestring(answer);
+    } else if (answer && g_variant_is_of_type(answer, G_VARIANT_TYPE_STRING)) {
+      refusal = g_variant_get_string(answer, nullptr);
+    }
+    g_object_unref(reply);
+  }
+  if (error) g_error_free(error);
+  finish_read(pending, folder, refusal);
+}
+
+JSCValue* read_bundle_function(const char* address, gpointer data) {
+  JSCContext* context = jsc_context_get_current();
+  JSCValue* maker = jsc_context_evaluate(context, kPromiseMaker, -1);
+  JSCValue* promise = jsc_value_object_get_property(maker, "promise");
+  auto* pending = new PendingRead{jsc_value_object_get_property(maker, "resolve"),
+                                  jsc_value_object_get_property(maker, "reject")};
+  g_object_unref(maker);
+  const guint64 page_id = GPOINTER_TO_SIZE(data);
+  WebKitWebPage* page = extension ? webkit_web_extension_get_page(extension, page_id) : nullptr;
+  if (!page || !address) {
+    finish_read(pending, std::nullopt, text(tolami::messages::kBundleRefused));
+    return promise;
+  }
+  WebKitUserMessage* message = webkit_user_message_new(
+      std::string(tolami::kBundleFolderMessage).c_str(), g_variant_new_string(address));
+  webkit_web_page_send_message_to_view(page, message, nullptr, on_folder_answered, pending);
+  return promise;
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                              gpointer) {
+  // Only the page itself; a frame inside it (the preview) gets nothing of its own.
+  if (!webkit_frame_is_main_frame(frame)) return;
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  JSCValue* function = jsc_value_new_function(
+      context, kFunctionName, G_CALLBACK(read_bundle_function),
+      GSIZE_TO_POINTER(webkit_web_page_get_id(page)), nullptr, JSC_TYPE_VALUE, 1, G_TYPE_STRING);
+  JSCValue* global = jsc_context_get_global_object(context);
+  jsc_value_object_set_property(global, kFunctionName, function);
+  g_object_unref(global);
+  g_object_unref(function);
+  g_object_unref(context);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* web_extension, const GVariant*) {
+  extension = web_extension;
+  g_log(kLogDomain, G_LOG_LEVEL_DEBUG, "the bundle web extension is loaded");
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(on_window_object_cleared), nullptr);
+}
