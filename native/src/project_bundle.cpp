@@ -19,12 +19,6 @@ void append_u64(std::string& out, std::uint64_t value) {
   for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<char>(value >> shift));
 }
 
-std::string header(std::size_t count) {
-  std::string out(kBundleMagic);
-  append_u32(out, static_cast<std::uint32_t>(count));
-  return out;
-}
-
 std::string failure(std::string_view text) {
   std::string out(1, kBundleFailureTag);
   append_u32(out, static_cast<std::uint32_t>(text.size()));
@@ -34,22 +28,30 @@ std::string failure(std::string_view text) {
 
 }  // namespace
 
+std::string bundle_header(std::size_t count) {
+  std::string out(kBundleMagic);
+  append_u32(out, static_cast<std::uint32_t>(count));
+  return out;
+}
+
+std::string bundle_file_record(std::string_view path, std::uint64_t size) {
+  std::string out(1, kBundleFileTag);
+  append_u32(out, static_cast<std::uint32_t>(path.size()));
+  out += path;
+  append_u64(out, size);
+  return out;
+}
+
 bool write_project_bundle(const std::string& folder_path, const BundleSink& sink) {
   auto found = find_project_files(folder_path);
-  if (!found) return sink(header(0)) && sink(failure(found.error()));
-  if (!sink(header(found->size()))) return false;
+  if (!found) return sink(bundle_header(0)) && sink(failure(found.error()));
+  if (!sink(bundle_header(found->size()))) return false;
 
-  std::string record;
   for (FoundFile& file : *found) {
     auto bytes = read_whole_file(file.source);
     if (!bytes) return sink(failure(os_failure(messages::kFileUnreadable, bytes.error()).error()));
-    record.clear();
-    record.push_back(kBundleFileTag);
-    append_u32(record, static_cast<std::uint32_t>(file.path.size()));
-    record += file.path;
-    append_u64(record, bytes->size());
     // The bytes go as their own piece: no copy of a file into the record.
-    if (!sink(record) || !sink(*bytes)) return false;
+    if (!sink(bundle_file_record(file.path, bytes->size())) || !sink(*bytes)) return false;
   }
   return sink(std::string(1, kBundleEndTag));
 }

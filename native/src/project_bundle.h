@@ -12,6 +12,7 @@
 // no files followed by 'X'. A stream that stops without 'E' or 'X' was cut off.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,5 +31,10 @@ using BundleSink = std::function<bool(std::string_view piece)>;
 // Finds the files of `folder_path`, then reads and sends them one at a time, so that only
 // one file's bytes are held at once. Returns false when the sink stopped the writing.
 bool write_project_bundle(const std::string& folder_path, const BundleSink& sink);
+
+// The pieces of the layout, for a writer that places the files' bytes itself: the header for
+// `count` files, and what goes in front of a file's `size` bytes.
+std::string bundle_header(std::size_t count);
+std::string bundle_file_record(std::string_view path, std::uint64_t size);
 
 }  // namespace tolami

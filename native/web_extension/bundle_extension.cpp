@@ -27,7 +27,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -96,16 +95,6 @@ JSCValue* copied_bundle(JSCContext* context, const std::string& folder) {
   return buffer->first;
 }
 
-char* put_u32(char* at, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) *at++ = static_cast<char>(value >> shift);
-  return at;
-}
-
-char* put_u64(char* at, std::uint64_t value) {
-  for (int shift = 0; shift < 64; shift += 8) *at++ = static_cast<char>(value >> shift);
-  return at;
-}
-
 // Reads exactly `size` bytes of `source` to `at`; false when the file is shorter or longer.
 bool read_exactly(const std::string& source, char* at, std::size_t size) {
   tolami::UniqueFd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
@@ -127,27 +116,24 @@ bool read_exactly(const std::string& source, char* at, std::size_t size) {
 JSCValue* read_bundle(JSCContext* context, const std::string& folder) {
   auto found = tolami::find_project_files(folder);
   if (!found) return copied_bundle(context, folder);  // the failure record
+  const std::string header = tolami::bundle_header(found->size());
   std::vector<std::size_t> sizes;
-  std::size_t total = tolami::kBundleMagic.size() + 4 + 1;
+  std::vector<std::string> records;
+  std::size_t total = header.size() + 1;
   for (const tolami::FoundFile& file : *found) {
     struct stat info {};
     if (::stat(file.source.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
       return copied_bundle(context, folder);
     sizes.push_back(static_cast<std::size_t>(info.st_size));
-    total += 1 + 4 + file.path.size() + 8 + sizes.back();
+    records.push_back(tolami::bundle_file_record(file.path, sizes.back()));
+    total += records.back().size() + sizes.back();
   }
   auto buffer = new_array_buffer(context, total);
   if (!buffer) return nullptr;
-  char* at = buffer->second;
-  at = std::copy(tolami::kBundleMagic.begin(), tolami::kBundleMagic.end(), at);
-  at = put_u32(at, static_cast<std::uint32_t>(found->size()));
+  char* at = std::copy(header.begin(), header.end(), buffer->second);
   for (std::size_t i = 0; i < found->size(); ++i) {
-    const tolami::FoundFile& file = (*found)[i];
-    *at++ = tolami::kBundleFileTag;
-    at = put_u32(at, static_cast<std::uint32_t>(file.path.size()));
-    at = std::copy(file.path.begin(), file.path.end(), at);
-    at = put_u64(at, sizes[i]);
-    if (!read_exactly(file.source, at, sizes[i])) {
+    at = std::copy(records[i].begin(), records[i].end(), at);
+    if (!read_exactly((*found)[i].source, at, sizes[i])) {
       g_object_unref(buffer->first);
       return copied_bundle(context, folder);
     }
