@@ -65,6 +65,8 @@
 //   answerConfirms(session, answer)  replaces the page's confirm with one that answers
 //                                 `answer` and records each question in window.__confirms
 //                                 (kept across calls); confirmsAsked(session) -> that list.
+//   removeTree(folder)            removes a folder the app wrote into, trying again while
+//                                 WebKit's ending helper processes still write caches there.
 //   writeSessionBusConfig(folder) writes the private session bus's configuration (no services)
 //                                 into folder -> its path.
 //   findWindows(title)            ids of the visible X windows with exactly this title.
@@ -131,6 +133,12 @@ const busConfig = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Con
 
 // Writes that bus's configuration into `folder` -> its path (for dbus-daemon or
 // dbus-run-session --config-file).
+// Removes a folder the app wrote into. WebKit's helper processes may still be ending and
+// writing their caches when the app has quit, so a folder found not empty is tried again.
+export function removeTree(folder) {
+  rmSync(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+}
+
 export function writeSessionBusConfig(folder) {
   const config = join(folder, 'session-bus.conf');
   writeFileSync(config, busConfig);
@@ -286,8 +294,8 @@ export async function launchApp({
     await waitForExit(driver, 3000);
     bus.process.kill('SIGTERM');
     await waitForExit(bus.process, 3000);
-    rmSync(scratch, { recursive: true, force: true });
-    if (ownsDataHome) rmSync(home, { recursive: true, force: true });
+    removeTree(scratch);
+    if (ownsDataHome) removeTree(home);
   };
 
   try {

@@ -17,6 +17,7 @@ import {
   pageDir,
   pageEval,
   pressKeyOnWindow,
+  removeTree,
   requestWindowClose,
   runSecondInstance,
   screenshot,
@@ -285,7 +286,7 @@ describe('downloads without a test folder', () => {
       assert.equal(readFileSync(join(downloads, 'project.zip'), 'utf8'), 'zip');
     } finally {
       await app.quit();
-      rmSync(home, { recursive: true, force: true });
+      removeTree(home);
     }
   });
 });
@@ -327,7 +328,7 @@ describe('start-up failure', () => {
       assert.match(lines[0], /application context/);
       assert.equal(findWindows(appTitle).length, 0, 'no window was opened');
     } finally {
-      rmSync(home, { recursive: true, force: true });
+      removeTree(home);
     }
   });
 });

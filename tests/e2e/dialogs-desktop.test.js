@@ -22,6 +22,7 @@ import {
   openFolderThroughModal,
   pageEval,
   pageSettle,
+  removeTree,
   requestWindowClose,
   sendKeyToWindow,
   waitForPageSignal,
@@ -226,7 +227,7 @@ function launchWithoutDriver(script, env = {}) {
       process.kill(-app.pid, 'SIGKILL');
       await exited;
     }
-    rmSync(home, { recursive: true, force: true });
+    removeTree(home);
   };
   return { app, exited, reporting, end };
 }
@@ -432,7 +433,7 @@ describe('the file choosers', () => {
       await waitFor(() => !findWindows('저장할 위치 선택').length, 'the chooser closed');
     } finally {
       await app.quit();
-      rmSync(home, { recursive: true, force: true });
+      removeTree(home);
     }
   });
 });
