@@ -9,8 +9,8 @@
 // same page build in Chromium with the same files in the page's origin-private file system,
 // and, in the same page, a plain read of every file (16 at a time) to compare with.
 // Memory: PSS of the window's whole process tree before opening, after opening, and after
-// going home and waiting for the page to settle (WebKit offers the page no call to
-// collect garbage, so the wait stands in for one). File operations: a create, a rename and
+// going home (where the page has the app's web extension collect its garbage) and waiting
+// for the page to settle. File operations: a create, a rename and
 // a delete of a file through the page's own buttons, each timed to the redrawn list.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';

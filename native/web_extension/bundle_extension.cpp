@@ -4,6 +4,7 @@
 //
 // The main frame's global object gets
 //   __tolamiReadBundle(address) -> Promise<ArrayBuffer>
+//   __tolamiReleaseMemory()      (a full garbage collection on the next turn, see below)
 // where `address` is a one-time bundle address the bridge handed out (bundle:ticket, only for
 // folders the pupil chose). The extension asks the window for the folder behind it (the
 // message kBundleFolderMessage, answered for the main view's page only, once per address)
@@ -15,11 +16,17 @@
 // ArrayBuffer afterwards kept the page free meanwhile but made the whole call about 0.3 s
 // slower at that size (scripts/bench-extension.sh).
 //
+// A page that has just let go of a project (going home, or a bundle decoded) asks for
+// __tolamiReleaseMemory: left alone, JavaScriptCore keeps a project's worth of garbage for
+// as long as the page stays quiet, which on the home screen can be for hours.
+//
 // A preview frame of the page's own origin could reach top.__tolamiReadBundle, but that
 // gives it nothing the bridge does not: without an address from bundle:ticket it reads no
 // folder, and an address is used up by whoever uses it first.
 #include <webkit2/webkit-web-extension.h>
 
+#include <JavaScriptCore/JavaScript.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -41,7 +48,8 @@
 
 namespace {
 
-constexpr const char* kFunctionName = "__tolamiReadBundle";
+constexpr const char* kReadBundleName = "__tolamiReadBundle";
+constexpr const char* kReleaseMemoryName = "__tolamiReleaseMemory";
 constexpr const char* kLogDomain = "tolami";
 
 // A promise and its two settling functions. They settle from a timer rather than straight
@@ -218,18 +226,70 @@ JSCValue* read_bundle_function(const char* address, gpointer data) {
   return promise;
 }
 
+// A full, synchronous collection of the page's heap. JavaScriptCore's public call
+// (JSGarbageCollect) only notes that garbage may be waiting; the synchronous one is exported
+// for debugging tools and found at run time, so a JavaScriptCore without it falls back to
+// the note instead of keeping the extension from loading.
+void collect_garbage(JSGlobalContextRef context) {
+  using Collect = void (*)(JSContextRef);
+  static const auto synchronous =
+      reinterpret_cast<Collect>(dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging"));
+  if (synchronous) {
+    synchronous(context);
+  } else {
+    JSGarbageCollect(context);
+  }
+}
+
+// Runs from the main loop, outside any script, so no caller's frame keeps garbage alive.
+gboolean release_memory(gpointer data) {
+  const guint64 page_id = GPOINTER_TO_SIZE(data);
+  WebKitWebPage* page = extension ? webkit_web_extension_get_page(extension, page_id) : nullptr;
+  if (!page) return G_SOURCE_REMOVE;
+  const gint64 start = g_get_monotonic_time();
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  collect_garbage(webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page)));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  ::malloc_trim(0);
+  g_log(kLogDomain, G_LOG_LEVEL_DEBUG, "the page's memory was released in %lld ms",
+        static_cast<long long>((g_get_monotonic_time() - start) / 1000));
+  return G_SOURCE_REMOVE;
+}
+
+// Several asks before the next turn make one collection.
+void release_memory_function(gpointer data) {
+  static guint pending = 0;
+  if (pending != 0) return;
+  pending = g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      [](gpointer page) {
+        pending = 0;
+        return release_memory(page);
+      },
+      data, nullptr);
+}
+
+// Sets global[name] to a function calling `callback` with the page's id as its data.
+void add_function(JSCContext* context, JSCValue* global, const char* name, GCallback callback,
+                  WebKitWebPage* page, GType returns, std::vector<GType> parameters) {
+  JSCValue* function = jsc_value_new_functionv(
+      context, name, callback, GSIZE_TO_POINTER(webkit_web_page_get_id(page)), nullptr, returns,
+      static_cast<guint>(parameters.size()), parameters.data());
+  jsc_value_object_set_property(global, name, function);
+  g_object_unref(function);
+}
+
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                               gpointer) {
   // Only the page itself; a frame inside it (the preview) gets nothing of its own.
   if (!webkit_frame_is_main_frame(frame)) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  JSCValue* function = jsc_value_new_function(
-      context, kFunctionName, G_CALLBACK(read_bundle_function),
-      GSIZE_TO_POINTER(webkit_web_page_get_id(page)), nullptr, JSC_TYPE_VALUE, 1, G_TYPE_STRING);
   JSCValue* global = jsc_context_get_global_object(context);
-  jsc_value_object_set_property(global, kFunctionName, function);
+  add_function(context, global, kReadBundleName, G_CALLBACK(read_bundle_function), page,
+               JSC_TYPE_VALUE, {G_TYPE_STRING});
+  add_function(context, global, kReleaseMemoryName, G_CALLBACK(release_memory_function), page,
+               G_TYPE_NONE, {});
   g_object_unref(global);
-  g_object_unref(function);
   g_object_unref(context);
 }
 

@@ -136,12 +136,29 @@ describe('the bundle web extension', () => {
       document.body.append(frame);
       return new Promise((done) => {
         frame.onload = () => {
-          const inFrame = typeof frame.contentWindow.__tolamiReadBundle;
+          const names = ['__tolamiReadBundle', '__tolamiReleaseMemory'];
+          const inFrame = names.map((name) => typeof frame.contentWindow[name]);
           frame.remove();
-          done({ page: typeof window.__tolamiReadBundle, inFrame });
+          done({ page: names.map((name) => typeof window[name]), inFrame });
         };
       });
     });
-    assert.deepEqual(seen, { page: 'function', inFrame: 'undefined' });
+    assert.deepEqual(seen, { page: ['function', 'function'], inFrame: ['undefined', 'undefined'] });
+  });
+
+  // Last: it leaves the project. (What a release gives back is measured by
+  // scripts/bench-open.sh, not here.)
+  test('going home asks the extension to release the memory the project held', async () => {
+    await pageEval(app.session, () => {
+      const release = window.__tolamiReleaseMemory;
+      window.releases = 0;
+      window.__tolamiReleaseMemory = () => {
+        window.releases += 1;
+        release();
+      };
+    });
+    await pageEval(app.session, () => document.getElementById('btn-back-home').click());
+    await waitForPageSignal(app.session, () => !document.getElementById('home-view').classList.contains('hidden'));
+    assert.equal(await pageEval(app.session, () => window.releases), 1);
   });
 });

@@ -219,3 +219,26 @@ test('the back button stays in the workspace when the pupil refuses to drop unsa
     assert.ok((await page.textContent('#file-list')).includes('index.html'));
   });
 });
+
+test('going home stops the pupil page in the preview, also when an edit was about to reload it', async () => {
+  await withPage({}, async ({ page, dialogs }) => {
+    const ticking = '<script>setInterval(() => { parent.previewTicks = (parent.previewTicks || 0) + 1; }, 50);</script>';
+    await openFolderAndList(page, 'ticking', { 'index.html': ticking });
+    await page.waitForFunction(() => window.previewTicks > 3);
+    // An edit schedules a preview update; home is clicked before it is due.
+    await page.click('#btn-toggle-edit');
+    await page.click('#monaco-editor-container .view-lines');
+    page.answerDialog = () => true;
+    await page.keyboard.type('x');
+    // From inside the page, so that the click comes well before the update is due.
+    await page.evaluate(() => setTimeout(() => document.getElementById('btn-back-home').click(), 0));
+    await page.waitForSelector('#home-view:not(.hidden)');
+    assert.equal(dialogs.at(-1).type, 'confirm', 'the edit was there to leave');
+    await page.waitForTimeout(300);
+    const ticksAtHome = await page.evaluate(() => window.previewTicks);
+    await page.waitForTimeout(700);
+    assert.equal(await page.evaluate(() => window.previewTicks), ticksAtHome, 'no timer of the pupil page runs');
+    assert.equal(await page.getAttribute('#preview-frame', 'src'), 'about:blank');
+    assert.equal(await page.evaluate(() => document.getElementById('preview-frame').contentDocument.body.childElementCount), 0);
+  });
+});

@@ -6,7 +6,7 @@ import { state, starterFiles, starterContents } from '../base/state.js';
 import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
 import { folderNameFromPath } from '../base/file-rules.js';
-import { isDesktopHost, pickNativeFolder } from '../services/host.js';
+import { isDesktopHost, pickNativeFolder, releaseMemory } from '../services/host.js';
 import {
   hasReadWritePermission,
   linkBrowserFolder,
@@ -23,7 +23,7 @@ import { disposeEditorModels } from '../panels/editor.js';
 import { renderFileList } from '../panels/file-list.js';
 import { showFolderModal } from '../panels/folder-modal.js';
 import { renderRecentList, showHomeView, showWorkspaceView } from '../panels/home-view.js';
-import { reloadPreview } from '../panels/preview-frame.js';
+import { emptyPreview, reloadPreview } from '../panels/preview-frame.js';
 import { setSaveStatus, updateSaveButton } from '../panels/save-status.js';
 import { openFile, resetEditState } from './editing.js';
 
@@ -207,9 +207,11 @@ export function goBackHome() {
   markOpenProject('');
   showHomeView();
   renderRecentList().catch((error) => console.error(error));
+  emptyPreview();
   disposeEditorModels();
   state.folderHandle = null;
   state.nativeFolderPath = '';
   state.projectFiles = new Map();
   state.currentFile = null;
+  releaseMemory();
 }

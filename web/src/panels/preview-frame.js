@@ -53,6 +53,16 @@ export function reloadPreview() {
   dom.previewFrame.src = virtualServerUrl(`index.html?t=${Date.now()}`);
 }
 
+// Going home: the pupil's page stops (its sounds, timers and memory go with it), and no
+// update waits to reload a project that is gone.
+export function emptyPreview() {
+  clearTimeout(pendingUpdate);
+  pendingUpdate = null;
+  markPreviewLoading(false);
+  dom.previewFrame.removeAttribute('srcdoc');
+  dom.previewFrame.src = 'about:blank';
+}
+
 export function schedulePreviewUpdate() {
   if (!state.previewEnabled) return;
   clearTimeout(pendingUpdate);
