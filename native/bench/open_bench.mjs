@@ -10,8 +10,8 @@
 // and, in the same page, a plain read of every file (16 at a time) to compare with.
 // Memory: PSS of the window's whole process tree before opening, after opening, and after
 // going home (where the page has the app's web extension collect its garbage) and waiting
-// for the page to settle. File operations: a create, a rename and
-// a delete of a file through the page's own buttons, each timed to the redrawn list.
+// for the page to settle. File operations: a create, a rename and a delete of a file through
+// the page's own buttons in every run, each timed to the redrawn list and to the screen.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -39,10 +39,13 @@ function armAndClick(conditionSource, clickSelector, answers) {
   }
   const condition = new Function(`return (${conditionSource})()`);
   const start = performance.now();
+  window.__benchShown = null;
   const observer = new MutationObserver(() => {
     if (window.__benchDone === null && condition()) {
       window.__benchDone = performance.now() - start;
       observer.disconnect();
+      // The first task after the next frame: the change has been drawn.
+      requestAnimationFrame(() => setTimeout(() => (window.__benchShown = performance.now() - start), 0));
     }
   });
   observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
@@ -56,8 +59,10 @@ const indexIsCurrent = () =>
 const listHas = (name, present) =>
   `() => [...document.querySelectorAll('#file-list .file-name')].some((node) => node.textContent === ${JSON.stringify(name)}) === ${present}`;
 
-// The three file operations as a pupil does them, each timed to the redrawn list.
-async function timeFileOperations(evaluate, waitDone) {
+// The three file operations as a pupil does them, each timed to the redrawn list (in the
+// page's document) and to the next frame after it (on screen; under Xvfb every frame is
+// drawn by the processor). Each: { list, shown } in ms.
+async function timeFileOperations(evaluate, waitDone, waitShown) {
   const steps = [
     ['create', '#btn-new-file', 'bench-new.js', listHas('bench-new.js', true)],
     ['rename', '#btn-rename-file', 'bench-renamed.js', listHas('bench-renamed.js', true)],
@@ -66,7 +71,7 @@ async function timeFileOperations(evaluate, waitDone) {
   const times = {};
   for (const [name, selector, prompt, condition] of steps) {
     await evaluate(armAndClick, condition, selector, { prompt });
-    times[name] = await waitDone();
+    times[name] = { list: await waitDone(), shown: await waitShown() };
     await sleep(300);
   }
   return times;
@@ -79,9 +84,9 @@ async function desktopRun(folder, { fileOperations }) {
   const session = app.session;
   const evaluate = (fn, ...args) => pageEval(session, fn, ...args);
   // Fails at once when the session ends (the watchdog ended a page busy for too long).
-  const waitDone = async () => {
+  const waitValue = async (read) => {
     for (const until = Date.now() + 120000; Date.now() < until; await sleep(20)) {
-      const outcome = await pageSettle(session, () => window.__benchDone).catch((error) => {
+      const outcome = await pageSettle(session, read).catch((error) => {
         if (/invalid session id/.test(error.message)) throw error;
         return null;
       });
@@ -89,6 +94,8 @@ async function desktopRun(folder, { fileOperations }) {
     }
     throw new Error('the page did not finish within 120 s');
   };
+  const waitDone = () => waitValue(() => window.__benchDone);
+  const waitShown = () => waitValue(() => window.__benchShown);
   try {
     await waitForPageSignal(session, () => document.documentElement.dataset.pageReady === 'true');
     await sleep(1000);
@@ -110,7 +117,7 @@ async function desktopRun(folder, { fileOperations }) {
     if (fileOperations) {
       await open();
       try {
-        operations = await timeFileOperations(evaluate, waitDone);
+        operations = await timeFileOperations(evaluate, waitDone, waitShown);
       } catch (error) {
         operations = { failed: error.message.split('\n')[0] };
       }
@@ -173,10 +180,12 @@ async function browserRuns(megabytes) {
       `(${fillPlannedFolder.toString()})(${JSON.stringify(name)}, ${JSON.stringify(projectPlan.toString())}, ${JSON.stringify(fileBytes.toString())}, ${megabytes})`,
     );
     const evaluate = (fn, ...args) => page.evaluate(`(${fn.toString()})(...${JSON.stringify(args)})`);
-    const waitDone = async () => (await page.waitForFunction(() => window.__benchDone, null, { timeout: 120000, polling: 20 })).jsonValue();
+    const waitValue = async (read) => (await page.waitForFunction(read, null, { timeout: 120000, polling: 20 })).jsonValue();
+    const waitDone = () => waitValue(() => window.__benchDone);
+    const waitShown = () => waitValue(() => window.__benchShown);
     const openMs = [];
     const readMs = [];
-    let operations = null;
+    const operations = [];
     for (let run = 0; run < runs; run++) {
       await page.reload();
       await page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
@@ -185,7 +194,7 @@ async function browserRuns(megabytes) {
       await page.waitForSelector('#modal-confirm');
       await evaluate(armAndClick, indexIsCurrent.toString(), '#modal-confirm', null);
       openMs.push(await waitDone());
-      if (run === 0 && megabytes === sizes[0]) operations = await timeFileOperations(evaluate, waitDone);
+      if (megabytes === sizes[0]) operations.push(await timeFileOperations(evaluate, waitDone, waitShown));
       readMs.push(await page.evaluate(`(${plainRead.toString()})(${JSON.stringify(name)})`));
     }
     return { openMs, readMs, operations };
@@ -203,7 +212,16 @@ const pssLine = (label, samples) => {
   const parts = names.map((name) => `${name} ${median(samples.map((s) => s.parts[name] ?? 0)).toFixed(0)}`).join(', ');
   return `  ${label.padEnd(28)} ${fmt(total)} MB   (${parts})`;
 };
-const opsLine = (ops) => (ops?.failed ? `failed: ${ops.failed}` : ops ? `create ${ops.create.toFixed(0)} ms, rename ${ops.rename.toFixed(0)} ms, delete ${ops.delete.toFixed(0)} ms` : 'not measured');
+// Medians over the runs: "create 40 / 120 ms" is the list redrawn / on screen.
+const opsLine = (runsOps) => {
+  const failed = runsOps.find((ops) => ops?.failed);
+  if (failed) return `failed: ${failed.failed}`;
+  const measured = runsOps.filter(Boolean);
+  if (measured.length === 0) return 'not measured';
+  const figure = (name, part) => median(measured.map((ops) => ops[name][part])).toFixed(0);
+  const parts = ['create', 'rename', 'delete'].map((name) => `${name} ${figure(name, 'list')} / ${figure(name, 'shown')} ms`);
+  return `${parts.join(', ')}   (list redrawn / on screen)`;
+};
 
 for (const megabytes of sizes) {
   const folder = mkdtempSync(join(tmpdir(), `tolami-open-${megabytes}-`));
@@ -214,7 +232,7 @@ for (const megabytes of sizes) {
     const desktop = [];
     for (let run = 0, failures = 0; run < runs; ) {
       try {
-        desktop.push(await desktopRun(folder, { fileOperations: run === 0 && megabytes === sizes[0] }));
+        desktop.push(await desktopRun(folder, { fileOperations: megabytes === sizes[0] }));
         run++;
       } catch (error) {
         // A page busy for longer than the watchdog allows is ended, which ends the session.
@@ -242,7 +260,7 @@ for (const megabytes of sizes) {
     console.log(pssLine('after opening', desktop.map((run) => run.opened)));
     console.log(pssLine(`home again, ${homeWaitMs / 1000} s later`, desktop.map((run) => run.home)));
     if (megabytes === sizes[0]) {
-      console.log(`  file operations, desktop     ${opsLine(desktop[0].operations)}`);
+      console.log(`  file operations, desktop     ${opsLine(desktop.map((run) => run.operations))}`);
       console.log(`  file operations, browser     ${opsLine(browser.operations)}`);
     }
   } finally {

@@ -16,7 +16,7 @@
 // ArrayBuffer afterwards kept the page free meanwhile but made the whole call about 0.3 s
 // slower at that size (scripts/bench-extension.sh).
 //
-// A page that has just let go of a project (going home, or a bundle decoded) asks for
+// A page that has just let go of a project (the pupil went home) asks for
 // __tolamiReleaseMemory: left alone, JavaScriptCore keeps a project's worth of garbage for
 // as long as the page stays quiet, which on the home screen can be for hours.
 //

@@ -467,6 +467,12 @@ function stopRecordingFileReads(page) {
 
 const bytesOf = (values) => Buffer.from(Uint8Array.from(values));
 
+// The drawn file list: each row's name and marks, in order.
+const drawnList = (page) =>
+  page.$$eval('#file-list > *', (rows) =>
+    rows.map((row) => [row.querySelector('.file-name')?.textContent ?? row.className, row.className]),
+  );
+
 const nestedProject = {
   'index.html': '<h1>우리 집</h1>',
   'about.html': 'about',
@@ -613,9 +619,22 @@ test('after each file operation the map equals a fresh load, and only the touche
       await operation.run(session);
       const reads = await stopRecordingFileReads(page);
       const after = await mapThroughZip(page);
+      // The list is changed where it differs, not drawn anew: it must look as if it were.
+      const list = await drawnList(page);
+      const current = await page.textContent('#active-tab-name');
+      assert.deepEqual(
+        list.filter(([, marks]) => marks !== 'file-item').map(([name, marks]) => [name, marks]),
+        [[current, 'file-item active']],
+        `${operation.name}: only the current file's row is marked`,
+      );
       await reopenProject(page, folder);
       const fresh = await mapThroughZip(page);
       assert.deepEqual(after, fresh, `${operation.name}: the map equals a fresh load`);
+      assert.deepEqual(
+        list.map(([name]) => name),
+        (await drawnList(page)).map(([name]) => name),
+        `${operation.name}: the rows are those of a fresh load, in its order`,
+      );
       assert.deepEqual(reads.sort(), operation.reads, `${operation.name}: files read`);
       operation.check(
         after.map(([path]) => path),

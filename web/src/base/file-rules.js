@@ -92,12 +92,16 @@ export function checkFileName(name) {
   return '';
 }
 
+// One collator for every comparison: a.localeCompare(b, 'ko') gives the same order but sets
+// up a collator on each call, which made sorting a thousand paths take a tenth of a second.
+const koreanOrder = new Intl.Collator('ko');
+
 export function sortFilePaths(paths) {
   return [...paths].sort((a, b) => {
     if (a === b) return 0;
     if (a === 'index.html') return -1;
     if (b === 'index.html') return 1;
-    return a.localeCompare(b, 'ko');
+    return koreanOrder.compare(a, b);
   });
 }
 

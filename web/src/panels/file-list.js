@@ -81,13 +81,42 @@ function fileRow(path) {
   return button;
 }
 
+// The drawn rows by path, with the marks each was drawn with. A redraw keeps every row whose
+// marks are unchanged and touches the list only where it differs: a new row costs the page
+// its styling and layout, which for a thousand rows is most of a file operation's time.
+let drawnRows = new Map();
+
+const marksOf = (path) => `${path === state.currentFile} ${state.unsavedFiles.has(path)}`;
+
 export function renderFileList() {
   const paths = sortFilePaths([...state.projectFiles.keys()]);
   if (paths.length === 0) {
+    drawnRows = new Map();
     dom.fileList.replaceChildren(emptyState());
     return;
   }
-  dom.fileList.replaceChildren(...paths.map(fileRow));
+  const rows = new Map();
+  for (const path of paths) {
+    const drawn = drawnRows.get(path);
+    const marks = marksOf(path);
+    const kept = drawn?.marks === marks && drawn.row.parentNode === dom.fileList;
+    rows.set(path, kept ? drawn : { row: fileRow(path), marks });
+  }
+  const wanted = new Set([...rows.values()].map(({ row }) => row));
+  // Out first (the loading line, the empty state, rows of other paths or marks), then every
+  // row in its place, moving only those that are not.
+  for (const child of [...dom.fileList.children]) {
+    if (!wanted.has(child)) child.remove();
+  }
+  let next = dom.fileList.firstElementChild;
+  for (const { row } of rows.values()) {
+    if (row === next) {
+      next = next.nextElementSibling;
+    } else {
+      dom.fileList.insertBefore(row, next);
+    }
+  }
+  drawnRows = rows;
 }
 
 listen('files-loading', showLoading);

@@ -53,8 +53,8 @@ export async function fetchProjectBundle(folderPath) {
 }
 
 // Asks the window to collect the page's garbage once the current task is over: for when the
-// page has let go of a project's files (going home, or a bundle decoded into the map).
-// JavaScriptCore would otherwise keep them until the page next gets busy. Elsewhere nothing.
+// page has let go of a project's files (going home). JavaScriptCore would otherwise keep
+// them until the page next gets busy. Elsewhere nothing.
 export function releaseMemory() {
   if (typeof window.__tolamiReleaseMemory === 'function') window.__tolamiReleaseMemory();
 }

@@ -115,10 +115,7 @@ function restoreUnsavedTexts(kept) {
 // Reads the folder through the host's project bundle (read whole by the window's web
 // extension, or streamed), calling onProgress(done, total) as files are decoded.
 async function readNativeFolder(folderPath, onProgress = () => {}) {
-  const files = await readProjectBundle(await host.fetchProjectBundle(folderPath), onProgress);
-  // The bundle's buffer, as big as the project, is garbage now.
-  host.releaseMemory();
-  return files;
+  return readProjectBundle(await host.fetchProjectBundle(folderPath), onProgress);
 }
 
 // How many files of a browser folder are read at once.
