@@ -502,147 +502,158 @@ async function renameByName(page, from, to) {
   await waitFor(async () => (await page.textContent('#active-tab-name')) === to, to);
 }
 
-test('after each file operation the map equals a fresh load, and only the touched files are read', async () => {
-  const folder = 'map-after-operations';
-  // run(session) performs the operation and waits until it has finished; reads are the files
-  // whose content the operation takes from the folder.
-  const operations = [
-    {
-      name: 'create at the top',
-      reads: [],
-      run: async ({ page }) => {
-        answerWith(page, 'new.html');
-        await page.click('#btn-new-file');
-        await waitForEditorFile(page, 'new.html');
+// Chromium renames with one move; a browser without FileSystemHandle.move copies and removes.
+for (const rename of ['move', 'copy']) {
+  test(`after each file operation the map equals a fresh load, and only the touched files are read (rename by ${rename})`, async () => {
+    const folder = `map-after-operations-${rename}`;
+    // run(session) performs the operation and waits until it has finished; reads are the files
+    // whose content the operation takes from the folder (for a rename: by move or by copy).
+    const operations = [
+      {
+        name: 'create at the top',
+        reads: [],
+        run: async ({ page }) => {
+          answerWith(page, 'new.html');
+          await page.click('#btn-new-file');
+          await waitForEditorFile(page, 'new.html');
+        },
+        check: (paths) => assert.ok(paths.includes('new.html')),
       },
-      check: (paths) => assert.ok(paths.includes('new.html')),
-    },
-    {
-      name: 'create a name that appeared from outside',
-      reads: ['outside.js'],
-      before: (page) => writeBehindPage(page, folder, 'outside.js', 'made outside'),
-      run: async (session) => {
-        answerWith(session.page, 'outside.js');
-        const before = session.dialogs.length;
-        await session.page.click('#btn-new-file');
-        assert.deepEqual(await waitForDialogs(session, before + 2), {
-          type: 'alert',
-          message: 'outside.js 파일이 이미 있습니다.',
-        });
-        await waitForEditorFile(session.page, 'outside.js');
-        assert.equal(await editorText(session.page), 'made outside');
+      {
+        name: 'create a name that appeared from outside',
+        reads: ['outside.js'],
+        before: (page) => writeBehindPage(page, folder, 'outside.js', 'made outside'),
+        run: async (session) => {
+          answerWith(session.page, 'outside.js');
+          const before = session.dialogs.length;
+          await session.page.click('#btn-new-file');
+          assert.deepEqual(await waitForDialogs(session, before + 2), {
+            type: 'alert',
+            message: 'outside.js 파일이 이미 있습니다.',
+          });
+          await waitForEditorFile(session.page, 'outside.js');
+          assert.equal(await editorText(session.page), 'made outside');
+        },
+        check: (paths, map) =>
+          assert.equal(Buffer.from(map.get('outside.js'), 'hex').toString(), 'made outside'),
       },
-      check: (paths, map) =>
-        assert.equal(Buffer.from(map.get('outside.js'), 'hex').toString(), 'made outside'),
-    },
-    {
-      name: 'rename a text file',
-      reads: ['about.html'],
-      run: async ({ page }) => {
-        await openListedFile(page, 'about.html');
-        await waitForEditorFile(page, 'about.html');
-        answerWith(page, 'intro.html');
-        await page.click('#btn-rename-file');
-        await waitForEditorFile(page, 'intro.html');
+      {
+        name: 'rename a text file',
+        reads: { move: [], copy: ['about.html'] },
+        run: async ({ page }) => {
+          await openListedFile(page, 'about.html');
+          await waitForEditorFile(page, 'about.html');
+          answerWith(page, 'intro.html');
+          await page.click('#btn-rename-file');
+          await waitForEditorFile(page, 'intro.html');
+        },
+        check: (paths) => assert.ok(paths.includes('intro.html') && !paths.includes('about.html')),
       },
-      check: (paths) => assert.ok(paths.includes('intro.html') && !paths.includes('about.html')),
-    },
-    {
-      name: 'rename a sound file (a Blob)',
-      reads: ['song.mp3', 'tune.mp3'],
-      run: async ({ page }) => {
-        await openListedFile(page, 'song.mp3');
-        await waitFor(async () => (await page.textContent('#active-tab-name')) === 'song.mp3', 'song');
-        answerWith(page, 'tune.mp3');
-        await page.click('#btn-rename-file');
-        await waitFor(async () => (await page.textContent('#active-tab-name')) === 'tune.mp3', 'tune');
+      {
+        name: 'rename a sound file (a Blob)',
+        reads: { move: ['tune.mp3'], copy: ['song.mp3', 'tune.mp3'] },
+        run: async ({ page }) => {
+          await openListedFile(page, 'song.mp3');
+          await waitFor(async () => (await page.textContent('#active-tab-name')) === 'song.mp3', 'song');
+          answerWith(page, 'tune.mp3');
+          await page.click('#btn-rename-file');
+          await waitFor(async () => (await page.textContent('#active-tab-name')) === 'tune.mp3', 'tune');
+        },
+        check: (paths, map) => assert.equal(map.get('tune.mp3'), nestedProject['song.mp3'].toString('hex')),
       },
-      check: (paths, map) => assert.equal(map.get('tune.mp3'), nestedProject['song.mp3'].toString('hex')),
-    },
-    {
-      name: 'rename a text file to an image name',
-      reads: ['raw.png', 'raw.txt'],
-      run: ({ page }) => renameByName(page, 'raw.txt', 'raw.png'),
-      check: (paths, map) => assert.equal(map.get('raw.png'), nestedProject['raw.txt'].toString('hex')),
-    },
-    {
-      name: 'rename a sound file to a text name',
-      reads: ['beep.mp3', 'beep.txt'],
-      run: ({ page }) => renameByName(page, 'beep.mp3', 'beep.txt'),
-      check: (paths, map) => assert.notEqual(map.get('beep.txt'), nestedProject['beep.mp3'].toString('hex')),
-    },
-    {
-      name: 'rename a file with unsaved edits',
-      reads: ['style.css'],
-      run: async ({ page }) => {
-        await openListedFile(page, 'style.css');
-        await waitForEditorFile(page, 'style.css');
-        await page.click('#btn-toggle-edit');
-        await typeAtEnd(page, ' h1 {}');
-        answerWith(page, 'main.css', true);
-        await page.click('#btn-rename-file');
-        await waitForEditorFile(page, 'main.css');
-        await waitFor(async () => (await page.textContent('#btn-save-file')) === '저장', 'saved');
+      {
+        name: 'rename a text file to an image name',
+        reads: { move: ['raw.png'], copy: ['raw.png', 'raw.txt'] },
+        run: ({ page }) => renameByName(page, 'raw.txt', 'raw.png'),
+        check: (paths, map) => assert.equal(map.get('raw.png'), nestedProject['raw.txt'].toString('hex')),
       },
-      check: (paths, map) => assert.equal(Buffer.from(map.get('main.css'), 'hex').toString(), 'p {} h1 {}'),
-    },
-    {
-      name: 'delete a file in a subfolder',
-      reads: [],
-      run: async (session) => {
-        await openListedFile(session.page, 'js/game/main.js');
-        await waitForEditorFile(session.page, 'js/game/main.js');
-        answerWith(session.page, null, true);
-        await session.page.click('#btn-delete-file');
-        await waitForEditorFile(session.page, 'index.html');
+      {
+        name: 'rename a sound file to a text name',
+        reads: { move: ['beep.txt'], copy: ['beep.mp3', 'beep.txt'] },
+        run: ({ page }) => renameByName(page, 'beep.mp3', 'beep.txt'),
+        check: (paths, map) => assert.notEqual(map.get('beep.txt'), nestedProject['beep.mp3'].toString('hex')),
       },
-      check: (paths) => assert.ok(!paths.includes('js/game/main.js') && paths.includes('js/util.js')),
-    },
-    {
-      name: 'delete the current file',
-      reads: [],
-      run: async ({ page }) => {
-        await openListedFile(page, 'index.html');
-        await waitForEditorFile(page, 'index.html');
-        answerWith(page, null, true);
-        await page.click('#btn-delete-file');
-        await waitFor(async () => (await page.textContent('#active-tab-name')) !== 'index.html', 'next file');
+      {
+        name: 'rename a file with unsaved edits',
+        reads: { move: [], copy: ['style.css'] },
+        run: async ({ page }) => {
+          await openListedFile(page, 'style.css');
+          await waitForEditorFile(page, 'style.css');
+          await page.click('#btn-toggle-edit');
+          await typeAtEnd(page, ' h1 {}');
+          answerWith(page, 'main.css', true);
+          await page.click('#btn-rename-file');
+          await waitForEditorFile(page, 'main.css');
+          await waitFor(async () => (await page.textContent('#btn-save-file')) === '저장', 'saved');
+        },
+        check: (paths, map) => assert.equal(Buffer.from(map.get('main.css'), 'hex').toString(), 'p {} h1 {}'),
       },
-      check: (paths) => assert.ok(!paths.includes('index.html')),
-    },
-  ];
-  await withProject(folder, nestedProject, async (session) => {
-    const { page } = session;
-    for (const operation of operations) {
-      await operation.before?.(page);
-      await recordFileReads(page);
-      await operation.run(session);
-      const reads = await stopRecordingFileReads(page);
-      const after = await mapThroughZip(page);
-      // The list is changed where it differs, not drawn anew: it must look as if it were.
-      const list = await drawnList(page);
-      const current = await page.textContent('#active-tab-name');
-      assert.deepEqual(
-        list.filter(([, marks]) => marks !== 'file-item').map(([name, marks]) => [name, marks]),
-        [[current, 'file-item active']],
-        `${operation.name}: only the current file's row is marked`,
-      );
-      await reopenProject(page, folder);
-      const fresh = await mapThroughZip(page);
-      assert.deepEqual(after, fresh, `${operation.name}: the map equals a fresh load`);
-      assert.deepEqual(
-        list.map(([name]) => name),
-        (await drawnList(page)).map(([name]) => name),
-        `${operation.name}: the rows are those of a fresh load, in its order`,
-      );
-      assert.deepEqual(reads.sort(), operation.reads, `${operation.name}: files read`);
-      operation.check(
-        after.map(([path]) => path),
-        new Map(after),
-      );
+      {
+        name: 'delete a file in a subfolder',
+        reads: [],
+        run: async (session) => {
+          await openListedFile(session.page, 'js/game/main.js');
+          await waitForEditorFile(session.page, 'js/game/main.js');
+          answerWith(session.page, null, true);
+          await session.page.click('#btn-delete-file');
+          await waitForEditorFile(session.page, 'index.html');
+        },
+        check: (paths) => assert.ok(!paths.includes('js/game/main.js') && paths.includes('js/util.js')),
+      },
+      {
+        name: 'delete the current file',
+        reads: [],
+        run: async ({ page }) => {
+          await openListedFile(page, 'index.html');
+          await waitForEditorFile(page, 'index.html');
+          answerWith(page, null, true);
+          await page.click('#btn-delete-file');
+          await waitFor(async () => (await page.textContent('#active-tab-name')) !== 'index.html', 'next file');
+        },
+        check: (paths) => assert.ok(!paths.includes('index.html')),
+      },
+    ];
+    await withProject(folder, nestedProject, async (session) => {
+      const { page } = session;
+      if (rename === 'copy') {
+      await page.evaluate(() => {
+        delete FileSystemHandle.prototype.move;
+        delete FileSystemFileHandle.prototype.move;
+      });
+      assert.equal(await page.evaluate(() => typeof FileSystemFileHandle.prototype.move), 'undefined');
     }
+      for (const operation of operations) {
+        await operation.before?.(page);
+        await recordFileReads(page);
+        await operation.run(session);
+        const reads = await stopRecordingFileReads(page);
+        const after = await mapThroughZip(page);
+        // The list is changed where it differs, not drawn anew: it must look as if it were.
+        const list = await drawnList(page);
+        const current = await page.textContent('#active-tab-name');
+        assert.deepEqual(
+          list.filter(([, marks]) => marks !== 'file-item').map(([name, marks]) => [name, marks]),
+          [[current, 'file-item active']],
+          `${operation.name}: only the current file's row is marked`,
+        );
+        await reopenProject(page, folder);
+        const fresh = await mapThroughZip(page);
+        assert.deepEqual(after, fresh, `${operation.name}: the map equals a fresh load`);
+        assert.deepEqual(
+          list.map(([name]) => name),
+          (await drawnList(page)).map(([name]) => name),
+          `${operation.name}: the rows are those of a fresh load, in its order`,
+        );
+        const expectedReads = Array.isArray(operation.reads) ? operation.reads : operation.reads[rename];
+        assert.deepEqual(reads.sort(), expectedReads, `${operation.name}: files read`);
+        operation.check(
+          after.map(([path]) => path),
+          new Map(after),
+        );
+      }
+    });
   });
-});
+}
 
 test('an edit typed while a file operation lists the folder is kept', async () => {
   await withProject('typing', { 'index.html': 'home', 'a.css': 'x' }, async (session) => {

@@ -348,8 +348,14 @@ export async function renameFileInFolder(oldName, newName) {
     await host.renameProjectFile(state.nativeFolderPath, oldName, newName);
     return;
   }
-  // The new file exists, with the old bytes, before the old entry goes.
   const oldHandle = await findFileHandle(state.folderHandle, oldName);
+  // One step where the browser moves entries (Chromium): no second copy of the bytes, and
+  // nothing half done.
+  if (typeof oldHandle.move === 'function') {
+    await oldHandle.move(newName);
+    return;
+  }
+  // Elsewhere the new file exists, with the old bytes, before the old entry goes.
   const content = await oldHandle.getFile();
   const newHandle = await state.folderHandle.getFileHandle(newName, { create: true });
   await writeFileHandle(newHandle, content);
