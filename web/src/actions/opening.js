@@ -72,12 +72,15 @@ async function offerStarterFiles() {
   return true;
 }
 
-// Shows the freshly linked project in the workspace, read from its folder.
+// Shows the freshly linked project in the workspace, read from its folder. Resolves to the
+// project's drafts, which the database reads meanwhile.
 async function enterWorkspace(title) {
   resetEditState();
   dom.projectTitle.textContent = title;
   showWorkspaceView();
+  const drafts = listDrafts(projectKey());
   await loadProjectFiles();
+  return drafts;
 }
 
 async function openNativeFolder() {
@@ -85,9 +88,9 @@ async function openNativeFolder() {
   if (!picked) return;
   linkNativeFolder(picked.path);
   markOpenProject(picked.path);
-  await enterWorkspace(picked.name);
+  const drafts = await enterWorkspace(picked.name);
   if (await offerStarterFiles()) {
-    await offerDrafts();
+    await offerDrafts(drafts);
     await openFirstFile();
   }
   reloadPreview();
@@ -97,23 +100,23 @@ async function openNativeFolder() {
 async function openBrowserFolder() {
   const handle = await window.showDirectoryPicker();
   linkBrowserFolder(handle);
-  await enterWorkspace(handle.name);
+  const drafts = await enterWorkspace(handle.name);
   if (await offerStarterFiles()) {
-    await offerDrafts();
+    await offerDrafts(drafts);
     await openFirstFile();
   }
   reloadPreview();
   await rememberProject(handle.name, handle);
 }
 
-// The drafts left by an earlier run that the folder does not have, once the files are
-// loaded and before a file opens: asked once whether to bring them back as unsaved edits
-// (without asking after the window's own recovery). A draft equal to the file is dropped;
-// one whose file is gone or held as bytes is left.
-async function offerDrafts({ ask = true } = {}) {
+// The drafts left by an earlier run (`stored`, as the database lists them) that the folder
+// does not have, once the files are loaded and before a file opens: asked once whether to
+// bring them back as unsaved edits (without asking after the window's own recovery). A
+// draft equal to the file is dropped; one whose file is gone or held as bytes is left.
+async function offerDrafts(stored, { ask = true } = {}) {
   const key = projectKey();
   const drafts = [];
-  for (const draft of await listDrafts(key)) {
+  for (const draft of stored) {
     const disk = state.projectFiles.get(draft.path);
     // A file edited since the project opened holds newer text than any draft.
     if (typeof disk !== 'string' || state.unsavedFiles.has(draft.path)) continue;
@@ -141,8 +144,7 @@ export async function reopenAfterRecovery() {
   const path = openProjectMark();
   if (!isDesktopHost() || !path || !new URLSearchParams(window.location.search).has('recovered')) return;
   linkNativeFolder(path);
-  await enterWorkspace(folderNameFromPath(path));
-  await offerDrafts({ ask: false });
+  await offerDrafts(await enterWorkspace(folderNameFromPath(path)), { ask: false });
   await openFirstFile();
   reloadPreview();
   setSaveStatus(state.hasUnsavedChanges ? 'unsaved' : undefined);
@@ -156,8 +158,7 @@ export async function openRecentProject({ handle, name }) {
       return;
     }
     linkBrowserFolder(handle);
-    await enterWorkspace(name);
-    await offerDrafts();
+    await offerDrafts(await enterWorkspace(name));
     await openFirstFile();
     reloadPreview();
     await rememberProject(name, handle);
