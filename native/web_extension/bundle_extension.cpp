@@ -256,17 +256,33 @@ gboolean release_memory(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-// Several asks before the next turn make one collection.
+// A collection right after the page lets go of a project gives back only part of it: a
+// second one a few seconds later gives back about as much again (55 MB after a 60 MB
+// project, measured with scripts/bench-open.sh); a third, nothing more.
+constexpr guint kSecondCollectionSeconds = 5;
+
+// Collects on the next idle turn and again a few seconds later. Asks that come meanwhile
+// add nothing to the first and move the second.
 void release_memory_function(gpointer data) {
-  static guint pending = 0;
-  if (pending != 0) return;
-  pending = g_idle_add_full(
-      G_PRIORITY_DEFAULT_IDLE,
+  static guint now = 0;
+  static guint later = 0;
+  if (now == 0) {
+    now = g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer page) {
+          now = 0;
+          return release_memory(page);
+        },
+        data, nullptr);
+  }
+  if (later != 0) g_source_remove(later);
+  later = g_timeout_add_seconds(
+      kSecondCollectionSeconds,
       [](gpointer page) {
-        pending = 0;
+        later = 0;
         return release_memory(page);
       },
-      data, nullptr);
+      data);
 }
 
 // Sets global[name] to a function calling `callback` with the page's id as its data.
