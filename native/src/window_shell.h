@@ -1,6 +1,7 @@
 // The desktop window: one GTK window whose whole content is a web view showing the embedded
 // page under tolami://app/, the command bridge, and the folder dialog. GTK and WebKit stay
-// behind this header, so another platform's shell can replace window_shell.cpp alone.
+// behind this header, so another platform's shell can replace the shell's files alone
+// (window_shell.cpp, app_scheme.cpp, script_dialogs.cpp).
 //
 // The page finds the host by a global object defined before its own scripts run, under two
 // names: window.__TOLAMI_HOST__ and window.tolamiHost. Its client modules
@@ -11,34 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "app_context.h"
 #include "bridge_protocol.h"
 
 namespace tolami {
-
-struct AppIdentity {
-  std::string product_name;
-  std::string version;
-  std::string author;
-  std::string description;
-  std::string package_name;
-  std::string app_id;  // reverse-domain; also names the website-data folder
-};
-
-struct WindowConfig {
-  std::string label;
-  std::string title;
-  std::string start_page;  // a page file path, e.g. "/index.html"
-  int width = 0;
-  int height = 0;
-  int min_width = 0;
-  int min_height = 0;
-};
-
-// Everything the shell is run with; built once before the event loop, read-only after.
-struct AppContext {
-  AppIdentity identity;
-  WindowConfig window;
-};
 
 struct WindowShell;
 struct WindowShellDeleter {
