@@ -72,14 +72,17 @@ void finish_virtual_request(WebKitURISchemeRequest* request, VirtualResponse res
                  response.no_cache);
 }
 
-// A property of the page's answer as UTF-8 text; nullopt when it is not a string.
+// A property of the page's answer as UTF-8 text, all of it (a NUL character included);
+// nullopt when it is not a string.
 std::optional<std::string> string_property(JSCValue* object, const char* name) {
   JSCValue* value = jsc_value_object_get_property(object, name);
   std::optional<std::string> text;
   if (jsc_value_is_string(value)) {
-    char* utf8 = jsc_value_to_string(value);
-    text = utf8;
-    g_free(utf8);
+    GBytes* utf8 = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(utf8, &size));
+    text = std::string(data ? data : "", size);
+    g_bytes_unref(utf8);
   }
   g_object_unref(value);
   return text;
