@@ -24,7 +24,7 @@ std::expected<AppContext, std::string> build_app_context() {
       .identity =
           {
               .product_name = std::string(messages::kProductName),
-              .version = "0.1.17",
+              .version = TOLAMI_VERSION,
               .author = "Tolami School",
               .description = "Tolami School local project launcher",
               .package_name = "tolami-school-launcher",
