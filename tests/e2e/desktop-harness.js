@@ -56,6 +56,9 @@
 //   clickElement(session, selector)  a real click (user activation) on the first match.
 //   clickInPage(session, selector)   the page's own element.click() on the first match (no
 //                                 user activation).
+//   downloadFromPage(session, name, text, delayMs?)
+//                                 the page downloads `text` as `name` (a link to a Blob) after
+//                                 delayMs.
 //   openFolderThroughModal(session, { click })
 //                                 waits until the page has started (html[data-page-ready]),
 //                                 then clicks the home card's "open folder" and the folder
@@ -393,6 +396,28 @@ export async function clickElement(session, selector) {
   const element = await session.findElement('css selector', selector);
   if (!element || element.error) throw new Error(`no element matches ${selector}`);
   await session.elementClick(Object.values(element)[0]);
+}
+
+// Has the page download a file `name` holding `text`, as its ZIP export does (a link to a
+// Blob, clicked), after `delayMs`: the host may answer the download in a loop of its own,
+// which the script that asked must not be waiting in.
+export async function downloadFromPage(session, name, text, delayMs = 0) {
+  await pageEval(
+    session,
+    (name, text, delayMs) => {
+      setTimeout(() => {
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(new Blob([text], { type: 'application/zip' }));
+        link.download = name;
+        document.body.append(link);
+        link.click();
+        link.remove();
+      }, delayMs);
+    },
+    name,
+    text,
+    delayMs,
+  );
 }
 
 export async function clickInPage(session, selector) {

@@ -12,6 +12,7 @@ import {
   appBinary,
   appTitle,
   clickElement,
+  downloadFromPage,
   findWindows,
   launchApp,
   pageDir,
@@ -153,14 +154,7 @@ describe('the application window', () => {
   });
 
   test('a download is saved under its suggested name', async () => {
-    await pageEval(app.session, () => {
-      const link = document.createElement('a');
-      link.href = URL.createObjectURL(new Blob(['PK zip bytes'], { type: 'application/zip' }));
-      link.download = '내 프로젝트.zip';
-      document.body.append(link);
-      link.click();
-      link.remove();
-    });
+    await downloadFromPage(app.session, '내 프로젝트.zip', 'PK zip bytes');
     const file = join(saveFolder, '내 프로젝트.zip');
     await waitUntil(() => existsSync(file) && readFileSync(file, 'utf8') === 'PK zip bytes', 'the download');
   });

@@ -17,6 +17,7 @@ import { after, before, describe, test } from 'node:test';
 import {
   appBinary,
   appTitle,
+  downloadFromPage,
   findWindows,
   launchApp,
   openFolderThroughModal,
@@ -414,16 +415,7 @@ describe('the file choosers', () => {
       const seen = reportedDialogs(app).length;
       // The host asks where to save inside the download's signal, in a loop of its own: the
       // script's answer goes back before the download starts.
-      await pageEval(app.session, () => {
-        setTimeout(() => {
-          const link = document.createElement('a');
-          link.href = URL.createObjectURL(new Blob(['zip'], { type: 'application/zip' }));
-          link.download = 'project.zip';
-          document.body.append(link);
-          link.click();
-          link.remove();
-        }, 200);
-      });
+      await downloadFromPage(app.session, 'project.zip', 'zip', 200);
       const dialog = await nextDialog(app, seen);
       assert.deepEqual(
         { type: dialog.type, title: dialog.title, buttons: dialog.buttons },
