@@ -502,10 +502,11 @@ async function renameByName(page, from, to) {
   await waitFor(async () => (await page.textContent('#active-tab-name')) === to, to);
 }
 
-// Chromium renames with one move; a browser without FileSystemHandle.move copies and removes.
-for (const rename of ['move', 'copy']) {
+// Chromium renames with one move; a browser without FileSystemHandle.move, or one that
+// refuses to move a file (as for a folder on the computer), copies and removes.
+for (const [rename, readsOf] of [['move', 'move'], ['copy', 'copy'], ['refused move', 'copy']]) {
   test(`after each file operation the map equals a fresh load, and only the touched files are read (rename by ${rename})`, async () => {
-    const folder = `map-after-operations-${rename}`;
+    const folder = `map-after-operations-${rename.replace(" ", "-")}`;
     // run(session) performs the operation and waits until it has finished; reads are the files
     // whose content the operation takes from the folder (for a rename: by move or by copy).
     const operations = [
@@ -622,6 +623,12 @@ for (const rename of ['move', 'copy']) {
       });
       assert.equal(await page.evaluate(() => typeof FileSystemFileHandle.prototype.move), 'undefined');
     }
+    if (rename === 'refused move') {
+      await page.evaluate(() => {
+        FileSystemFileHandle.prototype.move = () =>
+          Promise.reject(new DOMException('The request is not allowed.', 'NotAllowedError'));
+      });
+    }
       for (const operation of operations) {
         await operation.before?.(page);
         await recordFileReads(page);
@@ -644,7 +651,7 @@ for (const rename of ['move', 'copy']) {
           (await drawnList(page)).map(([name]) => name),
           `${operation.name}: the rows are those of a fresh load, in its order`,
         );
-        const expectedReads = Array.isArray(operation.reads) ? operation.reads : operation.reads[rename];
+        const expectedReads = Array.isArray(operation.reads) ? operation.reads : operation.reads[readsOf];
         assert.deepEqual(reads.sort(), expectedReads, `${operation.name}: files read`);
         operation.check(
           after.map(([path]) => path),

@@ -350,12 +350,17 @@ export async function renameFileInFolder(oldName, newName) {
   }
   const oldHandle = await findFileHandle(state.folderHandle, oldName);
   // One step where the browser moves entries (Chromium): no second copy of the bytes, and
-  // nothing half done.
+  // nothing half done. A browser may move only files of its private file system and refuse
+  // a folder on the computer; then, as elsewhere, the new file exists, with the old bytes,
+  // before the old entry goes.
   if (typeof oldHandle.move === 'function') {
-    await oldHandle.move(newName);
-    return;
+    try {
+      await oldHandle.move(newName);
+      return;
+    } catch (error) {
+      console.warn('파일 이동을 쓸 수 없어 복사한 뒤 지웁니다.', error);
+    }
   }
-  // Elsewhere the new file exists, with the old bytes, before the old entry goes.
   const content = await oldHandle.getFile();
   const newHandle = await state.folderHandle.getFileHandle(newName, { create: true });
   await writeFileHandle(newHandle, content);
