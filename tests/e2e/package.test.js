@@ -5,7 +5,7 @@
 
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -115,6 +115,19 @@ test('desktop-file-validate, appstreamcli and lintian find no errors', (t) => {
   }
 });
 
+// What the X server looked like when the window could not open (a run once found the display
+// refused without a reason).
+function displayState() {
+  const { DISPLAY: display, XAUTHORITY: authority } = process.env;
+  const info = run('xdpyinfo', []);
+  const clients = run('xlsclients', ['-a']);
+  return [
+    `DISPLAY=${display} XAUTHORITY=${authority} (${authority && existsSync(authority) ? 'present' : 'missing'})`,
+    `xdpyinfo: exit ${info.status} ${(info.stderr || '').trim()}`,
+    `X clients: ${(clients.stdout || '').trim().split('\n').filter(Boolean).length}`,
+  ].join('\n');
+}
+
 function windowProperty(windowId, name) {
   return run('xprop', ['-id', windowId, name]).stdout;
 }
@@ -149,7 +162,7 @@ test('the packaged executable opens its window, with the icon and the class its 
   try {
     let windowId;
     for (const until = Date.now() + 20000; !windowId && Date.now() < until; await sleep(200)) {
-      assert.equal(app.exitCode, null, `the packaged executable ended before showing its window:\n${errors}`);
+      assert.equal(app.exitCode, null, `the packaged executable ended before showing its window:\n${errors}\n${displayState()}`);
       windowId = findWindows(appTitle)[0];
     }
     assert.ok(windowId, `no window titled "${appTitle}" appeared within 20 s:\n${errors}`);
