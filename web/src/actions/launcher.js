@@ -29,12 +29,11 @@ function failureText(error) {
 async function ensureIndexHtml(folderPath) {
   // The host answers about each name without reading the project's files, which for a big
   // project would keep the page busy for seconds.
-  const present = new Set();
-  for (const name of new Set(['index.html', ...starterFiles.map((file) => file.name)])) {
-    if (await projectFileExists(folderPath, name)) present.add(name);
+  if (await projectFileExists(folderPath, 'index.html')) return true;
+  const missing = [];
+  for (const file of starterFiles) {
+    if (file.name === 'index.html' || !(await projectFileExists(folderPath, file.name))) missing.push(file);
   }
-  if (present.has('index.html')) return true;
-  const missing = starterFiles.filter((file) => !present.has(file.name));
   if (!confirmFileCreation(missing.map((file) => file.name), messages.launcherMissingIndexLead)) {
     return false;
   }
