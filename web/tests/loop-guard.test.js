@@ -235,19 +235,31 @@ test('event-handler attributes are guarded in their own quoting, entities and al
 // ---- the runtime on real timers ----
 
 // Runs `code` (guarded) in a context with the real timers; -> what it resolves or throws.
-function runGuarded(code) {
-  const context = vm.createContext({ setTimeout, setInterval, performance });
+// `globals` adds to or replaces the context's globals (a clock of the test's own).
+function runGuarded(code, globals = {}) {
+  const context = vm.createContext({ setTimeout, setInterval, performance, ...globals });
   return vm.runInContext(guardLoops(code), context, { filename: 'game.js' });
 }
 
 test('a loop that never yields is stopped after a second, on its line, with the message', () => {
-  const started = performance.now();
+  // The guard's own clock: the wall clock in whole milliseconds.
+  const started = Date.now();
   assert.throws(() => runGuarded('let i = 0;\nwhile (true) { i++; }\n'), (error) => {
     assert.equal(error.message, messages.loopStopped);
     assert.equal(errorLine(error), 2);
     return true;
   });
-  assert.ok(performance.now() - started >= 1000, 'not before a second');
+  assert.ok(Date.now() - started >= 1000, 'not before a second');
+});
+
+test('a loop still running when the wall clock is set back an hour is stopped all the same', () => {
+  let readings = 0;
+  const setBack = { now: () => Date.now() - (++readings > 20 ? 3600000 : 0) };
+  const started = performance.now();
+  // About ten seconds of work unguarded; the guard ends it a second after the clock moved.
+  const code = 'let n = 0;\nconst end = performance.now() + 10000;\nwhile (performance.now() < end) { n++; }\n';
+  assert.throws(() => runGuarded(code, { Date: setBack }), (error) => error.message === messages.loopStopped);
+  assert.ok(performance.now() - started < 5000, 'stopped well before the loop ran out');
 });
 
 test('a loop that catches the stop around an inner loop is stopped as well', () => {

@@ -15,7 +15,11 @@
 // A dialog sets the budget to nothing until the next tick, so a loop around a dialog reads
 // the clock on every iteration. The check calls no function but Date.now(), and stores only
 // small integers: a call or an allocation on any path of a hot loop makes the engine's
-// optimised code for the whole loop several times slower.
+// optimised code for the whole loop several times slower. (performance.now(), which no
+// one can set, costs a loop in Chromium's engine twice as much as Date.now(), which the
+// engine inlines.) A wall clock set back while a loop runs (the network's time arriving
+// after a classroom machine starts) starts that loop's second again instead of letting it
+// run on forever.
 //
 // Each guarded script begins (after its directives) with one statement that finds or makes
 // the runtime, so a script works wherever it is loaded: the frame, a preview window, a .js
@@ -63,7 +67,8 @@ const opening = `{let ${COUNT}=0;`;
 const check =
   `if(++${COUNT}>${GUARD}.b){${COUNT}=Date.now()-${GUARD}.o|0;` +
   `if(${GUARD}.t!==${GUARD}.s){${GUARD}.s=${GUARD}.t;${GUARD}.z=${COUNT}}` +
-  `else if(${COUNT}-${GUARD}.z>1e3)throw Error(${GUARD}.m);${COUNT}=0}`;
+  `else if(${COUNT}-${GUARD}.z>1e3)throw Error(${GUARD}.m);` +
+  `else if(${COUNT}<${GUARD}.z)${GUARD}.z=${COUNT};${COUNT}=0}`;
 
 const loopTypes = ['WhileStatement', 'DoWhileStatement', 'ForStatement', 'ForInStatement', 'ForOfStatement'];
 
