@@ -5,7 +5,10 @@
 // The project: index.html, text files of 40 KB and images of 200 KB (random bytes), the
 // same bytes every time (a seeded generator). Opening is timed inside the page, from the
 // click on the folder modal's button to the moment the drawn file list shows index.html as
-// the current file. Desktop: the real window with the folder on disk. Browser road: the
+// the current file, and to the moment the editor shows index.html. The folder chooser
+// answers at once; on the desktop the opening is timed again with the chooser answering
+// after ${chooserMs} ms, as a pupil's choice takes time (timed from that answer: the page
+// loads the editor's code meanwhile). Desktop: the real window with the folder on disk. Browser road: the
 // same page build in Chromium with the same files in the page's origin-private file system,
 // and, in the same page, a plain read of every file (16 at a time) to compare with.
 // Memory: PSS of the window's whole process tree before opening, after opening, and after
@@ -24,29 +27,35 @@ import { openPage, usePickerFolder } from '../../tests/e2e/browser-harness.js';
 const runs = Number(process.env.RUNS || 3);
 const sizes = (process.env.SIZES || '60,10').split(',').map(Number);
 const homeWaitMs = 10000;
+// A pupil's time in the folder chooser, for the second desktop timing.
+const chooserMs = 1500;
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // --- measuring ----------------------------------------------------------------------------
 
 // Runs in the page: arms a watch for `condition` (a function's source) and records when it
-// first holds, from the moment `clickSelector` is clicked; `before` runs first (dialogs).
-function armAndClick(conditionSource, clickSelector, answers) {
+// first holds, from the moment `clickSelector` is clicked; `answers` stands in for the
+// pupil's dialogs. With `editorSource`, also records when that holds (__benchEditor).
+function armAndClick(conditionSource, clickSelector, answers, editorSource) {
   window.__benchDone = null;
+  window.__benchEditor = null;
   if (answers) {
     window.prompt = () => answers.prompt;
     window.confirm = () => true;
     window.alert = () => {};
   }
   const condition = new Function(`return (${conditionSource})()`);
+  const editorShows = editorSource ? new Function(`return (${editorSource})()`) : () => true;
   const start = performance.now();
   window.__benchShown = null;
   const observer = new MutationObserver(() => {
     if (window.__benchDone === null && condition()) {
       window.__benchDone = performance.now() - start;
-      observer.disconnect();
       // The first task after the next frame: the change has been drawn.
       requestAnimationFrame(() => setTimeout(() => (window.__benchShown = performance.now() - start), 0));
     }
+    if (window.__benchEditor === null && editorShows()) window.__benchEditor = performance.now() - start;
+    if (window.__benchDone !== null && window.__benchEditor !== null) observer.disconnect();
   });
   observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
   document.querySelector(clickSelector).click();
@@ -56,6 +65,7 @@ function armAndClick(conditionSource, clickSelector, answers) {
 const indexIsCurrent = () =>
   !document.getElementById('workspace-view').classList.contains('hidden') &&
   [...document.querySelectorAll('#file-list .file-item.active .file-name')].some((name) => name.textContent === 'index.html');
+const editorShowsIndex = () => window.monaco?.editor.getEditors()[0]?.getModel()?.uri.path === '/index.html';
 const listHas = (name, present) =>
   `() => [...document.querySelectorAll('#file-list .file-name')].some((node) => node.textContent === ${JSON.stringify(name)}) === ${present}`;
 
@@ -79,8 +89,10 @@ async function timeFileOperations(evaluate, waitDone, waitShown) {
 
 // --- the desktop road ----------------------------------------------------------------------
 
-async function desktopRun(folder, { fileOperations }) {
-  const app = await launchApp({ folderToPick: folder });
+// One launch of the window. With `chooserMs`, the folder chooser answers after that long
+// and only the opening is timed (from the answer); otherwise memory and file operations too.
+async function desktopRun(folder, { fileOperations, chooserMs = 0 }) {
+  const app = await launchApp({ folderToPick: folder, env: { TOLAMI_TEST_PICK_DELAY_MS: String(chooserMs) } });
   const session = app.session;
   const evaluate = (fn, ...args) => pageEval(session, fn, ...args);
   // Fails at once when the session ends (the watchdog ended a page busy for too long).
@@ -96,6 +108,7 @@ async function desktopRun(folder, { fileOperations }) {
   };
   const waitDone = () => waitValue(() => window.__benchDone);
   const waitShown = () => waitValue(() => window.__benchShown);
+  const waitEditor = () => waitValue(() => window.__benchEditor);
   try {
     await waitForPageSignal(session, () => document.documentElement.dataset.pageReady === 'true');
     await sleep(1000);
@@ -103,10 +116,11 @@ async function desktopRun(folder, { fileOperations }) {
     const open = async () => {
       await evaluate(() => document.querySelector('#btn-open-folder').click());
       await waitForPageSignal(session, () => Boolean(document.querySelector('#modal-confirm')));
-      await evaluate(armAndClick, indexIsCurrent.toString(), '#modal-confirm', null);
-      return waitDone();
+      await evaluate(armAndClick, indexIsCurrent.toString(), '#modal-confirm', null, editorShowsIndex.toString());
+      return { list: (await waitDone()) - chooserMs, editor: (await waitEditor()) - chooserMs };
     };
-    const openMs = await open();
+    const { list: openMs, editor: editorMs } = await open();
+    if (chooserMs) return { openMs, editorMs };
     await sleep(1000);
     const opened = treePss(app.pid);
     await evaluate(() => document.querySelector('#btn-back-home').click());
@@ -122,7 +136,7 @@ async function desktopRun(folder, { fileOperations }) {
         operations = { failed: error.message.split('\n')[0] };
       }
     }
-    return { openMs, before, opened, home, operations };
+    return { openMs, editorMs, before, opened, home, operations };
   } finally {
     await app.quit();
   }
@@ -183,7 +197,9 @@ async function browserRuns(megabytes) {
     const waitValue = async (read) => (await page.waitForFunction(read, null, { timeout: 120000, polling: 20 })).jsonValue();
     const waitDone = () => waitValue(() => window.__benchDone);
     const waitShown = () => waitValue(() => window.__benchShown);
+    const waitEditor = () => waitValue(() => window.__benchEditor);
     const openMs = [];
+    const editorMs = [];
     const readMs = [];
     const operations = [];
     for (let run = 0; run < runs; run++) {
@@ -192,12 +208,13 @@ async function browserRuns(megabytes) {
       await usePickerFolder(page, name);
       await page.click('#btn-open-folder');
       await page.waitForSelector('#modal-confirm');
-      await evaluate(armAndClick, indexIsCurrent.toString(), '#modal-confirm', null);
+      await evaluate(armAndClick, indexIsCurrent.toString(), '#modal-confirm', null, editorShowsIndex.toString());
       openMs.push(await waitDone());
+      editorMs.push(await waitEditor());
       if (megabytes === sizes[0]) operations.push(await timeFileOperations(evaluate, waitDone, waitShown));
       readMs.push(await page.evaluate(`(${plainRead.toString()})(${JSON.stringify(name)})`));
     }
-    return { openMs, readMs, operations };
+    return { openMs, editorMs, readMs, operations };
   } finally {
     await opened.close();
   }
@@ -229,17 +246,22 @@ for (const megabytes of sizes) {
     writeProject(folder, megabytes);
     const plan = projectPlan(megabytes);
     const bytes = plan.reduce((sum, [, size]) => sum + size, 0);
-    const desktop = [];
-    for (let run = 0, failures = 0; run < runs; ) {
-      try {
-        desktop.push(await desktopRun(folder, { fileOperations: megabytes === sizes[0] }));
-        run++;
-      } catch (error) {
-        // A page busy for longer than the watchdog allows is ended, which ends the session.
-        console.log(`  desktop run failed (${error.message.split('\n')[0]}); again`);
-        if (++failures === 3) break;
+    const desktopRuns = async (options) => {
+      const done = [];
+      for (let run = 0, failures = 0; run < runs; ) {
+        try {
+          done.push(await desktopRun(folder, options));
+          run++;
+        } catch (error) {
+          // A page busy for longer than the watchdog allows is ended, which ends the session.
+          console.log(`  desktop run failed (${error.message.split('\n')[0]}); again`);
+          if (++failures === 3) break;
+        }
       }
-    }
+      return done;
+    };
+    const desktop = await desktopRuns({ fileOperations: megabytes === sizes[0] });
+    const choosing = await desktopRuns({ chooserMs });
     const browser = await browserRuns(megabytes);
 
     if (desktop.length === 0) {
@@ -251,9 +273,17 @@ for (const megabytes of sizes) {
     const browserMs = median(browser.openMs);
     const readMs = median(browser.readMs);
     console.log(`project of ${(bytes / 1e6).toFixed(1)} MB, ${plan.length} files (median of ${runs})`);
-    console.log(`  desktop open                 ${fmt(desktopMs)} ms   (${desktop.map((run) => run.openMs.toFixed(0)).join(', ')})`);
-    console.log(`  browser open                 ${fmt(browserMs)} ms   (${browser.openMs.map((ms) => ms.toFixed(0)).join(', ')})`);
+    const runsOf = (values) => values.map((ms) => ms.toFixed(0)).join(', ');
+    const editorLine = (label, values) =>
+      values.length ? `  ${label.padEnd(28)} ${fmt(median(values))} ms   (${runsOf(values)})` : `  ${label}: no run finished`;
+    console.log(`  desktop open                 ${fmt(desktopMs)} ms   (${runsOf(desktop.map((run) => run.openMs))})`);
+    console.log(`  browser open                 ${fmt(browserMs)} ms   (${runsOf(browser.openMs)})`);
     console.log(`  ratio desktop/browser        ${fmt(desktopMs / browserMs, 2)}`);
+    console.log(editorLine('desktop index.html in editor', desktop.map((run) => run.editorMs)));
+    console.log(editorLine('browser index.html in editor', browser.editorMs));
+    console.log(`  desktop, ${chooserMs} ms in the chooser (from its answer):`);
+    console.log(editorLine('  list drawn', choosing.map((run) => run.openMs)));
+    console.log(editorLine('  index.html in editor', choosing.map((run) => run.editorMs)));
     console.log(`  browser plain read (16 at once) ${fmt(readMs)} ms; ratio open/plain read ${(browserMs / readMs).toFixed(2)}`);
     console.log('  desktop PSS of the process tree:');
     console.log(pssLine('before opening', desktop.map((run) => run.before)));

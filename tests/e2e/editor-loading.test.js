@@ -1,10 +1,11 @@
 // The code editor on the browser road: it loads from the page's own origin with the
-// network cut off, a failed load is reported once and retried, and each file's model gets
-// the language of its extension.
+// network cut off, while the pupil is still in the folder chooser, a failed load is
+// reported once and retried, and each file's model gets the language of its extension.
 
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSharedBrowser, openPage } from './browser-harness.js';
+import { closeSharedBrowser, fillOpfsFolder, openPage } from './browser-harness.js';
+import { clickThroughFolderModal } from './folder-modal.js';
 import {
   editorLanguage,
   editorText,
@@ -114,6 +115,64 @@ test('two openings during one failing load show a single alert', async () => {
     await new Promise((resolve) => setTimeout(resolve, 500));
     assert.equal(session.dialogs.length, 1, JSON.stringify(session.dialogs));
     assert.equal(await page.textContent('#active-tab-name'), 'b.html');
+  } finally {
+    await session.close();
+  }
+});
+
+// The folder chooser stays open until the test answers it: -> answer().
+async function holdFolderChooser(page, name, files) {
+  await fillOpfsFolder(page, name, files);
+  await page.evaluate((name) => {
+    window.showDirectoryPicker = () =>
+      new Promise((resolve) => {
+        window.answerChooser = () => resolve(navigator.storage.getDirectory().then((root) => root.getDirectoryHandle(name)));
+      });
+  }, name);
+  await clickThroughFolderModal((selector) => page.click(selector));
+  await page.waitForFunction(() => typeof window.answerChooser === 'function');
+  return () => page.evaluate(() => window.answerChooser());
+}
+
+test('the editor loads its code while the pupil is still in the folder chooser', async () => {
+  const session = await openPage({ shared: true });
+  try {
+    const { page } = session;
+    const answer = await holdFolderChooser(page, 'choosing', { 'index.html': '<p>hi</p>' });
+    await page.waitForFunction(() => Boolean(window.monaco), null, { timeout: 20000 });
+    assert.equal(await page.locator('#monaco-editor-container .monaco-editor').count(), 0, 'no editor before a file');
+    await answer();
+    await waitForEditorFile(page, 'index.html');
+    assert.equal(await editorText(page), '<p>hi</p>');
+    assert.equal(await page.locator('#monaco-editor-container .monaco-editor').count(), 1);
+    assert.deepEqual(session.dialogs, []);
+  } finally {
+    await session.close();
+  }
+});
+
+test('a load that fails while the pupil chooses says nothing, and the first file loads the editor', async () => {
+  const session = await openPage({ shared: true });
+  try {
+    const { page, context, logs } = session;
+    let refusals = 0;
+    const blockLoader = (route) => {
+      refusals += 1;
+      return route.abort('internetdisconnected');
+    };
+    await context.route(`**${editorLoader}`, blockLoader);
+    const answer = await holdFolderChooser(page, 'choosing-offline', { 'index.html': '<p>hi</p>' });
+    await waitFor(() => refusals === 1, 'the load tried while choosing');
+    await context.unroute(`**${editorLoader}`, blockLoader);
+    await answer();
+    await waitForEditorFile(page, 'index.html');
+    assert.equal(await editorText(page), '<p>hi</p>');
+    assert.deepEqual(session.dialogs, []);
+    assert.deepEqual(
+      logs.filter((line) => line.text.startsWith('Monaco Editor 로드 오류')),
+      [],
+      'no load error reported',
+    );
   } finally {
     await session.close();
   }

@@ -79,7 +79,7 @@ test('the package holds the release executable, its menu entry, icons, metadata 
   const executable = join(root, `usr/bin/${packageName}`);
   assert.equal(statSync(executable).mode & 0o777, 0o755, 'the executable is rwxr-xr-x');
   const binary = readFileSync(executable);
-  for (const seam of ['TOLAMI_TEST_PICK_FOLDER', 'TOLAMI_TEST_PAGE_SCRIPT', 'automation-started']) {
+  for (const seam of ['TOLAMI_TEST_PICK_FOLDER', 'TOLAMI_TEST_PICK_DELAY_MS', 'TOLAMI_TEST_PAGE_SCRIPT', 'automation-started']) {
     assert.equal(binary.includes(seam), false, `a release build carries no test seam, but ${seam} is in the executable`);
   }
 

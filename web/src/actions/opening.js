@@ -19,7 +19,7 @@ import { deleteDraft, forgetProject, listDrafts, rememberProject } from '../serv
 import { writeDrafts } from '../services/drafts.js';
 import { markOpenProject, openProjectMark } from '../services/marks.js';
 import { virtualServerUrl } from '../services/virtual-server.js';
-import { disposeEditorModels } from '../panels/editor.js';
+import { disposeEditorModels, preloadEditor } from '../panels/editor.js';
 import { renderFileList } from '../panels/file-list.js';
 import { showFolderModal } from '../panels/folder-modal.js';
 import { renderRecentList, showHomeView, showWorkspaceView } from '../panels/home-view.js';
@@ -46,6 +46,16 @@ export function openProjectFolder() {
       road.catch((error) => console.warn('폴더 선택 취소 또는 오류:', error)).finally(resolve);
     });
   });
+}
+
+// The editor's code loads while the pupil is in the folder chooser, which a pupil needs
+// seconds for. A chooser answered sooner than this leaves the page's thread to the opening
+// (the code then loads after the list, when the first file is shown).
+const editorPreloadDelayMs = 300;
+
+function preloadEditorWhileChoosing(choosing) {
+  const timer = setTimeout(preloadEditor, editorPreloadDelayMs);
+  return choosing.finally(() => clearTimeout(timer));
 }
 
 async function openFirstFile() {
@@ -84,7 +94,7 @@ async function enterWorkspace(title) {
 }
 
 async function openNativeFolder() {
-  const picked = await pickNativeFolder(messages.projectFolderDialogTitle);
+  const picked = await preloadEditorWhileChoosing(pickNativeFolder(messages.projectFolderDialogTitle));
   if (!picked) return;
   linkNativeFolder(picked.path);
   markOpenProject(picked.path);
@@ -98,7 +108,7 @@ async function openNativeFolder() {
 }
 
 async function openBrowserFolder() {
-  const handle = await window.showDirectoryPicker();
+  const handle = await preloadEditorWhileChoosing(window.showDirectoryPicker());
   linkBrowserFolder(handle);
   const drafts = await enterWorkspace(handle.name);
   if (await offerStarterFiles()) {

@@ -44,6 +44,8 @@ export function bindEditor({ save }) {
 let codeEditor = null;
 const editorModels = new Map();
 let editorLoading = null;
+// The editor's code loading ahead of the editor (preloadEditor), or null.
+let libraryLoading = null;
 // Set while showInEditor puts the folder's text into an existing model: that is not an edit.
 let replacingModelText = false;
 // Object address of the Blob the viewer shows, released when the viewer changes.
@@ -104,7 +106,7 @@ function createEditor(host, overrides = {}, onSave = null) {
 function ensureEditor() {
   if (editorLoading) return editorLoading;
   const task = (async () => {
-    await loadEditorLibrary();
+    await (libraryLoading ?? loadEditorLibrary());
     codeEditor = createEditor(dom.monacoContainer, {}, () => handlers.save());
   })();
   editorLoading = task;
@@ -112,6 +114,17 @@ function ensureEditor() {
     editorLoading = null;
     console.error('Monaco Editor 로드 오류:', error);
     alert(messages.editorStartFailed);
+  });
+}
+
+// Loads the editor's code (about a second of the page's time) while the pupil is still in
+// the folder chooser, so that the first file shows together with the list. The editor
+// itself is made when a file is shown, which also reports a failure of this load.
+export function preloadEditor() {
+  if (editorLoading || libraryLoading || window.monaco) return;
+  libraryLoading = loadEditorLibrary();
+  libraryLoading.catch(() => {
+    libraryLoading = null;
   });
 }
 
