@@ -134,13 +134,12 @@ async function holdFolderChooser(page, name, files) {
   return () => page.evaluate(() => window.answerChooser());
 }
 
-test('the editor loads its code while the pupil is still in the folder chooser', async () => {
+test('the editor is made while the pupil is still in the folder chooser', async () => {
   const session = await openPage({ shared: true });
   try {
     const { page } = session;
     const answer = await holdFolderChooser(page, 'choosing', { 'index.html': '<p>hi</p>' });
-    await page.waitForFunction(() => Boolean(window.monaco), null, { timeout: 20000 });
-    assert.equal(await page.locator('#monaco-editor-container .monaco-editor').count(), 0, 'no editor before a file');
+    await page.waitForFunction(() => window.monaco?.editor.getEditors().length === 1, null, { timeout: 20000 });
     await answer();
     await waitForEditorFile(page, 'index.html');
     assert.equal(await editorText(page), '<p>hi</p>');

@@ -44,8 +44,8 @@ export function bindEditor({ save }) {
 let codeEditor = null;
 const editorModels = new Map();
 let editorLoading = null;
-// The editor's code loading ahead of the editor (preloadEditor), or null.
-let libraryLoading = null;
+// The editor being made ahead of the first file (preloadEditor), or null.
+let preloading = null;
 // Set while showInEditor puts the folder's text into an existing model: that is not an edit.
 let replacingModelText = false;
 // Object address of the Blob the viewer shows, released when the viewer changes.
@@ -101,13 +101,27 @@ function createEditor(host, overrides = {}, onSave = null) {
   return editor;
 }
 
+// The library and the editor made in the editor column; rejects when the library fails.
+async function startEditor() {
+  await loadEditorLibrary();
+  codeEditor ??= createEditor(dom.monacoContainer, {}, () => handlers.save());
+}
+
 // The first caller gets a promise that always settles (a failure is reported here);
-// callers that arrive while the load runs share its promise and see its failure.
+// callers that arrive while the load runs share its promise and see its failure. A preload
+// still running is waited for; one that failed is tried again here.
 function ensureEditor() {
   if (editorLoading) return editorLoading;
   const task = (async () => {
-    await (libraryLoading ?? loadEditorLibrary());
-    codeEditor = createEditor(dom.monacoContainer, {}, () => handlers.save());
+    if (preloading) {
+      try {
+        await preloading;
+        return;
+      } catch {
+        // loaded again below, and reported if it fails again
+      }
+    }
+    await startEditor();
   })();
   editorLoading = task;
   return task.catch((error) => {
@@ -117,14 +131,15 @@ function ensureEditor() {
   });
 }
 
-// Loads the editor's code (about a second of the page's time) while the pupil is still in
-// the folder chooser, so that the first file shows together with the list. The editor
-// itself is made when a file is shown, which also reports a failure of this load.
+// Loads the editor's code and makes the editor (about a second of the page's time) while
+// the pupil is still in the folder chooser, so that the first file shows together with the
+// list. A failure says nothing: showing the first file loads again and reports it.
 export function preloadEditor() {
-  if (editorLoading || libraryLoading || window.monaco) return;
-  libraryLoading = loadEditorLibrary();
-  libraryLoading.catch(() => {
-    libraryLoading = null;
+  if (editorLoading || preloading || codeEditor) return;
+  const task = startEditor();
+  preloading = task;
+  task.catch(() => {
+    if (preloading === task) preloading = null;
   });
 }
 
