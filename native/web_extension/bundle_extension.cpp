@@ -4,7 +4,8 @@
 //
 // The main frame's global object gets
 //   __tolamiReadBundle(address) -> Promise<ArrayBuffer>
-//   __tolamiReleaseMemory()      (a full garbage collection on the next turn, see below)
+//   __tolamiReleaseMemory(again) (a full garbage collection on the next idle turn and, with
+//                                 `again`, once more a few seconds later; see below)
 // where `address` is a one-time bundle address the bridge handed out (bundle:ticket, only for
 // folders the pupil chose). The extension asks the window for the folder behind it (the
 // message kBundleFolderMessage, answered for the main view's page only, once per address)
@@ -17,8 +18,10 @@
 // slower at that size (scripts/bench-extension.sh).
 //
 // A page that has just let go of a project (the pupil went home) asks for
-// __tolamiReleaseMemory: left alone, JavaScriptCore keeps a project's worth of garbage for
-// as long as the page stays quiet, which on the home screen can be for hours.
+// __tolamiReleaseMemory(true): left alone, JavaScriptCore keeps a project's worth of garbage
+// for as long as the page stays quiet, which on the home screen can be for hours. After an
+// opening the page asks for one collection: the bundle itself is then garbage, as big as
+// the project.
 //
 // A preview frame of the page's own origin could reach top.__tolamiReadBundle, but that
 // gives it nothing the bridge does not: without an address from bundle:ticket it reads no
@@ -261,9 +264,9 @@ gboolean release_memory(gpointer data) {
 // project, measured with scripts/bench-open.sh); a third, nothing more.
 constexpr guint kSecondCollectionSeconds = 5;
 
-// Collects on the next idle turn and again a few seconds later. Asks that come meanwhile
-// add nothing to the first and move the second.
-void release_memory_function(gpointer data) {
+// Collects on the next idle turn and, when asked `again`, a few seconds later. Asks that
+// come meanwhile add nothing to the first and move the second.
+void release_memory_function(gboolean again, gpointer data) {
   static guint now = 0;
   static guint later = 0;
   if (now == 0) {
@@ -275,6 +278,7 @@ void release_memory_function(gpointer data) {
         },
         data, nullptr);
   }
+  if (!again) return;
   if (later != 0) g_source_remove(later);
   later = g_timeout_add_seconds(
       kSecondCollectionSeconds,
@@ -304,7 +308,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   add_function(context, global, kReadBundleName, G_CALLBACK(read_bundle_function), page,
                JSC_TYPE_VALUE, {G_TYPE_STRING});
   add_function(context, global, kReleaseMemoryName, G_CALLBACK(release_memory_function), page,
-               G_TYPE_NONE, {});
+               G_TYPE_NONE, {G_TYPE_BOOLEAN});
   g_object_unref(global);
   g_object_unref(context);
 }

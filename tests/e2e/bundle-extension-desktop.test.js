@@ -146,19 +146,23 @@ describe('the bundle web extension', () => {
     assert.deepEqual(seen, { page: ['function', 'function'], inFrame: ['undefined', 'undefined'] });
   });
 
-  // Last: it leaves the project. (What a release gives back is measured by
-  // scripts/bench-open.sh, not here.)
-  test('going home asks the extension to release the memory the project held', async () => {
+  // Last: it leaves the project and opens it again. (What a collection gives back is
+  // measured by scripts/bench-open.sh, not here.)
+  test('going home asks for two collections, an opening for one once its first file shows', async () => {
     await pageEval(app.session, () => {
       const release = window.__tolamiReleaseMemory;
-      window.releases = 0;
-      window.__tolamiReleaseMemory = () => {
-        window.releases += 1;
-        release();
+      window.releases = [];
+      window.__tolamiReleaseMemory = (again) => {
+        window.releases.push({ again, editor: window.monaco?.editor.getEditors()[0]?.getModel()?.uri.path ?? null });
+        release(again);
       };
     });
     await pageEval(app.session, () => document.getElementById('btn-back-home').click());
     await waitForPageSignal(app.session, () => !document.getElementById('home-view').classList.contains('hidden'));
-    assert.equal(await pageEval(app.session, () => window.releases), 1);
+    assert.deepEqual(await pageEval(app.session, () => window.releases), [{ again: true, editor: null }]);
+
+    await openFolderThroughModal(app.session);
+    await waitForPageSignal(app.session, () => window.releases.length === 2);
+    assert.deepEqual(await pageEval(app.session, () => window.releases[1]), { again: false, editor: '/index.html' });
   });
 });

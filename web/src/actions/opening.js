@@ -105,6 +105,7 @@ async function openNativeFolder() {
   }
   reloadPreview();
   setSaveStatus(state.hasUnsavedChanges ? 'unsaved' : undefined);
+  releaseMemory();
 }
 
 async function openBrowserFolder() {
@@ -158,6 +159,7 @@ export async function reopenAfterRecovery() {
   await openFirstFile();
   reloadPreview();
   setSaveStatus(state.hasUnsavedChanges ? 'unsaved' : undefined);
+  releaseMemory();
 }
 
 // "코드 열기" on a recent-project card.
@@ -224,5 +226,5 @@ export function goBackHome() {
   state.nativeFolderPath = '';
   state.projectFiles = new Map();
   state.currentFile = null;
-  releaseMemory();
+  releaseMemory({ again: true });
 }
