@@ -48,9 +48,9 @@ export function openProjectFolder() {
   });
 }
 
-// The editor's code loads while the pupil is in the folder chooser, which a pupil needs
-// seconds for. A chooser answered sooner than this leaves the page's thread to the opening
-// (the code then loads after the list, when the first file is shown).
+// The editor is made while the pupil is in the folder chooser, which a pupil needs seconds
+// for. A chooser answered sooner than this leaves the page's thread to the opening (the
+// editor is then made after the list, when the first file is shown).
 const editorPreloadDelayMs = 300;
 
 function preloadEditorWhileChoosing(choosing) {
