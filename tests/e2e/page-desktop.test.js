@@ -171,4 +171,27 @@ describe('opening a project folder in the desktop window', () => {
       await app.quit();
     }
   });
+  test('while the pupil is in the folder dialog the editor is made, and index.html shows once chosen', async () => {
+    const project = join(scratch, '고르는 중');
+    mkdirSync(project);
+    writeFileSync(join(project, 'index.html'), '<p>골랐다</p>');
+    // The dialog answers after three seconds, as a pupil's choice takes time.
+    const app = await launchApp({ folderToPick: project, env: { TOLAMI_TEST_PICK_DELAY_MS: '3000' } });
+    try {
+      await openFolderThroughModal(app.session);
+      const whileChoosing = await waitForPageSignal(app.session, () =>
+        window.monaco?.editor.getEditors().length === 1
+          ? { home: !document.getElementById('home-view').classList.contains('hidden') }
+          : null,
+      );
+      assert.deepEqual(whileChoosing, { home: true }, 'the editor is made before the dialog answers');
+      const shown = await waitForPageSignal(app.session, () => {
+        const model = window.monaco.editor.getEditors()[0].getModel();
+        return model?.uri.path === '/index.html' ? model.getValue() : null;
+      });
+      assert.equal(shown, '<p>골랐다</p>');
+    } finally {
+      await app.quit();
+    }
+  });
 });
