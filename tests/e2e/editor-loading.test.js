@@ -177,6 +177,52 @@ test('a load that fails while the pupil chooses says nothing, and the first file
   }
 });
 
+test("going home ends the language services' workers; the next project's JavaScript gets its service again", async () => {
+  const session = await openPage({ shared: true });
+  try {
+    const { page } = session;
+    // Every worker the page makes, by the name the editor gives it, and whether it was ended.
+    await page.evaluate(() => {
+      const NativeWorker = window.Worker;
+      window.workers = [];
+      window.Worker = class extends NativeWorker {
+        constructor(url, options) {
+          super(url, options);
+          this.record = { name: options?.name ?? null, ended: false };
+          window.workers.push(this.record);
+        }
+        terminate() {
+          this.record.ended = true;
+          super.terminate();
+        }
+      };
+    });
+    const files = { 'index.html': '<p>hi</p>', 'script.js': 'let score = ;\n' };
+    await openProjectFolder(session, 'workers-first', files);
+    await openListedFile(page, 'script.js');
+    await waitForEditorFile(page, 'script.js');
+    await page.waitForFunction(() => window.workers.some((worker) => worker.name === 'javascript'), null, { timeout: 20000 });
+
+    await page.click('#btn-back-home');
+    await page.waitForFunction(() => window.workers.every((worker) => worker.ended), null, { timeout: 5000 });
+    const ended = await page.evaluate(() => window.workers.map((worker) => worker.name).sort());
+    assert.ok(ended.includes('javascript') && ended.includes('html'), `ended: ${ended.join(', ')}`);
+
+    await openProjectFolder(session, 'workers-second', files);
+    await openListedFile(page, 'script.js');
+    await waitForEditorFile(page, 'script.js');
+    const syntaxErrors = await page.evaluate(async () => {
+      const model = window.monaco.editor.getEditors()[0].getModel();
+      const worker = await (await window.monaco.languages.typescript.getJavaScriptWorker())(model.uri);
+      return (await worker.getSyntacticDiagnostics(model.uri.toString())).length;
+    });
+    assert.equal(syntaxErrors, 1, 'the JavaScript service answers for the new project');
+    assert.ok(await page.evaluate(() => window.workers.some((worker) => worker.name === 'javascript' && !worker.ended)));
+  } finally {
+    await session.close();
+  }
+});
+
 test('each file opens with the language of its extension', async () => {
   const cases = [
     ['index.html', 'html'],

@@ -19,7 +19,7 @@ import { deleteDraft, forgetProject, listDrafts, rememberProject } from '../serv
 import { writeDrafts } from '../services/drafts.js';
 import { markOpenProject, openProjectMark } from '../services/marks.js';
 import { virtualServerUrl } from '../services/virtual-server.js';
-import { disposeEditorModels, preloadEditor } from '../panels/editor.js';
+import { disposeEditorModels, preloadEditor, stopLanguageWorkers } from '../panels/editor.js';
 import { renderFileList } from '../panels/file-list.js';
 import { showFolderModal } from '../panels/folder-modal.js';
 import { renderRecentList, showHomeView, showWorkspaceView } from '../panels/home-view.js';
@@ -222,6 +222,7 @@ export function goBackHome() {
   renderRecentList().catch((error) => console.error(error));
   emptyPreview();
   disposeEditorModels();
+  stopLanguageWorkers();
   state.folderHandle = null;
   state.nativeFolderPath = '';
   state.projectFiles = new Map();

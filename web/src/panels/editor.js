@@ -181,6 +181,20 @@ export function disposeEditorModels() {
   editorModels.clear();
 }
 
+// Ends the workers of the language services (the editor makes a worker again when a file
+// needs one). Setting a service's options restarts its worker, and setting them to what they
+// are is the public way to ask for that. The JavaScript service, a TypeScript worker of over
+// 100 MB, otherwise stays for as long as the page; the others end after two idle minutes.
+export function stopLanguageWorkers() {
+  const languages = window.monaco?.languages;
+  if (!languages) return;
+  const { typescript, html, css, json } = languages;
+  typescript?.javascriptDefaults.setDiagnosticsOptions(typescript.javascriptDefaults.getDiagnosticsOptions());
+  html?.htmlDefaults.setOptions(html.htmlDefaults.options);
+  css?.cssDefaults.setOptions(css.cssDefaults.options);
+  json?.jsonDefaults.setDiagnosticsOptions(json.jsonDefaults.diagnosticsOptions);
+}
+
 export function setEditorReadOnly(flag) {
   codeEditor?.updateOptions({ readOnly: flag, domReadOnly: flag });
 }
