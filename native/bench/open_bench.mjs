@@ -223,6 +223,11 @@ async function browserRuns(megabytes) {
 // --- the run ---------------------------------------------------------------------------------
 
 const fmt = (value, digits = 0) => value.toFixed(digits).padStart(6);
+// "label   median ms   (each run)", or that no run finished.
+const timesLine = (label, values) =>
+  values.length
+    ? `  ${label.padEnd(28)} ${fmt(median(values))} ms   (${values.map((ms) => ms.toFixed(0)).join(', ')})`
+    : `  ${label}: no run finished`;
 const pssLine = (label, samples) => {
   const total = median(samples.map((sample) => sample.total));
   const names = Object.keys(samples[0].parts);
@@ -266,24 +271,21 @@ for (const megabytes of sizes) {
 
     if (desktop.length === 0) {
       console.log(`project of ${(bytes / 1e6).toFixed(1)} MB: the window never finished opening it`);
-      console.log(`  browser open                 ${fmt(median(browser.openMs))} ms   (${browser.openMs.map((ms) => ms.toFixed(0)).join(', ')})`);
+      console.log(timesLine('browser open', browser.openMs));
       continue;
     }
     const desktopMs = median(desktop.map((run) => run.openMs));
     const browserMs = median(browser.openMs);
     const readMs = median(browser.readMs);
     console.log(`project of ${(bytes / 1e6).toFixed(1)} MB, ${plan.length} files (median of ${runs})`);
-    const runsOf = (values) => values.map((ms) => ms.toFixed(0)).join(', ');
-    const editorLine = (label, values) =>
-      values.length ? `  ${label.padEnd(28)} ${fmt(median(values))} ms   (${runsOf(values)})` : `  ${label}: no run finished`;
-    console.log(`  desktop open                 ${fmt(desktopMs)} ms   (${runsOf(desktop.map((run) => run.openMs))})`);
-    console.log(`  browser open                 ${fmt(browserMs)} ms   (${runsOf(browser.openMs)})`);
+    console.log(timesLine('desktop open', desktop.map((run) => run.openMs)));
+    console.log(timesLine('browser open', browser.openMs));
     console.log(`  ratio desktop/browser        ${fmt(desktopMs / browserMs, 2)}`);
-    console.log(editorLine('desktop index.html in editor', desktop.map((run) => run.editorMs)));
-    console.log(editorLine('browser index.html in editor', browser.editorMs));
+    console.log(timesLine('desktop index.html in editor', desktop.map((run) => run.editorMs)));
+    console.log(timesLine('browser index.html in editor', browser.editorMs));
     console.log(`  desktop, ${chooserMs} ms in the chooser (from its answer):`);
-    console.log(editorLine('  list drawn', choosing.map((run) => run.openMs)));
-    console.log(editorLine('  index.html in editor', choosing.map((run) => run.editorMs)));
+    console.log(timesLine('  list drawn', choosing.map((run) => run.openMs)));
+    console.log(timesLine('  index.html in editor', choosing.map((run) => run.editorMs)));
     console.log(`  browser plain read (16 at once) ${fmt(readMs)} ms; ratio open/plain read ${(browserMs / readMs).toFixed(2)}`);
     console.log('  desktop PSS of the process tree:');
     console.log(pssLine('before opening', desktop.map((run) => run.before)));

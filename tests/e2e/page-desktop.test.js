@@ -171,6 +171,7 @@ describe('opening a project folder in the desktop window', () => {
       await app.quit();
     }
   });
+
   test('while the pupil is in the folder dialog the editor is made, and index.html shows once chosen', async () => {
     const project = join(scratch, '고르는 중');
     mkdirSync(project);

@@ -93,6 +93,15 @@ async function enterWorkspace(title) {
   return drafts;
 }
 
+// The end of an opening on the desktop road: the preview runs the project, the badge tells
+// whether edits came back from drafts, and the window collects what reading the folder left
+// (the bundle, as big as the project).
+function finishDesktopOpening() {
+  reloadPreview();
+  setSaveStatus(state.hasUnsavedChanges ? 'unsaved' : undefined);
+  releaseMemory();
+}
+
 async function openNativeFolder() {
   const picked = await preloadEditorWhileChoosing(pickNativeFolder(messages.projectFolderDialogTitle));
   if (!picked) return;
@@ -103,9 +112,7 @@ async function openNativeFolder() {
     await offerDrafts(drafts);
     await openFirstFile();
   }
-  reloadPreview();
-  setSaveStatus(state.hasUnsavedChanges ? 'unsaved' : undefined);
-  releaseMemory();
+  finishDesktopOpening();
 }
 
 async function openBrowserFolder() {
@@ -157,9 +164,7 @@ export async function reopenAfterRecovery() {
   linkNativeFolder(path);
   await offerDrafts(await enterWorkspace(folderNameFromPath(path)), { ask: false });
   await openFirstFile();
-  reloadPreview();
-  setSaveStatus(state.hasUnsavedChanges ? 'unsaved' : undefined);
-  releaseMemory();
+  finishDesktopOpening();
 }
 
 // "코드 열기" on a recent-project card.
