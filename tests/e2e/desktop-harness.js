@@ -134,14 +134,14 @@ const busConfig = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Con
 </busconfig>
 `;
 
-// Writes that bus's configuration into `folder` -> its path (for dbus-daemon or
-// dbus-run-session --config-file).
 // Removes a folder the app wrote into. WebKit's helper processes may still be ending and
 // writing their caches when the app has quit, so a folder found not empty is tried again.
 export function removeTree(folder) {
   rmSync(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 }
 
+// Writes that bus's configuration into `folder` -> its path (for dbus-daemon or
+// dbus-run-session --config-file).
 export function writeSessionBusConfig(folder) {
   const config = join(folder, 'session-bus.conf');
   writeFileSync(config, busConfig);

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { appTitle, findWindows, requestWindowClose, writeSessionBusConfig } from './desktop-harness.js';
+import { appTitle, findWindows, removeTree, requestWindowClose, writeSessionBusConfig } from './desktop-harness.js';
 
 const repoRoot = resolve(fileURLToPath(new URL('.', import.meta.url)), '../..');
 const appId = 'kr.tolami.school.launcher';
@@ -193,6 +193,7 @@ test('the packaged executable opens its window, with the icon and the class its 
       }
       await exited;
     }
-    rmSync(home, { recursive: true, force: true });
+    // The page's and the drawing's processes may still be writing their caches into it.
+    removeTree(home);
   }
 });
