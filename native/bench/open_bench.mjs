@@ -15,8 +15,8 @@
 // going home (where the page has the app's web extension collect its garbage) and waiting
 // for the page to settle; and, to compare with the last, a window that has made its editor
 // (which it keeps for the next project) but opened no project. File operations: a create, a
-// rename and a delete of a file through the page's own buttons in every run, each timed to
-// the redrawn list and to the screen.
+// rename and a delete of a file through the page's own buttons in every run, 2 s after the
+// opening, each timed to the redrawn list and to the screen.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -31,6 +31,8 @@ const sizes = (process.env.SIZES || '60,10').split(',').map(Number);
 const homeWaitMs = 10000;
 // A pupil's time in the folder chooser, for the second desktop timing.
 const chooserMs = 1500;
+// From an opening to the first file operation.
+const settleMs = 2000;
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // --- measuring ----------------------------------------------------------------------------
@@ -75,6 +77,9 @@ const listHas = (name, present) =>
 // page's document) and to the next frame after it (on screen; under Xvfb every frame is
 // drawn by the processor). Each: { list, shown } in ms.
 async function timeFileOperations(evaluate, waitDone, waitShown) {
+  // A pupil looks at the opened project before making a file; by then the page's own work
+  // after an opening (the preview's first load, the editor's language worker) is done.
+  await sleep(settleMs);
   const steps = [
     ['create', '#btn-new-file', 'bench-new.js', listHas('bench-new.js', true)],
     ['rename', '#btn-rename-file', 'bench-renamed.js', listHas('bench-renamed.js', true)],
