@@ -12,6 +12,7 @@
 
 #include "app_scheme.h"
 #include "bridge_protocol.h"
+#include "log_domain.h"
 #include "messages.h"
 #include "script_dialogs.h"
 #include "window_shell_state.h"
@@ -19,9 +20,6 @@
 namespace tolami {
 
 namespace {
-
-// The domain of the host's debug lines (G_MESSAGES_DEBUG=tolami shows them).
-constexpr const char* kLogDomain = "tolami";
 
 constexpr char kScheme[] = "tolami";
 constexpr char kAppOrigin[] = "tolami://app";

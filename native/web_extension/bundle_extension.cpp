@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "bridge_protocol.h"
+#include "log_domain.h"
 #include "messages.h"
 #include "posix_files.h"
 #include "project_bundle.h"
@@ -53,7 +54,6 @@ namespace {
 
 constexpr const char* kReadBundleName = "__tolamiReadBundle";
 constexpr const char* kReleaseMemoryName = "__tolamiReleaseMemory";
-constexpr const char* kLogDomain = "tolami";
 
 // A promise and its two settling functions. They settle from a timer rather than straight
 // from the native call, so that the page's reactions run as they would after any other task.
@@ -254,7 +254,7 @@ gboolean release_memory(gpointer data) {
   collect_garbage(webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page)));
   G_GNUC_END_IGNORE_DEPRECATIONS
   ::malloc_trim(0);
-  g_log(kLogDomain, G_LOG_LEVEL_DEBUG, "the page's memory was released in %lld ms",
+  g_log(tolami::kLogDomain, G_LOG_LEVEL_DEBUG, "the page's memory was released in %lld ms",
         static_cast<long long>((g_get_monotonic_time() - start) / 1000));
   return G_SOURCE_REMOVE;
 }
@@ -318,7 +318,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* web_extension, const GVariant*) {
   extension = web_extension;
-  g_log(kLogDomain, G_LOG_LEVEL_DEBUG, "the bundle web extension is loaded");
+  g_log(tolami::kLogDomain, G_LOG_LEVEL_DEBUG, "the bundle web extension is loaded");
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(on_window_object_cleared), nullptr);
 }
