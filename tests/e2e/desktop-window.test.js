@@ -204,7 +204,7 @@ describe('website data', () => {
   before(() => {
     dataHome = mkdtempSync(join(tmpdir(), 'tolami-data-'));
   });
-  after(() => rmSync(dataHome, { recursive: true, force: true }));
+  after(() => removeTree(dataHome));
 
   const openDatabase = () =>
     new Promise((done, fail) => {
