@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Opening a big project in the window and in Chromium; prints figures and ratios (not a test).
 # Usage: scripts/bench-open.sh   (env: TOLAMI_BUILD_DIR, RUNS, SIZES — see native/bench/open_bench.mjs)
+# ON_SCREEN=1 runs the window on this machine's own display and graphics driver instead of a
+# virtual display, where WebKit draws through Mesa's software OpenGL (its memory and drawing
+# times are not a classroom machine's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${TOLAMI_BUILD_DIR:-}" ]; then bash scripts/build.sh test > /dev/null; fi
 export TOLAMI_PAGE_DIR="${TOLAMI_PAGE_DIR:-${TOLAMI_BUILD_DIR:-$PWD/build-test}/page}"
 cd tests/e2e
+if [ "${ON_SCREEN:-}" = 1 ]; then exec node ../../native/bench/open_bench.mjs; fi
 exec xvfb-run -a -s "-screen 0 1600x1200x24" node ../../native/bench/open_bench.mjs
