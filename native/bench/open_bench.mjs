@@ -13,10 +13,10 @@
 // and, in the same page, a plain read of every file (16 at a time) to compare with.
 // Memory: PSS of the window's whole process tree before opening, after opening, and after
 // going home (where the page has the app's web extension collect its garbage) and waiting
-// for the page to settle; and, to compare with the last, a window that has made its editor
-// (which it keeps for the next project) but opened no project. File operations: a create, a
-// rename and a delete of a file through the page's own buttons in every run, 2 s after the
-// opening, each timed to the redrawn list and to the screen.
+// for the page to settle; and, to compare with the last, the same after an empty folder (the
+// editor made, which the page keeps for the next project, and no project content). File
+// operations: a create, a rename and a delete of a file through the page's own buttons in
+// every run, 2 s after the opening, each timed to the redrawn list and to the screen.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -149,21 +149,28 @@ async function desktopRun(folder, { fileOperations, chooserMs = 0 }) {
   }
 }
 
-// The window with the editor made and no project: the chooser stays open (the page makes the
-// editor meanwhile), then the page is collected as on going home. What stays of "home again"
+// The window after an empty folder: the page makes its editor while the chooser is open, the
+// pupil declines the starter file, and goes home as after a project. What "home again" holds
 // above this is the project's; the editor is made once and kept for the next project.
-async function editorOnlyRun(folder) {
-  const app = await launchApp({ folderToPick: folder, env: { TOLAMI_TEST_PICK_DELAY_MS: '600000' } });
+async function emptyFolderRun(folder) {
+  const app = await launchApp({ folderToPick: folder, env: { TOLAMI_TEST_PICK_DELAY_MS: '4000' } });
   const session = app.session;
   try {
     await waitForPageSignal(session, () => document.documentElement.dataset.pageReady === 'true');
     await sleep(1000);
     await pageEval(session, () => document.querySelector('#btn-open-folder').click());
     await waitForPageSignal(session, () => Boolean(document.querySelector('#modal-confirm')));
-    await pageEval(session, () => document.querySelector('#modal-confirm').click());
-    await waitForPageSignal(session, () => Boolean(window.monaco?.editor.getEditors()[0]), { timeout: 60000 });
+    await pageEval(session, () => {
+      window.confirm = () => false;
+      document.querySelector('#modal-confirm').click();
+    });
+    await waitForPageSignal(
+      session,
+      () => !document.getElementById('workspace-view').classList.contains('hidden') && Boolean(window.monaco?.editor.getEditors()[0]),
+      { timeout: 60000 },
+    );
     await sleep(1000);
-    await pageEval(session, () => window.__tolamiReleaseMemory(true));
+    await pageEval(session, () => document.querySelector('#btn-back-home').click());
     await sleep(homeWaitMs);
     return treePss(app.pid);
   } finally {
@@ -274,12 +281,12 @@ const opsLine = (runsOps) => {
   return `${parts.join(', ')}   (list redrawn / on screen)`;
 };
 
-// The editor's own share, once: it does not depend on the project.
-const editorOnly = [];
+// Once: it does not depend on the project.
+const emptyFolder = [];
 {
-  const folder = mkdtempSync(join(tmpdir(), 'tolami-open-none-'));
+  const folder = mkdtempSync(join(tmpdir(), 'tolami-open-empty-'));
   try {
-    for (let run = 0; run < runs; run++) editorOnly.push(await editorOnlyRun(folder));
+    for (let run = 0; run < runs; run++) emptyFolder.push(await emptyFolderRun(folder));
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
@@ -331,7 +338,7 @@ for (const megabytes of sizes) {
     console.log(pssLine('before opening', desktop.map((run) => run.before)));
     console.log(pssLine('after opening', desktop.map((run) => run.opened)));
     console.log(pssLine(`home again, ${homeWaitMs / 1000} s later`, desktop.map((run) => run.home)));
-    console.log(pssLine('editor made, no project', editorOnly));
+    console.log(pssLine('home again, empty folder', emptyFolder));
     if (megabytes === sizes[0]) {
       console.log(`  file operations, desktop     ${opsLine(desktop.map((run) => run.operations))}`);
       console.log(`  file operations, browser     ${opsLine(browser.operations)}`);
