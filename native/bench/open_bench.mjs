@@ -78,7 +78,7 @@ const listHas = (name, present) =>
 // drawn by the processor). Each: { list, shown } in ms.
 async function timeFileOperations(evaluate, waitDone, waitShown) {
   // A pupil looks at the opened project before making a file; by then the page's own work
-  // after an opening (the preview's first load, the editor's language worker) is done.
+  // after an opening (the preview's first load among it, ~300 ms) is done.
   await sleep(settleMs);
   const steps = [
     ['create', '#btn-new-file', 'bench-new.js', listHas('bench-new.js', true)],
