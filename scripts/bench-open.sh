@@ -9,5 +9,6 @@ cd "$(dirname "$0")/.."
 if [ -z "${TOLAMI_BUILD_DIR:-}" ]; then bash scripts/build.sh test > /dev/null; fi
 export TOLAMI_PAGE_DIR="${TOLAMI_PAGE_DIR:-${TOLAMI_BUILD_DIR:-$PWD/build-test}/page}"
 cd tests/e2e
-if [ "${ON_SCREEN:-}" = 1 ]; then exec node ../../native/bench/open_bench.mjs; fi
-exec xvfb-run -a -s "-screen 0 1600x1200x24" node ../../native/bench/open_bench.mjs
+display=(xvfb-run -a -s "-screen 0 1600x1200x24")
+if [ "${ON_SCREEN:-}" = 1 ]; then display=(); fi
+exec "${display[@]}" node ../../native/bench/open_bench.mjs

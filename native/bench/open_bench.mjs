@@ -8,9 +8,10 @@
 // the current file, and to the moment the editor shows index.html. The folder chooser
 // answers at once; on the desktop the opening is timed again with the chooser answering
 // after ${chooserMs} ms, as a pupil's choice takes time (timed from that answer: the page
-// loads the editor's code meanwhile). Desktop: the real window with the folder on disk. Browser road: the
-// same page build in Chromium with the same files in the page's origin-private file system,
-// and, in the same page, a plain read of every file (16 at a time) to compare with.
+// loads the editor's code meanwhile). Desktop: the real window with the folder on disk.
+// Browser road: the same page build in Chromium with the same files in the page's
+// origin-private file system, and, in the same page, a plain read of every file (16 at a
+// time) to compare with.
 // Memory: PSS of the window's whole process tree before opening, after opening, and after
 // going home (where the page has the app's web extension collect its garbage) and waiting
 // for the page to settle; and, to compare with the last, the same after an empty folder (the
@@ -23,7 +24,14 @@ import { join } from 'node:path';
 
 import { fileBytes, median, projectPlan, writeProject } from './bench-project.mjs';
 import { treePss } from './process-memory.mjs';
-import { launchApp, pageEval, pageSettle, waitForPageSignal } from '../../tests/e2e/desktop-harness.js';
+import {
+  answerConfirms,
+  launchApp,
+  openFolderThroughModal,
+  pageEval,
+  pageSettle,
+  waitForPageSignal,
+} from '../../tests/e2e/desktop-harness.js';
 import { openPage, usePickerFolder } from '../../tests/e2e/browser-harness.js';
 
 const runs = Number(process.env.RUNS || 3);
@@ -158,12 +166,8 @@ async function emptyFolderRun(folder) {
   try {
     await waitForPageSignal(session, () => document.documentElement.dataset.pageReady === 'true');
     await sleep(1000);
-    await pageEval(session, () => document.querySelector('#btn-open-folder').click());
-    await waitForPageSignal(session, () => Boolean(document.querySelector('#modal-confirm')));
-    await pageEval(session, () => {
-      window.confirm = () => false;
-      document.querySelector('#modal-confirm').click();
-    });
+    await answerConfirms(session, false);
+    await openFolderThroughModal(session);
     await waitForPageSignal(
       session,
       () => !document.getElementById('workspace-view').classList.contains('hidden') && Boolean(window.monaco?.editor.getEditors()[0]),

@@ -96,15 +96,11 @@ void open_folder_dialog(WindowShell& shell, const std::string& title,
                                           static_cast<JSCContext*>(g_object_ref(js))};
 #ifdef TOLAMI_TEST_BUILD
   // Typing into the real chooser is unreliable under Xvfb; tests name the folder instead
-  // (an empty value stands for cancelling), answered at once or, to stand for a pupil's
-  // time in the chooser, after TOLAMI_TEST_PICK_DELAY_MS.
+  // (an empty value stands for cancelling), answered on the next turn of the main loop, as
+  // the real dialog answers, or after TOLAMI_TEST_PICK_DELAY_MS, for a pupil's time in it.
   if (const char* picked = g_getenv("TOLAMI_TEST_PICK_FOLDER")) {
     const char* delay = g_getenv("TOLAMI_TEST_PICK_DELAY_MS");
     const guint delay_ms = delay ? static_cast<guint>(g_ascii_strtoull(delay, nullptr, 10)) : 0;
-    if (delay_ms == 0) {
-      finish_folder_request(request, *picked ? picked : nullptr);
-      return;
-    }
     struct DelayedAnswer {
       FolderDialogRequest* request;
       std::string path;

@@ -113,14 +113,9 @@ async function startEditor() {
 function ensureEditor() {
   if (editorLoading) return editorLoading;
   const task = (async () => {
-    if (preloading) {
-      try {
-        await preloading;
-        return;
-      } catch {
-        // loaded again below, and reported if it fails again
-      }
-    }
+    // After a preload that made the editor this finds it made; after one that failed it
+    // loads again, and a second failure is reported.
+    await preloading?.catch(() => {});
     await startEditor();
   })();
   editorLoading = task;
