@@ -5,7 +5,8 @@
 // The main frame's global object gets
 //   __tolamiReadBundle(address) -> Promise<ArrayBuffer>
 //   __tolamiReleaseMemory(again) (a full garbage collection on the next idle turn and, with
-//                                 `again`, once more a few seconds later; see below)
+//                                 `again`, once more a few seconds later with the engine's
+//                                 caches; see below)
 // where `address` is a one-time bundle address the bridge handed out (bundle:ticket, only for
 // folders the pupil chose). The extension asks the window for the folder behind it (the
 // message kBundleFolderMessage, answered for the main view's page only, once per address)
@@ -19,9 +20,10 @@
 //
 // A page that has just let go of a project (the pupil went home) asks for
 // __tolamiReleaseMemory(true): left alone, JavaScriptCore keeps a project's worth of garbage
-// for as long as the page stays quiet, which on the home screen can be for hours. After an
-// opening the page asks for one collection: the bundle itself is then garbage, as big as
-// the project.
+// for as long as the page stays quiet, which on the home screen can be for hours. The
+// second of its collections also has the engine give back what it keeps for speed (see
+// release_engine_memory). After an opening the page asks for one collection: the bundle
+// itself is then garbage, as big as the project.
 //
 // A preview frame of the page's own origin could reach top.__tolamiReadBundle, but that
 // gives it nothing the bridge does not: without an address from bundle:ticket it reads no
@@ -244,18 +246,46 @@ void collect_garbage(JSGlobalContextRef context) {
   }
 }
 
+// What the engine does by itself when the machine runs short of memory, done at once: it
+// empties its caches (resources, fonts, styles), throws away the compiled code of every
+// script (compiled again when next run) and collects. Going home, the page's scripts are the
+// editor's, idle until the next opening, and this gives back 20-30 MB more than a
+// collection (after a 60 MB project, the window held +129 MB over its memory before the
+// opening; with this, +95..+105 MB; scripts/bench-open.sh). WebKit has no public call for it; its
+// memory-pressure handler's own entry point is found at run time, and an engine without it only
+// skips this step.
+bool release_engine_memory() {
+  // WTF::MemoryPressureHandler::singleton() and its releaseMemory(Critical, Synchronous); both
+  // enums are bools underneath.
+  using Singleton = void* (*)();
+  using Release = void (*)(void* handler, bool critical, bool synchronous);
+  static const auto singleton = reinterpret_cast<Singleton>(
+      dlsym(RTLD_DEFAULT, "_ZN3WTF21MemoryPressureHandler9singletonEv"));
+  static const auto release = reinterpret_cast<Release>(
+      dlsym(RTLD_DEFAULT,
+            "_ZN3WTF21MemoryPressureHandler13releaseMemoryENS_8CriticalENS_11SynchronousE"));
+  if (!singleton || !release) return false;
+  release(singleton(), true, true);
+  return true;
+}
+
 // Runs from the main loop, outside any script, so no caller's frame keeps garbage alive.
-gboolean release_memory(gpointer data) {
-  const guint64 page_id = GPOINTER_TO_SIZE(data);
+// `engine` adds the engine's own release to the collection.
+gboolean release_memory(guint64 page_id, bool engine) {
   WebKitWebPage* page = extension ? webkit_web_extension_get_page(extension, page_id) : nullptr;
   if (!page) return G_SOURCE_REMOVE;
   const gint64 start = g_get_monotonic_time();
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   collect_garbage(webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page)));
   G_GNUC_END_IGNORE_DEPRECATIONS
+  const char* engine_part = "";
+  if (engine) {
+    engine_part = release_engine_memory() ? ", with the engine's caches and compiled code"
+                                          : ", without the engine's own release (not found)";
+  }
   ::malloc_trim(0);
-  g_log(tolami::kLogDomain, G_LOG_LEVEL_DEBUG, "the page's memory was released in %lld ms",
-        static_cast<long long>((g_get_monotonic_time() - start) / 1000));
+  g_log(tolami::kLogDomain, G_LOG_LEVEL_DEBUG, "the page's memory was released in %lld ms%s",
+        static_cast<long long>((g_get_monotonic_time() - start) / 1000), engine_part);
   return G_SOURCE_REMOVE;
 }
 
@@ -264,27 +294,31 @@ gboolean release_memory(gpointer data) {
 // project, measured with scripts/bench-open.sh); a third, nothing more.
 constexpr guint kSecondCollectionSeconds = 5;
 
-// Collects on the next idle turn and, when asked `again`, a few seconds later. Asks that
-// come meanwhile add nothing to the first and move the second.
+// Collects on the next idle turn and, when asked `again`, a few seconds later together with
+// the engine's release. Asks that come meanwhile add nothing to the first and move the second;
+// an ask without `again` (an opening came in between) keeps the engine's caches, which the
+// page is using again.
 void release_memory_function(gboolean again, gpointer data) {
   static guint now = 0;
   static guint later = 0;
+  static bool engine = false;
   if (now == 0) {
     now = g_idle_add_full(
         G_PRIORITY_DEFAULT_IDLE,
         [](gpointer page) {
           now = 0;
-          return release_memory(page);
+          return release_memory(GPOINTER_TO_SIZE(page), false);
         },
         data, nullptr);
   }
+  engine = again;
   if (!again) return;
   if (later != 0) g_source_remove(later);
   later = g_timeout_add_seconds(
       kSecondCollectionSeconds,
       [](gpointer page) {
         later = 0;
-        return release_memory(page);
+        return release_memory(GPOINTER_TO_SIZE(page), engine);
       },
       data);
 }

@@ -60,7 +60,8 @@ describe('the bundle web extension', () => {
     writeFileSync(join(scratch, 'other', 'index.html'), 'other');
     chosen = join(scratch, '고른 폴더');
     pointChosenAt(project);
-    app = await launchApp({ folderToPick: chosen });
+    // The extension's debug lines tell what each release of memory did.
+    app = await launchApp({ folderToPick: chosen, env: { G_MESSAGES_DEBUG: 'tolami' } });
     await answerConfirms(app.session, true);
     await openFolderThroughModal(app.session);
     await waitForPageSignal(app.session, () => document.querySelector('#file-list .file-item.active'));
@@ -148,7 +149,7 @@ describe('the bundle web extension', () => {
 
   // Last: it leaves the project and opens it again. (What a collection gives back is
   // measured by scripts/bench-open.sh, not here.)
-  test('going home asks for two collections, an opening for one once its first file shows', async () => {
+  test("going home asks for two collections, the second with the engine's own release unless an opening came in between; an opening asks for one", async () => {
     await pageEval(app.session, () => {
       const release = window.__tolamiReleaseMemory;
       window.releases = [];
@@ -160,9 +161,28 @@ describe('the bundle web extension', () => {
     await pageEval(app.session, () => document.getElementById('btn-back-home').click());
     await waitForPageSignal(app.session, () => !document.getElementById('home-view').classList.contains('hidden'));
     assert.deepEqual(await pageEval(app.session, () => window.releases), [{ again: true, editor: null }]);
+    const releaseLine = "the page's memory was released in";
+    // The second release says whether the engine's own release ran ("…, with"/"…, without").
+    for (const until = Date.now() + 15000; !/released in \d+ ms, with/.test(app.output()) && Date.now() < until; ) {
+      await new Promise((done) => setTimeout(done, 200));
+    }
+    const releases = app.output().split('\n').filter((line) => line.includes(releaseLine));
+    assert.match(releases.at(-1) ?? '', /with the engine's caches and compiled code/, `the releases:\n${releases.join('\n')}`);
 
     await openFolderThroughModal(app.session);
     await waitForPageSignal(app.session, () => window.releases.length === 2);
     assert.deepEqual(await pageEval(app.session, () => window.releases[1]), { again: false, editor: '/index.html' });
+
+    // Home and straight back: the second collection comes during the new opening and leaves
+    // the engine's caches, which the page uses again.
+    const engineReleases = () => app.output().split("with the engine's caches").length - 1;
+    const before = engineReleases();
+    const wentHome = Date.now();
+    await pageEval(app.session, () => document.getElementById('btn-back-home').click());
+    await openFolderThroughModal(app.session);
+    await waitForPageSignal(app.session, () => window.releases.length === 4);
+    // The second collection comes 5 s after going home.
+    await new Promise((done) => setTimeout(done, wentHome + 7000 - Date.now()));
+    assert.equal(engineReleases(), before, "no engine's release after an opening");
   });
 });

@@ -272,11 +272,17 @@ export async function launchApp({
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
     env: appEnv,
-    stdio: ['ignore', 'ignore', 'pipe'],
+    stdio: ['ignore', 'pipe', 'pipe'],
   });
   let driverLog = '';
   driver.stderr.on('data', (chunk) => {
     driverLog = (driverLog + chunk).slice(-20000);
+  });
+  // The window's processes write to the driver's output: GLib's debug lines (with
+  // G_MESSAGES_DEBUG in `env`) among them.
+  let output = '';
+  driver.stdout.on('data', (chunk) => {
+    output = (output + chunk).slice(-100000);
   });
 
   let session;
@@ -327,7 +333,7 @@ export async function launchApp({
     throw error;
   }
   const [pid] = childPids(driver.pid);
-  return { session, pid, env: appEnv, dataHome: home, quit, isRunning: () => isAlive(pid) };
+  return { session, pid, env: appEnv, dataHome: home, quit, isRunning: () => isAlive(pid), output: () => output };
 }
 
 const evalScript = `
