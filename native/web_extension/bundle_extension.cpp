@@ -249,11 +249,12 @@ void collect_garbage(JSGlobalContextRef context) {
 // What the engine does by itself when the machine runs short of memory, done at once: it
 // empties its caches (resources, fonts, styles), throws away the compiled code of every
 // script (compiled again when next run) and collects. Going home, the page's scripts are the
-// editor's, idle until the next opening, and this gives back 20-30 MB more than a
-// collection (after a 60 MB project, the window held +129 MB over its memory before the
-// opening; with this, +95..+105 MB; scripts/bench-open.sh). WebKit has no public call for it; its
-// memory-pressure handler's own entry point is found at run time, and an engine without it only
-// skips this step.
+// editor's, idle until the next opening, and this gives back 20-30 MB more than a collection
+// (after a 60 MB project, the window held +129 MB over its memory before the opening; with
+// this, +95..+105 MB; scripts/bench-open.sh). The price is the next opening's: 0.1-0.2 s
+// more while the editor's code compiles again. WebKit has no public call for it; its
+// memory-pressure handler's own entry point is found at run time, and an engine without it
+// only skips this step.
 bool release_engine_memory() {
   // WTF::MemoryPressureHandler::singleton() and its releaseMemory(Critical, Synchronous); both
   // enums are bools underneath.
