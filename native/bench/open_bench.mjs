@@ -105,6 +105,19 @@ async function timeFileOperations(evaluate, waitDone, waitShown) {
 
 // --- the desktop road ----------------------------------------------------------------------
 
+// The page ready, and a second for its start-up work to settle.
+async function windowReady(session) {
+  await waitForPageSignal(session, () => document.documentElement.dataset.pageReady === 'true');
+  await sleep(1000);
+}
+
+// Through the page's own button; the window's memory once the page has settled at home.
+async function goHome(app) {
+  await pageEval(app.session, () => document.querySelector('#btn-back-home').click());
+  await sleep(homeWaitMs);
+  return treePss(app.pid);
+}
+
 // One launch of the window. With `chooserMs`, the folder chooser answers after that long
 // and only the opening is timed (from the answer); otherwise memory and file operations too.
 async function desktopRun(folder, { fileOperations, chooserMs = 0 }) {
@@ -126,8 +139,7 @@ async function desktopRun(folder, { fileOperations, chooserMs = 0 }) {
   const waitShown = () => waitValue(() => window.__benchShown);
   const waitEditor = () => waitValue(() => window.__benchEditor);
   try {
-    await waitForPageSignal(session, () => document.documentElement.dataset.pageReady === 'true');
-    await sleep(1000);
+    await windowReady(session);
     const before = treePss(app.pid);
     const open = async () => {
       await evaluate(() => document.querySelector('#btn-open-folder').click());
@@ -139,9 +151,7 @@ async function desktopRun(folder, { fileOperations, chooserMs = 0 }) {
     if (chooserMs) return { openMs, editorMs };
     await sleep(1000);
     const opened = treePss(app.pid);
-    await evaluate(() => document.querySelector('#btn-back-home').click());
-    await sleep(homeWaitMs);
-    const home = treePss(app.pid);
+    const home = await goHome(app);
     // Last, so that their reloads do not show in the memory figures.
     let operations = null;
     if (fileOperations) {
@@ -165,8 +175,7 @@ async function emptyFolderRun(folder) {
   const app = await launchApp({ folderToPick: folder, env: { TOLAMI_TEST_PICK_DELAY_MS: '4000' } });
   const session = app.session;
   try {
-    await waitForPageSignal(session, () => document.documentElement.dataset.pageReady === 'true');
-    await sleep(1000);
+    await windowReady(session);
     await answerConfirms(session, false);
     await openFolderThroughModal(session);
     await waitForPageSignal(
@@ -175,9 +184,7 @@ async function emptyFolderRun(folder) {
       { timeout: 60000 },
     );
     await sleep(1000);
-    await pageEval(session, () => document.querySelector('#btn-back-home').click());
-    await sleep(homeWaitMs);
-    return treePss(app.pid);
+    return await goHome(app);
   } finally {
     await app.quit();
   }

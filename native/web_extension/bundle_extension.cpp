@@ -248,11 +248,11 @@ void collect_garbage(JSGlobalContextRef context) {
 
 // What the engine does by itself when the machine runs short of memory, done at once: it
 // empties its caches (resources, fonts, styles), throws away the compiled code of every
-// script (compiled again when next run) and collects. Going home, the page's scripts are the
-// editor's, idle until the next opening, and this gives back 20-30 MB more than a collection
-// (after a 60 MB project, the window held +129 MB over its memory before the opening; with
-// this, +95..+105 MB; scripts/bench-open.sh). The price is the next opening's: 0.1-0.2 s
-// more while the editor's code compiles again. WebKit has no public call for it; its
+// script (compiled again when next run) and then makes a full, synchronous collection. Going home,
+// the page's scripts are the editor's, idle until the next opening, and this gives back 20-30 MB
+// more than a collection (after a 60 MB project, the window held +129 MB over its memory before the
+// opening; with this, +95..+105 MB; scripts/bench-open.sh). The price is the next opening's:
+// 0.1-0.2 s more while the editor's code compiles again. WebKit has no public call for it; its
 // memory-pressure handler's own entry point is found at run time, and an engine without it
 // only skips this step.
 bool release_engine_memory() {
@@ -271,19 +271,21 @@ bool release_engine_memory() {
 }
 
 // Runs from the main loop, outside any script, so no caller's frame keeps garbage alive.
-// `engine` adds the engine's own release to the collection.
+// With `engine`, the engine's own release, which collects too, takes the collection's place.
 gboolean release_memory(guint64 page_id, bool engine) {
   WebKitWebPage* page = extension ? webkit_web_extension_get_page(extension, page_id) : nullptr;
   if (!page) return G_SOURCE_REMOVE;
   const gint64 start = g_get_monotonic_time();
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  collect_garbage(webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page)));
-  G_GNUC_END_IGNORE_DEPRECATIONS
-  const char* engine_part = "";
-  if (engine) {
-    engine_part = release_engine_memory() ? ", with the engine's caches and compiled code"
-                                          : ", without the engine's own release (not found)";
+  const bool engine_released = engine && release_engine_memory();
+  if (!engine_released) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    collect_garbage(
+        webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page)));
+    G_GNUC_END_IGNORE_DEPRECATIONS
   }
+  const char* engine_part = !engine           ? ""
+                            : engine_released ? ", with the engine's caches and compiled code"
+                                              : ", without the engine's own release (not found)";
   ::malloc_trim(0);
   g_log(tolami::kLogDomain, G_LOG_LEVEL_DEBUG, "the page's memory was released in %lld ms%s",
         static_cast<long long>((g_get_monotonic_time() - start) / 1000), engine_part);

@@ -161,13 +161,13 @@ describe('the bundle web extension', () => {
     await pageEval(app.session, () => document.getElementById('btn-back-home').click());
     await waitForPageSignal(app.session, () => !document.getElementById('home-view').classList.contains('hidden'));
     assert.deepEqual(await pageEval(app.session, () => window.releases), [{ again: true, editor: null }]);
-    const releaseLine = "the page's memory was released in";
+    const releases = () => app.output().split('\n').filter((line) => line.includes("the page's memory was released in"));
+    const engineReleases = () => releases().filter((line) => line.includes("with the engine's caches")).length;
     // The second release says whether the engine's own release ran ("…, with"/"…, without").
-    for (const until = Date.now() + 15000; !/released in \d+ ms, with/.test(app.output()) && Date.now() < until; ) {
+    for (const until = Date.now() + 15000; !releases().some((line) => /ms, with/.test(line)) && Date.now() < until; ) {
       await new Promise((done) => setTimeout(done, 200));
     }
-    const releases = app.output().split('\n').filter((line) => line.includes(releaseLine));
-    assert.match(releases.at(-1) ?? '', /with the engine's caches and compiled code/, `the releases:\n${releases.join('\n')}`);
+    assert.match(releases().at(-1) ?? '', /with the engine's caches and compiled code/, `the releases:\n${releases().join('\n')}`);
 
     await openFolderThroughModal(app.session);
     await waitForPageSignal(app.session, () => window.releases.length === 2);
@@ -175,7 +175,6 @@ describe('the bundle web extension', () => {
 
     // Home and straight back: the second collection comes during the new opening and leaves
     // the engine's caches, which the page uses again.
-    const engineReleases = () => app.output().split("with the engine's caches").length - 1;
     const before = engineReleases();
     const wentHome = Date.now();
     await pageEval(app.session, () => document.getElementById('btn-back-home').click());
