@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   googletest libgtest-dev nlohmann-json3-dev
   brotli libbrotli-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
+  libgtk-3-dev libwebkit2gtk-4.1-dev libegl-dev webkit2gtk-driver
   xvfb xauth xdotool dbus fonts-nanum fonts-noto-color-emoji
   chromium
   librsvg2-bin desktop-file-utils appstream lintian x11-utils

@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "messages.h"
 #include "page_assets.h"
+#include "painting_mode.h"
 #include "preview_server.h"
 #include "window_shell.h"
 
@@ -90,6 +91,7 @@ AppContext build_context_or_exit() {
 }  // namespace
 
 void run() {
+  choose_painting_mode();
   WindowShellPtr shell = create_window_shell(kAppId);
   add_folder_dialog(*shell);
   ServerStore store;

@@ -51,6 +51,8 @@
 //                                 starts the app binary again on the same session bus and
 //                                 waits for it to exit -> its exit code.
 //   screenshot(session, name)     saves artifacts/<name>.png -> its path.
+//   processTree(pid)              the process and all it started, parents first ->
+//                                 [{ pid, name }] (name: the kernel's 15-character one).
 //   pressKeyOnWindow(title, key)  finds a window of this X display by its title (waiting for
 //                                 it up to 10 s) and sends it a key with xdotool, e.g. 'Escape'.
 //   clickElement(session, selector)  a real click (user activation) on the first match.
@@ -194,6 +196,18 @@ function childPids(pid) {
     // the process is gone
   }
   return pids;
+}
+
+export function processTree(pid) {
+  const tree = [pid];
+  for (let i = 0; i < tree.length; i++) tree.push(...childPids(tree[i]));
+  return tree.flatMap((member) => {
+    try {
+      return [{ pid: member, name: readFileSync(`/proc/${member}/comm`, 'utf8').trim() }];
+    } catch {
+      return [];
+    }
+  });
 }
 
 // A process that has exited but was not reaped yet (a zombie) counts as ended.

@@ -18,6 +18,7 @@ import {
   pageDir,
   pageEval,
   pressKeyOnWindow,
+  processTree,
   removeTree,
   requestWindowClose,
   runSecondInstance,
@@ -324,5 +325,41 @@ describe('start-up failure', () => {
     } finally {
       removeTree(home);
     }
+  });
+});
+
+describe('how the page is painted', () => {
+  // WebKit reads its painting switch from the environment its web process starts with.
+  function webProcessSwitch(app) {
+    const web = processTree(app.pid).find(({ name }) => name === 'WebKitWebProces');
+    assert.ok(web, 'the page has its own process');
+    const variables = readFileSync(`/proc/${web.pid}/environ`, 'utf8').split('\0');
+    const found = variables.find((variable) => variable.startsWith('WEBKIT_SKIA_ENABLE_CPU_RENDERING='));
+    return found ? found.slice(found.indexOf('=') + 1) : null;
+  }
+
+  async function launchAndReadPainting(env = {}) {
+    const app = await launchApp({ env: { G_MESSAGES_DEBUG: 'tolami', ...env } });
+    try {
+      await waitForPageSignal(app.session, () => document.documentElement.dataset.pageReady === 'true');
+      const line = app.output().split('\n').find((text) => text.includes('painting ')) ?? '';
+      return { line, value: webProcessSwitch(app) };
+    } finally {
+      await app.quit();
+    }
+  }
+
+  test('with a software rasterizer as the only GL the page paints with the CPU, else as WebKit chooses', async () => {
+    const { line, value } = await launchAndReadPainting();
+    assert.match(line, /painting (with the CPU|as WebKit chooses)/);
+    assert.equal(value, line.includes('with the CPU') ? '1' : null, line);
+    // Without /dev/dri no graphics device can serve GL: Mesa's software rasterizer is all there is.
+    if (!existsSync('/dev/dri')) assert.match(line, /painting with the CPU/);
+  });
+
+  test('a painting switch already in the environment stays as it is', async () => {
+    const { line, value } = await launchAndReadPainting({ WEBKIT_SKIA_ENABLE_CPU_RENDERING: '0' });
+    assert.equal(value, '0');
+    assert.match(line, /as the environment's WEBKIT_SKIA_ENABLE_CPU_RENDERING says/);
   });
 });
