@@ -2,8 +2,9 @@
 # Opening a big project in the window and in Chromium; prints figures and ratios (not a test).
 # Usage: scripts/bench-open.sh   (env: TOLAMI_BUILD_DIR, RUNS, SIZES — see native/bench/open_bench.mjs)
 # ON_SCREEN=1 runs the window on this machine's own display and graphics driver instead of a
-# virtual display, where WebKit draws through Mesa's software OpenGL (its memory and drawing
-# times are not a classroom machine's).
+# virtual display. On a machine without a graphics device both draw through Mesa's software
+# OpenGL, and the window paints with the CPU (see README, "Painting"); its memory and drawing
+# times are then not those of a classroom machine with a graphics card.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${TOLAMI_BUILD_DIR:-}" ]; then bash scripts/build.sh test > /dev/null; fi

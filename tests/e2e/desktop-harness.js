@@ -514,6 +514,7 @@ int main(int argc, char** argv) {
 let closeWindowTool;
 
 export function requestWindowClose(windowId) {
+  if (!/^\d+$/.test(String(windowId))) throw new Error(`no window to close: ${windowId}`);
   if (!closeWindowTool) {
     const folder = mkdtempSync(join(tmpdir(), 'tolami-close-'));
     writeFileSync(join(folder, 'close.c'), closeWindowSource);

@@ -23,6 +23,7 @@ import {
   openFolderThroughModal,
   pageEval,
   pageSettle,
+  processTree,
   removeTree,
   requestWindowClose,
   sendKeyToWindow,
@@ -200,6 +201,15 @@ async function touchPage(reporting, mainWindow, seen) {
   return seen + 1;
 }
 
+// The main window once the answered `dialog` has gone. Both carry the app's title, and a
+// page's first alert can come before the main window is shown.
+function mainWindowAfter(dialog) {
+  return waitFor(() => {
+    const windows = findWindows(appTitle);
+    return !windows.includes(String(dialog.window)) && windows[0];
+  }, 'the main window alone');
+}
+
 // The app as pupils run it, without WebDriver, with the touch pad and a page script, and its
 // dialogs reported. -> { app, exited, reporting, end() }
 function launchWithoutDriver(script, env = {}) {
@@ -334,7 +344,7 @@ describe('the leave warning', () => {
       try {
         const ready = await nextDialog(reporting, 0, 20000);
         sendKeyToWindow(ready.window, 'Return');
-        const [mainWindow] = findWindows(appTitle);
+        const mainWindow = await mainWindowAfter(ready);
         const seen = await touchPage(reporting, mainWindow, 1);
         requestWindowClose(mainWindow);
         const dialog = await nextDialog(reporting, seen);
@@ -345,20 +355,6 @@ describe('the leave warning', () => {
     });
   }
 });
-
-// The processes below `pid`, with their command names.
-function descendants(pid) {
-  const children = spawnSync('pgrep', ['-P', String(pid)], { encoding: 'utf8' }).stdout.split('\n').filter(Boolean);
-  return children.flatMap((child) => {
-    let comm = '';
-    try {
-      comm = readFileSync(`/proc/${child}/comm`, 'utf8').trim();
-    } catch {
-      // ended meanwhile
-    }
-    return [{ pid: Number(child), comm }, ...descendants(child)];
-  });
-}
 
 describe('a page process that ends under a dialog', () => {
   test('takes its dialog along, and the page brought back is watched again', async () => {
@@ -373,7 +369,7 @@ describe('a page process that ends under a dialog', () => {
     try {
       const asked = await nextDialog(reporting, 0, 20000);
       assert.equal(asked.message, 'before the crash');
-      const web = descendants(app.pid).find((process) => process.comm.startsWith('WebKitWebProces'));
+      const web = processTree(app.pid).find(({ name }) => name === 'WebKitWebProces');
       assert.ok(web, 'the window has a web process');
       process.kill(web.pid, 'SIGKILL');
       await waitFor(() => !findWindows(appTitle).includes(String(asked.window)), 'the dialog gone with its page');

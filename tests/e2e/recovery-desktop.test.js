@@ -4,7 +4,7 @@
 // the preview switched off.
 
 import assert from 'node:assert/strict';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -16,6 +16,7 @@ import {
   openFolderThroughModal,
   pageEval,
   pageSettle,
+  processTree,
   waitForPageSignal,
 } from './desktop-harness.js';
 import { waitFor, writeProject } from './launcher-steps.js';
@@ -30,36 +31,8 @@ before(() => {
 });
 after(() => rmSync(scratch, { recursive: true, force: true }));
 
-// Every process below `pid`, with its command name.
-function descendants(pid) {
-  const parents = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const close = stat.lastIndexOf(')');
-      const comm = stat.slice(stat.indexOf('(') + 1, close);
-      const parent = Number(stat.slice(close + 2).split(' ')[1]);
-      parents.set(Number(entry), { parent, comm });
-    } catch {
-      // the process ended meanwhile
-    }
-  }
-  const found = [];
-  const visit = (parent) => {
-    for (const [child, info] of parents) {
-      if (info.parent === parent) {
-        found.push({ pid: child, comm: info.comm });
-        visit(child);
-      }
-    }
-  };
-  visit(pid);
-  return found;
-}
-
 function webProcessOf(app) {
-  const web = descendants(app.pid).find((process) => process.comm.startsWith('WebKitWebProces'));
+  const web = processTree(app.pid).find(({ name }) => name === 'WebKitWebProces');
   assert.ok(web, 'the window has a web process');
   return web.pid;
 }
