@@ -31,6 +31,7 @@ import {
   openFolderThroughModal,
   pageEval,
   pageSettle,
+  waitForPageReady,
   waitForPageSignal,
 } from '../../tests/e2e/desktop-harness.js';
 import { openPage, usePickerFolder } from '../../tests/e2e/browser-harness.js';
@@ -107,7 +108,7 @@ async function timeFileOperations(evaluate, waitDone, waitShown) {
 
 // The page ready, and a second for its start-up work to settle.
 async function windowReady(session) {
-  await waitForPageSignal(session, () => document.documentElement.dataset.pageReady === 'true');
+  await waitForPageReady(session);
   await sleep(1000);
 }
 

@@ -12,13 +12,13 @@
 // rounded corners, shadows and gradients, each rotated every frame (what pupils' animations
 // look like), and a 1,200 × 800 canvas with 1,500 circles and 100 lines of Korean text redrawn
 // every frame (a canvas game). Then CPU painting over GPU painting for each figure.
+import { median } from './bench-project.mjs';
 import { treePss } from './process-memory.mjs';
-import { launchApp, pageEval, waitForPageSignal } from '../../tests/e2e/desktop-harness.js';
+import { launchApp, pageEval, waitForPageReady } from '../../tests/e2e/desktop-harness.js';
 
 const runs = Number(process.env.RUNS || 3);
 const drawMs = 4000;
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // Runs in the page: frames drawn in `ms` while 300 shadowed blocks rotate.
 function animatedBlocks(ms) {
@@ -86,7 +86,7 @@ function canvasGame(ms) {
 async function measure(cpu) {
   const app = await launchApp({ env: { WEBKIT_SKIA_ENABLE_CPU_RENDERING: cpu ? '1' : '0' } });
   try {
-    await waitForPageSignal(app.session, () => document.documentElement.dataset.pageReady === 'true');
+    await waitForPageReady(app.session);
     await sleep(1500);
     const pss = treePss(app.pid).total;
     const blocks = await pageEval(app.session, animatedBlocks, drawMs);

@@ -53,6 +53,8 @@
 //   screenshot(session, name)     saves artifacts/<name>.png -> its path.
 //   processTree(pid)              the process and all it started, parents first ->
 //                                 [{ pid, name }] (name: the kernel's 15-character one).
+//   webProcessOf(app)             the pid of the window's page process (fails without one).
+//   waitForPageReady(session)     waits until the page has started (its pageReady mark).
 //   pressKeyOnWindow(title, key)  finds a window of this X display by its title (waiting for
 //                                 it up to 10 s) and sends it a key with xdotool, e.g. 'Escape'.
 //   clickElement(session, selector)  a real click (user activation) on the first match.
@@ -208,6 +210,12 @@ export function processTree(pid) {
       return [];
     }
   });
+}
+
+export function webProcessOf(app) {
+  const web = processTree(app.pid).find(({ name }) => name === 'WebKitWebProces');
+  if (!web) throw new Error('the window has no web process');
+  return web.pid;
 }
 
 // A process that has exited but was not reaped yet (a zombie) counts as ended.
@@ -444,8 +452,12 @@ export async function clickInPage(session, selector) {
   await pageEval(session, (selector) => document.querySelector(selector).click(), selector);
 }
 
+export function waitForPageReady(session) {
+  return waitForPageSignal(session, () => document.documentElement.dataset.pageReady === 'true');
+}
+
 export async function openFolderThroughModal(session, { click = clickInPage } = {}) {
-  await waitForPageSignal(session, () => document.documentElement.dataset.pageReady === 'true');
+  await waitForPageReady(session);
   await clickThroughFolderModal((selector) => click(session, selector));
 }
 

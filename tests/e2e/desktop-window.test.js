@@ -18,12 +18,13 @@ import {
   pageDir,
   pageEval,
   pressKeyOnWindow,
-  processTree,
   removeTree,
   requestWindowClose,
   runSecondInstance,
   screenshot,
+  waitForPageReady,
   waitForPageSignal,
+  webProcessOf,
 } from './desktop-harness.js';
 
 function pageFiles(dir = pageDir) {
@@ -331,9 +332,7 @@ describe('start-up failure', () => {
 describe('how the page is painted', () => {
   // WebKit reads its painting switch from the environment its web process starts with.
   function webProcessSwitch(app) {
-    const web = processTree(app.pid).find(({ name }) => name === 'WebKitWebProces');
-    assert.ok(web, 'the page has its own process');
-    const variables = readFileSync(`/proc/${web.pid}/environ`, 'utf8').split('\0');
+    const variables = readFileSync(`/proc/${webProcessOf(app)}/environ`, 'utf8').split('\0');
     const found = variables.find((variable) => variable.startsWith('WEBKIT_SKIA_ENABLE_CPU_RENDERING='));
     return found ? found.slice(found.indexOf('=') + 1) : null;
   }
@@ -341,7 +340,7 @@ describe('how the page is painted', () => {
   async function launchAndReadPainting(env = {}) {
     const app = await launchApp({ env: { G_MESSAGES_DEBUG: 'tolami', ...env } });
     try {
-      await waitForPageSignal(app.session, () => document.documentElement.dataset.pageReady === 'true');
+      await waitForPageReady(app.session);
       const line = app.output().split('\n').find((text) => text.includes('painting ')) ?? '';
       return { line, value: webProcessSwitch(app) };
     } finally {

@@ -23,11 +23,11 @@ import {
   openFolderThroughModal,
   pageEval,
   pageSettle,
-  processTree,
   removeTree,
   requestWindowClose,
   sendKeyToWindow,
   waitForPageSignal,
+  webProcessOf,
   writeSessionBusConfig,
 } from './desktop-harness.js';
 import { waitFor, writeProject } from './launcher-steps.js';
@@ -369,9 +369,7 @@ describe('a page process that ends under a dialog', () => {
     try {
       const asked = await nextDialog(reporting, 0, 20000);
       assert.equal(asked.message, 'before the crash');
-      const web = processTree(app.pid).find(({ name }) => name === 'WebKitWebProces');
-      assert.ok(web, 'the window has a web process');
-      process.kill(web.pid, 'SIGKILL');
+      process.kill(webProcessOf(app), 'SIGKILL');
       await waitFor(() => !findWindows(appTitle).includes(String(asked.window)), 'the dialog gone with its page');
       const back = await nextDialog(reporting, 1, 20000);
       assert.equal(back.message, 'back');

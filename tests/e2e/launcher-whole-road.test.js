@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { openPage, readOpfsFile } from './browser-harness.js';
-import { launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
+import { launchApp, openFolderThroughModal, pageEval, waitForPageReady, waitForPageSignal } from './desktop-harness.js';
 import { openProjectFolder, typeAtEnd, waitFor } from './editor-steps.js';
 import { loopback, stubBrowser, waitForDownload, writeProject } from './launcher-steps.js';
 import { readZip } from './zip-reader.js';
@@ -99,7 +99,7 @@ test('desktop road offline: open, edit, save, preview, native server, back up, r
   const { session } = app;
   const click = (id) => pageEval(session, (id) => document.getElementById(id).click(), id);
   try {
-    await waitForPageSignal(session, () => document.documentElement.dataset.pageReady === 'true');
+    await waitForPageReady(session);
     await pageEval(session, () => {
       window.confirm = () => true;
       window.__alerts = [];

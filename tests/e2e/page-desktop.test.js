@@ -12,6 +12,7 @@ import {
   launchApp,
   openFolderThroughModal,
   pageEval,
+  waitForPageReady,
   waitForPageSignal,
 } from './desktop-harness.js';
 
@@ -149,7 +150,7 @@ describe('opening a project folder in the desktop window', () => {
   test('in the host the browser controls show, and a cancelled folder dialog changes nothing', async () => {
     const app = await launchApp({ folderToPick: '' });
     try {
-      await waitForPageSignal(app.session, () => document.documentElement.dataset.pageReady === 'true');
+      await waitForPageReady(app.session);
       const controls = await pageEval(app.session, async () => ({
         openBrowserHidden: document.getElementById('btn-open-browser').classList.contains('hidden'),
         headerRun: document.getElementById('btn-header-run').textContent,

@@ -16,8 +16,7 @@ import {
   openFolderThroughModal,
   pageEval,
   pageSettle,
-  processTree,
-  waitForPageSignal,
+  webProcessOf,
 } from './desktop-harness.js';
 import { waitFor, writeProject } from './launcher-steps.js';
 
@@ -30,12 +29,6 @@ before(() => {
   scratch = mkdtempSync(join(tmpdir(), 'tolami-recovery-'));
 });
 after(() => rmSync(scratch, { recursive: true, force: true }));
-
-function webProcessOf(app) {
-  const web = processTree(app.pid).find(({ name }) => name === 'WebKitWebProces');
-  assert.ok(web, 'the window has a web process');
-  return web.pid;
-}
 
 // What the page shows of the open project; runs in the page (through WebDriver, or inside
 // the page script below).
