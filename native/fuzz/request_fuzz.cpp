@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   // The server looks at what one read of at most 4096 bytes delivers.
   const size_t sent = size < 4096 ? size : 4096;
   const std::string_view request(reinterpret_cast<const char*>(data), sent);
-  const tolami::RequestRoute route = tolami::route_request(request);
+  const tolami::RequestRoute route =
+      tolami::route_request(request, 0);  // a socket pair has no port
 
   if (route.status == 200) {
     const std::string& relative = route.relative_path;
@@ -97,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     fail("unexpected refusal status", std::to_string(route.status));
   }
 
-  // The same bytes through a real connection: handle_connection reads once, answers and
-  // closes.
+  // The same bytes through a real connection: handle_connection reads them to the end (the
+  // writing end is shut), answers and closes.
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) std::abort();
   if (sent > 0 && write(pair[0], data, sent) != static_cast<ssize_t>(sent)) std::abort();

@@ -58,6 +58,7 @@ inline constexpr std::string_view kBrowserNotOpened = "브라우저를 열 수 �
 
 // The preview server's answers to the browser (plain-text bodies).
 inline constexpr std::string_view kOnlyGet = "GET 요청만 사용할 수 있습니다.";
+inline constexpr std::string_view kForeignHost = "localhost 주소로만 열 수 있습니다.";
 inline constexpr std::string_view kOutsideServedFolder = "폴더 밖의 파일은 열 수 없습니다.";
 inline constexpr std::string_view kNotServableFile = "수업용 웹 파일만 열 수 있습니다.";
 inline constexpr std::string_view kServedFileMissing = "파일을 찾을 수 없습니다.";

@@ -1,10 +1,13 @@
 #include "preview_connection.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <initializer_list>
 #include <vector>
 
@@ -15,7 +18,10 @@
 namespace tolami {
 namespace {
 
-constexpr size_t kRequestBufferSize = 4096;
+constexpr size_t kReadSize = 4096;
+// A head longer than this is not read to its end, so its Host line may be unseen: such a
+// request is refused rather than served unchecked. Large enough for a browser's cookies.
+constexpr size_t kMaxRequestHead = 1 << 20;
 constexpr size_t kMaxSendBuffer = 8 << 20;
 constexpr std::string_view kTextPlain = "text/plain; charset=utf-8";
 
@@ -64,17 +70,53 @@ void send_parts(int connection, std::initializer_list<std::string_view> parts) {
   }
 }
 
+// The port the connection was accepted on; 0 for a socket without one.
+std::uint16_t local_port(int connection) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  if (::getsockname(connection, reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
+  if (address.ss_family == AF_INET) {
+    return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+  }
+  if (address.ss_family == AF_INET6) {
+    return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+  }
+  return 0;
+}
+
+// Reads until the request's head is complete, the client stops sending (it closed, or the
+// connection's receive timeout passed) or the head outgrows kMaxRequestHead. Each read waits
+// at most the receive timeout, and the whole read at most about twice that.
+std::string read_request_head(int connection) {
+  timeval limit{};
+  socklen_t size = sizeof limit;
+  ::getsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, &size);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit.tv_sec) +
+                        std::chrono::microseconds(limit.tv_usec);
+  std::string head;
+  char buffer[kReadSize];
+  while (head.size() < kMaxRequestHead) {
+    const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    head.append(buffer, static_cast<size_t>(got));
+    if (is_request_head_complete(head)) break;
+    if ((limit.tv_sec != 0 || limit.tv_usec != 0) && std::chrono::steady_clock::now() > deadline)
+      break;
+  }
+  return head;
+}
+
 }  // namespace
 
 void handle_connection(UniqueFd connection, const std::string& folder) {
-  char buffer[kRequestBufferSize] = {};
-  ssize_t got;
-  do {
-    got = ::recv(connection.get(), buffer, sizeof buffer, 0);
-  } while (got < 0 && errno == EINTR);
-  if (got <= 0) return;
+  const std::string request = read_request_head(connection.get());
+  if (request.empty()) return;
 
-  const RequestRoute route = route_request(std::string_view(buffer, static_cast<size_t>(got)));
+  const RequestRoute route =
+      request.size() >= kMaxRequestHead && !is_request_head_complete(request)
+          ? RequestRoute{.status = 403, .message = messages::kForeignHost, .relative_path = {}}
+          : route_request(request, local_port(connection.get()));
   const bool send_body = !route.head;
   if (route.status != 200) {
     write_response(connection.get(), route.status, kTextPlain, route.message, send_body);

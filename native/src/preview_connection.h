@@ -1,5 +1,5 @@
-// Answering one accepted connection of the preview server: one read of the request, one
-// HTTP/1.1 response, then the connection is closed.
+// Answering one accepted connection of the preview server: the request's head is read, one
+// HTTP/1.1 response is sent, then the connection is closed.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,8 @@
 
 namespace tolami {
 
-// Reads one request from `connection`, answers it from `folder` and closes the connection.
-// Nothing is sent when the client closes or times out before sending anything.
+// Reads one request's head from `connection`, answers it from `folder` and closes the
+// connection. Nothing is sent when the client closes or times out before sending anything.
 void handle_connection(UniqueFd connection, const std::string& folder);
 
 // Writes the status line, the four header fields and, unless `send_body` is false (HEAD),

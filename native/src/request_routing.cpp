@@ -1,5 +1,8 @@
 #include "request_routing.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <utility>
 
 #include "messages.h"
@@ -31,12 +34,13 @@ bool is_white_space(char32_t c) {
          c == 0x3000;
 }
 
-// The first two white-space separated pieces of `line`; missing pieces are empty.
-std::pair<std::string_view, std::string_view> first_two_words(std::string_view line) {
-  std::string_view words[2];
+// The first N white-space separated pieces of `line`; missing pieces are empty.
+template <size_t N>
+std::array<std::string_view, N> first_words(std::string_view line) {
+  std::array<std::string_view, N> words{};
   size_t found = 0;
   size_t at = 0;
-  while (at < line.size() && found < 2) {
+  while (at < line.size() && found < N) {
     while (at < line.size()) {  // skip white space
       const auto [c, length] = code_point_at(line, at);
       if (!is_white_space(c)) break;
@@ -50,7 +54,58 @@ std::pair<std::string_view, std::string_view> first_two_words(std::string_view l
     }
     if (at > start) words[found++] = line.substr(start, at - start);
   }
-  return {words[0], words[1]};
+  return words;
+}
+
+// The line of `text` that starts at `at`, without its line feed and a carriage return
+// before it, and where the next line starts (npos after the last line).
+std::pair<std::string_view, size_t> line_at(std::string_view text, size_t at) {
+  const size_t feed = text.find('\n', at);
+  std::string_view line =
+      text.substr(at, feed == std::string_view::npos ? std::string_view::npos : feed - at);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return {line, feed == std::string_view::npos ? std::string_view::npos : feed + 1};
+}
+
+std::string_view trim_spaces(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// A Host value that names this computer, with no port or this server's.
+bool names_this_computer(std::string_view host, std::uint16_t server_port) {
+  const std::string own_port = ":" + std::to_string(server_port);
+  for (std::string_view name : {"localhost", "127.0.0.1", "[::1]"}) {
+    if (host.size() < name.size() || !equals_ignoring_case(host.substr(0, name.size()), name)) {
+      continue;
+    }
+    const std::string_view port = host.substr(name.size());
+    if (port.empty() || port == own_port) return true;
+  }
+  return false;
+}
+
+// Whether every Host line of the header lines (those after the request line, up to the
+// empty line) names this computer; true when there is none.
+bool hosts_are_this_computer(std::string_view text, size_t headers_at, std::uint16_t server_port) {
+  for (size_t at = headers_at; at != std::string_view::npos;) {
+    const auto [line, next] = line_at(text, at);
+    if (line.empty()) break;
+    at = next;
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    if (!equals_ignoring_case(trim_spaces(line.substr(0, colon)), "host")) continue;
+    if (!names_this_computer(trim_spaces(line.substr(colon + 1)), server_port)) return false;
+  }
+  return true;
 }
 
 int hex_value(char c) {
@@ -101,16 +156,15 @@ RequestRoute refused(std::uint16_t status, std::string_view message, bool head =
 
 }  // namespace
 
-RequestRoute route_request(std::string_view request) {
+RequestRoute route_request(std::string_view request, std::uint16_t server_port) {
   const std::string text = utf8_lossy(request);
-  std::string_view line = text;
-  if (const size_t feed = line.find('\n'); feed != std::string_view::npos) {
-    line = line.substr(0, feed);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  }
-  auto [method, target] = first_two_words(line);
+  const auto [line, headers_at] = line_at(text, 0);
+  auto [method, target] = first_words<2>(line);
   if (method != "GET" && method != "HEAD") return refused(405, messages::kOnlyGet);
   const bool head = method == "HEAD";
+  if (!hosts_are_this_computer(text, headers_at, server_port)) {
+    return refused(403, messages::kForeignHost, head);
+  }
   if (target.empty()) target = "/";
   target = target.substr(0, target.find('?'));
   while (!target.empty() && target.front() == '/') target.remove_prefix(1);
@@ -124,6 +178,19 @@ RequestRoute route_request(std::string_view request) {
   route.head = head;
   route.relative_path = std::move(relative);
   return route;
+}
+
+bool is_request_head_complete(std::string_view bytes) {
+  const auto [request_line, headers_at] = line_at(bytes, 0);
+  if (headers_at == std::string_view::npos) return false;
+  if (first_words<3>(utf8_lossy(request_line))[2].empty()) return true;
+  for (size_t at = headers_at; at != std::string_view::npos;) {
+    const auto [line, next] = line_at(bytes, at);
+    if (next == std::string_view::npos) return false;  // still arriving
+    if (line.empty()) return true;
+    at = next;
+  }
+  return false;
 }
 
 }  // namespace tolami

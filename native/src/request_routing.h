@@ -21,6 +21,16 @@ struct RequestRoute {
 // target loses its query and leading slashes, is percent-decoded once (bytes that are not
 // UTF-8 become U+FFFD), gets "index.html" when it is empty or ends in "/", and must stay
 // inside the folder and name a class web file under the path rules.
-RequestRoute route_request(std::string_view request);
+//
+// A Host line among the header lines must name this computer: "localhost", "127.0.0.1" or
+// "[::1]", alone or with ":" and `server_port`. Any other name is refused before the target
+// is looked at: a web page the pupil opens could point a name of its own at 127.0.0.1 (DNS
+// rebinding) and read the project through it. A request without a Host line (HTTP/1.0, or
+// no version at all) is routed as it stands.
+RequestRoute route_request(std::string_view request, std::uint16_t server_port);
+
+// Whether `bytes` hold a request's whole head: the empty line that ends the header lines, or
+// a request line without a protocol version, which has no header lines.
+bool is_request_head_complete(std::string_view bytes);
 
 }  // namespace tolami

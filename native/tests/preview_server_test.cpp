@@ -105,6 +105,7 @@ constexpr std::string_view kOutside = "폴더 밖의 파일은 열 수 없습니
 constexpr std::string_view kClassOnly = "수업용 웹 파일만 열 수 있습니다.";
 constexpr std::string_view kNotFound = "파일을 찾을 수 없습니다.";
 constexpr std::string_view kUnreadable = "파일을 읽을 수 없습니다.";
+constexpr std::string_view kForeignHost = "localhost 주소로만 열 수 있습니다.";
 
 const std::string kIndex = "<h1>home</h1>";
 const std::string kSubIndex = "<p>sub</p>";
@@ -287,7 +288,7 @@ TEST_F(PreviewServerTest, AnswersEachRequestWithExactResponseBytes) {
        response(200, "OK", kHtml, "upper")},
       {"css", "GET /style.css HTTP/1.1\r\n\r\n",
        response(200, "OK", "text/css; charset=utf-8", "body{}")},
-      {"js with bare line feeds", "GET /app.js HTTP/1.1\nHost: x\n\n",
+      {"js with bare line feeds", "GET /app.js HTTP/1.1\nHost: localhost\n\n",
        response(200, "OK", "application/javascript; charset=utf-8", "go()")},
       {"binary body", "GET /pic.png HTTP/1.1\r\n\r\n", response(200, "OK", "image/png", kPng)},
       {"no protocol version", "GET /style.css\r\n\r\n",
@@ -347,6 +348,46 @@ TEST_F(PreviewServerTest, LargeFileReachesASlowReaderWhole) {
   std::this_thread::sleep_for(300ms);  // let the server fill the send buffer first
   EXPECT_TRUE(read_all(client.get()) == response(200, "OK", kPlain, big))
       << "the 6 MiB body arrived cut short or altered";
+}
+
+// The socket twin of the host table in request_routing_test.cpp, with the server's real
+// port, and the ways a Host line could hide from a server that read only part of the head.
+TEST_F(PreviewServerTest, AnswersOnlyRequestsForHostNamesOfThisComputer) {
+  const std::uint16_t port = start();
+  const std::string own_port = std::to_string(port);
+  const std::string index = response(200, "OK", kHtml, kIndex);
+  const std::string foreign = response(403, "Forbidden", kPlain, kForeignHost);
+  const std::string after_long_query = std::string(8000, 'q');
+  const struct {
+    std::string request;
+    std::string expected;
+  } cases[] = {
+      {"GET / HTTP/1.1\r\nHost: localhost:" + own_port + "\r\n\r\n", index},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1:" + own_port + "\r\n\r\n", index},
+      {"GET / HTTP/1.1\r\nHost: [::1]:" + own_port + "\r\n\r\n", index},
+      {"GET / HTTP/1.0\r\n\r\n", index},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1.evil.example:" + own_port + "\r\n\r\n", foreign},
+      {"GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n", foreign},
+      {"HEAD / HTTP/1.1\r\nHost: evil.example\r\n\r\n",
+       response(403, "Forbidden", kPlain, kForeignHost, false)},
+      // Past the first read: a long query, then the Host line.
+      {"GET /?" + after_long_query + " HTTP/1.1\r\nHost: evil.example\r\n\r\n", foreign},
+      // A head too long to read to its end cannot show that it has no foreign Host line.
+      {"GET /?" + std::string(2 << 20, 'q') + " HTTP/1.1\r\nHost: evil.example\r\n\r\n", foreign},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fetch(port, c.request), c.expected) << c.request.substr(0, 80);
+  }
+}
+
+TEST_F(PreviewServerTest, HostLineArrivingInALaterPieceIsChecked) {
+  const std::uint16_t port = start();
+  UniqueFd client = connect_to(port);
+  ASSERT_TRUE(client.valid());
+  send_all(client.get(), "GET / HTTP/1.1\r\n");
+  std::this_thread::sleep_for(100ms);
+  send_all(client.get(), "Host: evil.example\r\n\r\n");
+  EXPECT_EQ(read_all(client.get()), response(403, "Forbidden", kPlain, kForeignHost));
 }
 
 TEST_F(PreviewServerTest, RequestLongerThanOneReadStillGetsItsResponse) {

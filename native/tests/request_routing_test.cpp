@@ -10,6 +10,8 @@ namespace {
 constexpr std::string_view kOnlyGet = "GET 요청만 사용할 수 있습니다.";
 constexpr std::string_view kOutside = "폴더 밖의 파일은 열 수 없습니다.";
 constexpr std::string_view kClassOnly = "수업용 웹 파일만 열 수 있습니다.";
+constexpr std::string_view kForeignHost = "localhost 주소로만 열 수 있습니다.";
+constexpr std::uint16_t kPort = 41234;
 
 struct RouteCase {
   const char* name;
@@ -57,7 +59,7 @@ TEST(RouteRequest, DecidesFromTheRequestBytesAlone) {
       {"nul byte kept", "GET /index.html%00.png HTTP/1.1\r\n\r\n", 200, false, "",
        std::string("index.html\0.png", 15)},
       {"upper-case extension", "GET /Page.HTML HTTP/1.1\r\n\r\n", 200, false, "", "Page.HTML"},
-      {"bare line feeds", "GET /app.js HTTP/1.1\nHost: x\n\n", 200, false, "", "app.js"},
+      {"bare line feeds", "GET /app.js HTTP/1.1\nHost: localhost\n\n", 200, false, "", "app.js"},
       {"no protocol version", "GET /style.css\r\n\r\n", 200, false, "", "style.css"},
       {"only the method", "GET\r\n\r\n", 200, false, "", "index.html"},
       {"leading white space", "  GET / HTTP/1.1\r\n\r\n", 200, false, "", "index.html"},
@@ -82,7 +84,81 @@ TEST(RouteRequest, DecidesFromTheRequestBytesAlone) {
     expected.head = c.head;
     expected.message = c.message;
     expected.relative_path = c.relative_path;
-    EXPECT_EQ(describe(route_request(c.request)), describe(expected)) << "case: " << c.name;
+    EXPECT_EQ(describe(route_request(c.request, kPort)), describe(expected)) << "case: " << c.name;
+  }
+}
+
+// A page of another site can point a name of its own at 127.0.0.1 and have the pupil's
+// browser ask this server for the project; only names of this computer are served.
+TEST(RouteRequest, ServesOnlyHostNamesOfThisComputer) {
+  const struct {
+    std::string host_lines;
+    bool served;
+  } cases[] = {
+      {"Host: localhost\r\n", true},
+      {"Host: localhost:41234\r\n", true},
+      {"Host: 127.0.0.1\r\n", true},
+      {"Host: 127.0.0.1:41234\r\n", true},
+      {"Host: [::1]\r\n", true},
+      {"Host: [::1]:41234\r\n", true},
+      {"host:LocalHost\r\n", true},
+      {"HOST:   127.0.0.1:41234  \r\n", true},
+      {"", true},  // no Host line: HTTP/1.0 clients
+      {"Accept: */*\r\n", true},
+      {"Host: localhost\r\nHost: localhost:41234\r\n", true},
+      {"Host: evil.example\r\n", false},
+      {"Host: 127.0.0.1.evil.example\r\n", false},
+      {"Host: localhost.evil.example:41234\r\n", false},
+      {"Host: localhost:8080\r\n", false},
+      {"Host: localhost:\r\n", false},
+      {"Host: localhost:41234x\r\n", false},
+      {"Host: localhost.\r\n", false},
+      {"Host: 127.0.0.2\r\n", false},
+      {"Host: 0.0.0.0\r\n", false},
+      {"Host: [::1]:8080\r\n", false},
+      {"Host: \r\n", false},
+      {"Host: localhost\r\nHost: evil.example\r\n", false},
+      {"Accept: */*\r\nHost: evil.example\r\n", false},
+  };
+  for (const auto& c : cases) {
+    for (const char* method : {"GET", "HEAD"}) {
+      const std::string request =
+          std::string(method) + " /index.html HTTP/1.1\r\n" + c.host_lines + "\r\n";
+      const RequestRoute route = route_request(request, kPort);
+      if (c.served) {
+        EXPECT_EQ(route.status, 200) << request;
+        EXPECT_EQ(route.relative_path, "index.html") << request;
+      } else {
+        EXPECT_EQ(route.status, 403) << request;
+        EXPECT_EQ(route.message, kForeignHost) << request;
+        EXPECT_EQ(route.relative_path, "") << request;
+        EXPECT_EQ(route.head, std::string_view(method) == "HEAD") << request;
+      }
+    }
+  }
+  // Lines after the end of the head are the body's, not Host lines.
+  EXPECT_EQ(route_request("GET / HTTP/1.1\r\n\r\nHost: evil.example\r\n", kPort).status, 200);
+}
+
+TEST(RouteRequest, KnowsWhenTheHeadIsComplete) {
+  const struct {
+    std::string bytes;
+    bool complete;
+  } cases[] = {
+      {"GET / HTTP/1.1\r\nHost: localhost\r\n\r\n", true},
+      {"GET / HTTP/1.1\nHost: localhost\n\n", true},
+      {"GET / HTTP/1.0\r\n\r\n", true},
+      {"GET /style.css\r\n", true},  // no version, no header lines
+      {"GET\r\n", true},
+      {"GET / HTTP/1.1\r\nHost: localhost\r\n\r\nbody", true},
+      {"", false},
+      {"GET / HTTP/1.1", false},
+      {"GET / HTTP/1.1\r\n", false},
+      {"GET / HTTP/1.1\r\nHost: localhost\r\n", false},
+      {"GET / HTTP/1.1\r\nHost: local", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_request_head_complete(c.bytes), c.complete) << c.bytes;
   }
 }
 
