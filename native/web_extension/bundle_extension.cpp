@@ -4,9 +4,8 @@
 //
 // The main frame's global object gets
 //   __tolamiReadBundle(address) -> Promise<ArrayBuffer>
-//   __tolamiReleaseMemory(again) (a full garbage collection on the next idle turn and, with
-//                                 `again`, once more a few seconds later with the engine's
-//                                 caches; see below)
+//   __tolamiReleaseMemory(again) (the page's garbage collected on the next idle turn and,
+//                                 with `again`, once more a few seconds later; page_memory.h)
 // where `address` is a one-time bundle address the bridge handed out (bundle:ticket, only for
 // folders the pupil chose). The extension asks the window for the folder behind it (the
 // message kBundleFolderMessage, answered for the main view's page only, once per address)
@@ -18,20 +17,11 @@
 // ArrayBuffer afterwards kept the page free meanwhile but made the whole call about 0.3 s
 // slower at that size (scripts/bench-extension.sh).
 //
-// A page that has just let go of a project (the pupil went home) asks for
-// __tolamiReleaseMemory(true): left alone, JavaScriptCore keeps a project's worth of garbage
-// for as long as the page stays quiet, which on the home screen can be for hours. The
-// second of its collections also has the engine give back what it keeps for speed (see
-// release_engine_memory). After an opening the page asks for one collection: the bundle
-// itself is then garbage, as big as the project.
-//
 // A preview frame of the page's own origin could reach top.__tolamiReadBundle, but that
 // gives it nothing the bridge does not: without an address from bundle:ticket it reads no
 // folder, and an address is used up by whoever uses it first.
 #include <webkit2/webkit-web-extension.h>
 
-#include <JavaScriptCore/JavaScript.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -48,6 +38,7 @@
 #include "bridge_protocol.h"
 #include "log_domain.h"
 #include "messages.h"
+#include "page_memory.h"
 #include "posix_files.h"
 #include "project_bundle.h"
 #include "project_files.h"
@@ -231,99 +222,8 @@ JSCValue* read_bundle_function(const char* address, gpointer data) {
   return promise;
 }
 
-// A full, synchronous collection of the page's heap. JavaScriptCore's public call
-// (JSGarbageCollect) only notes that garbage may be waiting; the synchronous one is exported
-// for debugging tools and found at run time, so a JavaScriptCore without it falls back to
-// the note instead of keeping the extension from loading.
-void collect_garbage(JSGlobalContextRef context) {
-  using Collect = void (*)(JSContextRef);
-  static const auto synchronous =
-      reinterpret_cast<Collect>(dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging"));
-  if (synchronous) {
-    synchronous(context);
-  } else {
-    JSGarbageCollect(context);
-  }
-}
-
-// What the engine does by itself when the machine runs short of memory, done at once: it
-// empties its caches (resources, fonts, styles), throws away the compiled code of every
-// script (compiled again when next run) and then makes a full, synchronous collection. Going home,
-// the page's scripts are the editor's, idle until the next opening, and this gives back 20-30 MB
-// more than a collection (after a 60 MB project, the window held +129 MB over its memory before the
-// opening; with this, +95..+105 MB; scripts/bench-open.sh). The price is the next opening's:
-// 0.1-0.2 s more while the editor's code compiles again. WebKit has no public call for it; its
-// memory-pressure handler's own entry point is found at run time, and an engine without it
-// only skips this step.
-bool release_engine_memory() {
-  // WTF::MemoryPressureHandler::singleton() and its releaseMemory(Critical, Synchronous); both
-  // enums are bools underneath.
-  using Singleton = void* (*)();
-  using Release = void (*)(void* handler, bool critical, bool synchronous);
-  static const auto singleton = reinterpret_cast<Singleton>(
-      dlsym(RTLD_DEFAULT, "_ZN3WTF21MemoryPressureHandler9singletonEv"));
-  static const auto release = reinterpret_cast<Release>(
-      dlsym(RTLD_DEFAULT,
-            "_ZN3WTF21MemoryPressureHandler13releaseMemoryENS_8CriticalENS_11SynchronousE"));
-  if (!singleton || !release) return false;
-  release(singleton(), true, true);
-  return true;
-}
-
-// Runs from the main loop, outside any script, so no caller's frame keeps garbage alive.
-// With `engine`, the engine's own release, which collects too, takes the collection's place.
-gboolean release_memory(guint64 page_id, bool engine) {
-  WebKitWebPage* page = extension ? webkit_web_extension_get_page(extension, page_id) : nullptr;
-  if (!page) return G_SOURCE_REMOVE;
-  const gint64 start = g_get_monotonic_time();
-  const bool engine_released = engine && release_engine_memory();
-  if (!engine_released) {
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    collect_garbage(
-        webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page)));
-    G_GNUC_END_IGNORE_DEPRECATIONS
-  }
-  const char* engine_part = !engine           ? ""
-                            : engine_released ? ", with the engine's caches and compiled code"
-                                              : ", without the engine's own release (not found)";
-  ::malloc_trim(0);
-  g_log(tolami::kLogDomain, G_LOG_LEVEL_DEBUG, "the page's memory was released in %lld ms%s",
-        static_cast<long long>((g_get_monotonic_time() - start) / 1000), engine_part);
-  return G_SOURCE_REMOVE;
-}
-
-// A collection right after the page lets go of a project gives back only part of it: a
-// second one a few seconds later gives back about as much again (55 MB after a 60 MB
-// project, measured with scripts/bench-open.sh); a third, nothing more.
-constexpr guint kSecondCollectionSeconds = 5;
-
-// Collects on the next idle turn and, when asked `again`, a few seconds later together with
-// the engine's release. Asks that come meanwhile add nothing to the first and move the second;
-// an ask without `again` (an opening came in between) keeps the engine's caches, which the
-// page is using again.
 void release_memory_function(gboolean again, gpointer data) {
-  static guint now = 0;
-  static guint later = 0;
-  static bool engine = false;
-  if (now == 0) {
-    now = g_idle_add_full(
-        G_PRIORITY_DEFAULT_IDLE,
-        [](gpointer page) {
-          now = 0;
-          return release_memory(GPOINTER_TO_SIZE(page), false);
-        },
-        data, nullptr);
-  }
-  engine = again;
-  if (!again) return;
-  if (later != 0) g_source_remove(later);
-  later = g_timeout_add_seconds(
-      kSecondCollectionSeconds,
-      [](gpointer page) {
-        later = 0;
-        return release_memory(GPOINTER_TO_SIZE(page), engine);
-      },
-      data);
+  if (extension) tolami::release_page_memory(extension, GPOINTER_TO_SIZE(data), again);
 }
 
 // Sets global[name] to a function calling `callback` with the page's id as its data.

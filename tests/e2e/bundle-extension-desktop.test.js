@@ -148,8 +148,8 @@ describe('the bundle web extension', () => {
   });
 
   // Last: it leaves the project and opens it again. (What a collection gives back is
-  // measured by scripts/bench-open.sh, not here.)
-  test("going home asks for two collections, the second with the engine's own release unless an opening came in between; an opening asks for one", async () => {
+  // measured by the opening benchmark, not here.)
+  test('going home asks for two collections, the second a few seconds later; an opening asks for one', async () => {
     await pageEval(app.session, () => {
       const release = window.__tolamiReleaseMemory;
       window.releases = [];
@@ -158,30 +158,20 @@ describe('the bundle web extension', () => {
         release(again);
       };
     });
+    const releases = () => app.output().split('\n').filter((line) => line.includes("the page's memory was released")).length;
+    const before = releases();
+    const wentHome = Date.now();
     await pageEval(app.session, () => document.getElementById('btn-back-home').click());
     await waitForPageSignal(app.session, () => !document.getElementById('home-view').classList.contains('hidden'));
     assert.deepEqual(await pageEval(app.session, () => window.releases), [{ again: true, editor: null }]);
-    const releases = () => app.output().split('\n').filter((line) => line.includes("the page's memory was released in"));
-    const engineReleases = () => releases().filter((line) => line.includes("with the engine's caches")).length;
-    // The second release says whether the engine's own release ran ("…, with"/"…, without").
-    for (const until = Date.now() + 15000; !releases().some((line) => /ms, with/.test(line)) && Date.now() < until; ) {
+    for (const until = Date.now() + 15000; releases() < before + 2 && Date.now() < until; ) {
       await new Promise((done) => setTimeout(done, 200));
     }
-    assert.match(releases().at(-1) ?? '', /with the engine's caches and compiled code/, `the releases:\n${releases().join('\n')}`);
+    assert.equal(releases(), before + 2, 'two releases after going home');
+    assert.ok(Date.now() - wentHome >= 4000, 'the second release comes seconds after the first');
 
     await openFolderThroughModal(app.session);
     await waitForPageSignal(app.session, () => window.releases.length === 2);
     assert.deepEqual(await pageEval(app.session, () => window.releases[1]), { again: false, editor: '/index.html' });
-
-    // Home and straight back: the second collection comes during the new opening and leaves
-    // the engine's caches, which the page uses again.
-    const before = engineReleases();
-    const wentHome = Date.now();
-    await pageEval(app.session, () => document.getElementById('btn-back-home').click());
-    await openFolderThroughModal(app.session);
-    await waitForPageSignal(app.session, () => window.releases.length === 4);
-    // The second collection comes 5 s after going home.
-    await new Promise((done) => setTimeout(done, wentHome + 7000 - Date.now()));
-    assert.equal(engineReleases(), before, "no engine's release after an opening");
   });
 });
