@@ -9,8 +9,6 @@ namespace tolami {
 struct AppIdentity {
   std::string product_name;
   std::string version;
-  std::string author;
-  std::string description;
   std::string package_name;
   std::string app_id;  // reverse-domain; also names the website-data folder
 };

@@ -206,9 +206,9 @@ void answer_bundle_request(WindowShell& shell, WebKitURISchemeRequest* request,
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", "application/octet-stream");
   soup_message_headers_append(headers, "Cache-Control", "no-store");
-#ifdef TOLAMI_DEV_SERVER
+#ifdef TOLAMI_DEV_SERVER_ORIGIN
   // The page comes from the dev server's origin there and reads the body across origins.
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "http://localhost:3000");
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", TOLAMI_DEV_SERVER_ORIGIN);
 #endif
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);

@@ -12,13 +12,20 @@
 #include "page_assets.h"
 #include "painting_mode.h"
 #include "preview_server.h"
+#include "test_seams.h"
 #include "window_shell.h"
 
 namespace tolami {
 namespace {
 
-constexpr char kAppId[] = "kr.tolami.school.launcher";
+// Deep recursion while the context is built (the page files' checks) must not depend on the
+// main thread's stack, whose size the system sets: the context gets a thread of its own with
+// a stack of a known size.
 constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+// How a start-up that cannot build its context ends: one line on standard error and this
+// status, so that a launcher or a test tells it apart from a crash (a signal) and from an
+// ordinary failure (1).
+constexpr int kContextFailedStatus = 101;
 
 std::expected<AppContext, std::string> build_app_context() {
   AppContext context{
@@ -26,10 +33,8 @@ std::expected<AppContext, std::string> build_app_context() {
           {
               .product_name = std::string(messages::kProductName),
               .version = TOLAMI_VERSION,
-              .author = "Tolami School",
-              .description = "Tolami School local project launcher",
-              .package_name = "tolami-school-launcher",
-              .app_id = kAppId,
+              .package_name = TOLAMI_PACKAGE_NAME,
+              .app_id = TOLAMI_APP_ID,
           },
       .window =
           {
@@ -42,12 +47,8 @@ std::expected<AppContext, std::string> build_app_context() {
               .min_height = 640,
           },
   };
-#ifdef TOLAMI_TEST_BUILD
   // Lets the end-to-end tests see how a failed start-up ends.
-  if (std::getenv("TOLAMI_TEST_BREAK_CONTEXT")) {
-    context.window.start_page = "/missing-start-page.html";
-  }
-#endif
+  if (test_seams().break_context) context.window.start_page = "/missing-start-page.html";
   if (auto pages = check_page_files(context.window.start_page); !pages) {
     return std::unexpected(pages.error());
   }
@@ -64,8 +65,8 @@ void* build_context_on_thread(void* data) {
   return nullptr;
 }
 
-// The context is built on a thread of its own with a stack large enough for deep
-// recursion, and waited for; the event loop then runs on the main thread.
+// The context is built on its own thread (kContextThreadStack) and waited for; the event
+// loop then runs on the main thread.
 AppContext build_context_or_exit() {
   ContextJob job;
   pthread_attr_t attributes;
@@ -83,7 +84,7 @@ AppContext build_context_or_exit() {
   if (!job.result) {
     std::fprintf(stderr, "error while building the application context: %s\n",
                  job.result.error().c_str());
-    std::exit(101);
+    std::exit(kContextFailedStatus);
   }
   return std::move(*job.result);
 }
@@ -92,7 +93,7 @@ AppContext build_context_or_exit() {
 
 void run() {
   choose_painting_mode();
-  WindowShellPtr shell = create_window_shell(kAppId);
+  WindowShellPtr shell = create_window_shell(TOLAMI_APP_ID);
   add_folder_dialog(*shell);
   ServerStore store;
   manage_server_store(*shell, store);

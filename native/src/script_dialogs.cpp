@@ -1,21 +1,13 @@
 #include "script_dialogs.h"
 
 #include <gtk/gtk.h>
-#ifdef TOLAMI_TEST_BUILD
-#include <gdk/gdk.h>
-#ifdef GDK_WINDOWING_X11
-#include <gdk/gdkx.h>
-#endif
-#include <nlohmann/json.hpp>
-
-#include <fstream>
-#endif
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "messages.h"
+#include "test_dialog_report.h"
 
 namespace tolami {
 namespace {
@@ -126,67 +118,6 @@ GtkWidget* message_area(const char* text) {
   return scroller;
 }
 
-#ifdef TOLAMI_TEST_BUILD
-// What a dialog on screen shows, read from its widgets: {type, title, buttons (in reading
-// order), default, window (its X id)}. `some_response` names one of its buttons.
-nlohmann::json describe_dialog(const char* type, GtkDialog* dialog, int some_response) {
-  nlohmann::json buttons = nlohmann::json::array();
-  nlohmann::json default_button;
-  GtkWidget* some_button = gtk_dialog_get_widget_for_response(dialog, some_response);
-  GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(some_button)));
-  for (GList* child = children; child; child = child->next) {
-    if (!GTK_IS_BUTTON(child->data) || !gtk_widget_get_visible(GTK_WIDGET(child->data))) continue;
-    const char* label = gtk_button_get_label(GTK_BUTTON(child->data));
-    buttons.push_back(label ? label : "");
-    if (gtk_widget_has_default(GTK_WIDGET(child->data))) default_button = label ? label : "";
-  }
-  g_list_free(children);
-  unsigned long window = 0;
-#ifdef GDK_WINDOWING_X11
-  if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(dialog));
-      gdk_window && GDK_IS_X11_WINDOW(gdk_window)) {
-    window = gdk_x11_window_get_xid(gdk_window);
-  }
-#endif
-  const char* title = gtk_window_get_title(GTK_WINDOW(dialog));
-  return {{"type", type},
-          {"title", title ? title : ""},
-          {"buttons", buttons},
-          {"default", default_button},
-          {"window", window}};
-}
-
-void append_report(const std::string& path, const nlohmann::json& line) {
-  std::ofstream(path, std::ios::app) << line.dump() << '\n';
-}
-
-struct PendingChooserReport {
-  std::string path;
-  const char* type;
-  int tries_left;
-};
-
-gboolean report_visible_chooser(gpointer data) {
-  auto* pending = static_cast<PendingChooserReport*>(data);
-  GtkWidget* chooser = nullptr;
-  GList* toplevels = gtk_window_list_toplevels();
-  for (GList* window = toplevels; window; window = window->next) {
-    if (GTK_IS_FILE_CHOOSER_DIALOG(window->data) &&
-        gtk_widget_get_mapped(GTK_WIDGET(window->data))) {
-      chooser = GTK_WIDGET(window->data);
-    }
-  }
-  g_list_free(toplevels);
-  if (!chooser && --pending->tries_left > 0) return G_SOURCE_CONTINUE;
-  if (chooser) {
-    append_report(pending->path,
-                  describe_dialog(pending->type, GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT));
-  }
-  delete pending;
-  return G_SOURCE_REMOVE;
-}
-#endif
-
 gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* question, gpointer data) {
   auto& dialogs = *static_cast<ScriptDialogs*>(data);
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(question);
@@ -243,14 +174,7 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* question, gpo
   gtk_widget_grab_focus(
       entry ? entry
             : gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), layout.default_response));
-#ifdef TOLAMI_TEST_BUILD
-  if (!dialogs.report_path.empty()) {
-    nlohmann::json line = describe_dialog(layout.name, GTK_DIALOG(dialog), layout.default_response);
-    line["message"] = message;
-    line["entry"] = entry ? nlohmann::json(gtk_entry_get_text(GTK_ENTRY(entry))) : nlohmann::json();
-    append_report(dialogs.report_path, line);
-  }
-#endif
+  report_script_dialog(layout.name, GTK_DIALOG(dialog), layout.default_response, message, entry);
   return TRUE;
 }
 
@@ -259,14 +183,5 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* question, gpo
 void show_own_script_dialogs(ScriptDialogs& dialogs, WebKitWebView* view) {
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), &dialogs);
 }
-
-#ifdef TOLAMI_TEST_BUILD
-void report_file_chooser_soon(const ScriptDialogs& dialogs, const char* type) {
-  if (dialogs.report_path.empty()) return;
-  // Looked for every 50 ms for up to 5 s: the chooser maps once the main loop runs.
-  g_timeout_add(50, report_visible_chooser,
-                new PendingChooserReport{dialogs.report_path, type, 100});
-}
-#endif
 
 }  // namespace tolami

@@ -6,28 +6,16 @@
 
 #include <webkit2/webkit2.h>
 
-#include <string>
-
 namespace tolami {
 
 struct ScriptDialogs {
   // Dialogs shown and not yet answered, in all windows. Their page waits for the pupil, not
   // for its own code, which the watchdog must not take for a hang.
   int open = 0;
-  // Test builds: each dialog, as shown, is appended to this file as one line of JSON
-  // {type, title, message, buttons, default, entry, window}. Empty: no report.
-  std::string report_path;
 };
 
 // From now on `view` shows its script dialogs in the host's dialogs instead of WebKit's.
 // `dialogs` must outlive the view.
 void show_own_script_dialogs(ScriptDialogs& dialogs, WebKitWebView* view);
-
-#ifdef TOLAMI_TEST_BUILD
-// Reports the file chooser that is being shown (the in-process one GtkFileChooserNative
-// falls back to without a portal) to the report file, as {type, title, buttons, default,
-// window}, once it is on screen.
-void report_file_chooser_soon(const ScriptDialogs& dialogs, const char* type);
-#endif
 
 }  // namespace tolami

@@ -15,6 +15,9 @@
 #include "log_domain.h"
 #include "messages.h"
 #include "script_dialogs.h"
+#include "test_dialog_report.h"
+#include "test_seams.h"
+#include "watchdog.h"
 #include "window_shell_state.h"
 
 namespace tolami {
@@ -47,8 +50,8 @@ constexpr char kBridgeScript[] = R"js((() => {
 })();)js";
 
 std::string start_uri(const AppContext& context) {
-#ifdef TOLAMI_DEV_SERVER
-  return "http://localhost:3000" + context.window.start_page;
+#ifdef TOLAMI_DEV_SERVER_ORIGIN
+  return TOLAMI_DEV_SERVER_ORIGIN + context.window.start_page;
 #else
   return kAppOrigin + context.window.start_page;
 #endif
@@ -94,19 +97,16 @@ void open_folder_dialog(WindowShell& shell, const std::string& title,
                         WebKitScriptMessageReply* reply, JSCContext* js) {
   auto* request = new FolderDialogRequest{&shell, webkit_script_message_reply_ref(reply),
                                           static_cast<JSCContext*>(g_object_ref(js))};
-#ifdef TOLAMI_TEST_BUILD
   // Typing into the real chooser is unreliable under Xvfb; tests name the folder instead
   // (an empty value stands for cancelling), answered on the next turn of the main loop, as
-  // the real dialog answers, or after TOLAMI_TEST_PICK_DELAY_MS, for a pupil's time in it.
-  if (const char* picked = g_getenv("TOLAMI_TEST_PICK_FOLDER")) {
-    const char* delay = g_getenv("TOLAMI_TEST_PICK_DELAY_MS");
-    const guint delay_ms = delay ? static_cast<guint>(g_ascii_strtoull(delay, nullptr, 10)) : 0;
+  // the real dialog answers, or after a delay, for a pupil's time in it.
+  if (const auto& picked = test_seams().pick_folder) {
     struct DelayedAnswer {
       FolderDialogRequest* request;
       std::string path;
     };
     g_timeout_add(
-        delay_ms,
+        static_cast<guint>(test_seams().pick_delay.count()),
         [](gpointer data) {
           auto* answer = static_cast<DelayedAnswer*>(data);
           finish_folder_request(answer->request,
@@ -114,10 +114,9 @@ void open_folder_dialog(WindowShell& shell, const std::string& title,
           delete answer;
           return G_SOURCE_REMOVE;
         },
-        new DelayedAnswer{request, picked});
+        new DelayedAnswer{request, *picked});
     return;
   }
-#endif
   const std::string accept(messages::kFolderDialogAccept), cancel(messages::kDialogCancel);
   GtkFileChooserNative* chooser = gtk_file_chooser_native_new(title.c_str(), shell.main_window,
                                                               GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
@@ -126,9 +125,7 @@ void open_folder_dialog(WindowShell& shell, const std::string& title,
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), FALSE);
   g_signal_connect(chooser, "response", G_CALLBACK(on_folder_chosen), request);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
-#ifdef TOLAMI_TEST_BUILD
-  report_file_chooser_soon(shell.dialogs, "folder");
-#endif
+  report_file_chooser_soon("folder");
 }
 
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
@@ -152,10 +149,9 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, 
   auto& shell = *static_cast<WindowShell*>(data);
   const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   const char* folder = downloads ? downloads : g_get_home_dir();
-#ifdef TOLAMI_TEST_BUILD
   // Tests collect downloads in a folder of their own instead of answering the save dialog.
-  if (const char* test_folder = g_getenv("TOLAMI_TEST_SAVE_FOLDER")) {
-    char* path = g_build_filename(test_folder, suggested_name, nullptr);
+  if (const auto& test_folder = test_seams().save_folder) {
+    char* path = g_build_filename(test_folder->c_str(), suggested_name, nullptr);
     char* uri = g_filename_to_uri(path, nullptr, nullptr);
     webkit_download_set_allow_overwrite(download, TRUE);
     webkit_download_set_destination(download, uri);
@@ -163,7 +159,6 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, 
     g_free(path);
     return TRUE;
   }
-#endif
   const std::string title(messages::kSaveDialogTitle), accept(messages::kSaveDialogAccept),
       cancel(messages::kDialogCancel);
   GtkFileChooserNative* chooser =
@@ -173,9 +168,7 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, 
   gtk_file_chooser_set_do_overwrite_confirmation(file_chooser, TRUE);
   gtk_file_chooser_set_current_folder(file_chooser, folder);
   gtk_file_chooser_set_current_name(file_chooser, suggested_name);
-#ifdef TOLAMI_TEST_BUILD
-  report_file_chooser_soon(shell.dialogs, "save");
-#endif
+  report_file_chooser_soon("save");
   if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
     char* uri = gtk_file_chooser_get_uri(file_chooser);
     // The chooser already asked before replacing an existing file.
@@ -218,18 +211,12 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 }
 
 // --- the main page's watchdog ----------------------------------------------------------------
-// A pupil's code can hang the page (the preview runs on its thread) or its process can die.
-// The host asks the page a trivial question every second; a page that leaves one unanswered
-// for kHangSeconds has its process ended. A page whose process ended is loaded again with
-// "?recovered", which tells it to open the project again with its drafts. The folder grants
-// live here, in the host, and survive the new page process.
+// A pupil's code can hang the page (the preview runs on its thread) or its process can die;
+// the policy is watchdog.h's. A page whose process ended is loaded again with "?recovered",
+// which tells it to open the project again with its drafts. The folder grants live here, in
+// the host, and survive the new page process.
 
-constexpr gint64 kProbeEverySeconds = 1;
-constexpr gint64 kHangSeconds = 5;
-// More recoveries than this within kRecoveryWindow means the page itself cannot start: stop
-// reloading rather than spin.
-constexpr std::size_t kMaxRecoveries = 5;
-constexpr gint64 kRecoveryWindow = 60 * G_USEC_PER_SEC;
+constexpr guint kProbeEverySeconds = 1;
 
 void on_probe_answered(GObject* view, GAsyncResult* result, gpointer data) {
   auto& shell = *static_cast<WindowShell*>(data);
@@ -241,25 +228,23 @@ void on_probe_answered(GObject* view, GAsyncResult* result, gpointer data) {
   g_clear_error(&error);
   // Also the failed answer of a page that was replaced: the next tick then asks the new page,
   // so a hang of the new one is seen at most one tick later.
-  shell.probe_sent_at = 0;
+  watchdog_answered(shell.watchdog);
 }
 
 gboolean on_probe_tick(gpointer data) {
   auto& shell = *static_cast<WindowShell*>(data);
   WebKitWebView* view = shell.main_view;
   if (!view || g_object_get_data(G_OBJECT(view), "tolami-page-gone")) return G_SOURCE_CONTINUE;
-  const gint64 now = g_get_monotonic_time();
-  if (shell.dialogs.open > 0) {
-    // The page waits for the pupil's answer; its time to answer the probe starts afterwards.
-    if (shell.probe_sent_at != 0) shell.probe_sent_at = now;
-    return G_SOURCE_CONTINUE;
-  }
-  if (shell.probe_sent_at == 0) {
-    shell.probe_sent_at = now;
-    webkit_web_view_evaluate_javascript(view, "0", -1, nullptr, nullptr, nullptr, on_probe_answered,
-                                        &shell);
-  } else if (now - shell.probe_sent_at > kHangSeconds * G_USEC_PER_SEC) {
-    webkit_web_view_terminate_web_process(view);
+  switch (watchdog_tick(shell.watchdog, WatchdogClock::now(), shell.dialogs.open > 0)) {
+    case WatchdogStep::kAsk:
+      webkit_web_view_evaluate_javascript(view, "0", -1, nullptr, nullptr, nullptr,
+                                          on_probe_answered, &shell);
+      break;
+    case WatchdogStep::kEndPage:
+      webkit_web_view_terminate_web_process(view);
+      break;
+    case WatchdogStep::kWait:
+      break;
   }
   return G_SOURCE_CONTINUE;
 }
@@ -268,11 +253,7 @@ void on_main_page_terminated(WebKitWebView* view, WebKitWebProcessTerminationRea
                              gpointer data) {
   auto& shell = *static_cast<WindowShell*>(data);
   if (view != shell.main_view) return;
-  shell.probe_sent_at = 0;
-  const gint64 now = g_get_monotonic_time();
-  std::erase_if(shell.recoveries, [now](gint64 at) { return now - at > kRecoveryWindow; });
-  if (shell.recoveries.size() >= kMaxRecoveries) return;
-  shell.recoveries.push_back(now);
+  if (!watchdog_may_recover(shell.watchdog, WatchdogClock::now())) return;
   g_object_set_data(G_OBJECT(view), "tolami-page-gone", nullptr);
   webkit_web_view_load_uri(view, (start_uri(*shell.context) + "?recovered=1").c_str());
 }
@@ -300,8 +281,8 @@ void on_related_ready(WebKitWebView* view, gpointer) {
 bool is_app_uri(const char* uri) {
   if (!uri || !*uri) return true;  // about:blank and friends stay in the app
   const std::string_view text(uri);
-#ifdef TOLAMI_DEV_SERVER
-  if (text.starts_with("http://localhost:3000/")) return true;
+#ifdef TOLAMI_DEV_SERVER_ORIGIN
+  if (text.starts_with(TOLAMI_DEV_SERVER_ORIGIN "/")) return true;
 #endif
   return !(text.starts_with("http:") || text.starts_with("https:"));
 }
@@ -357,7 +338,7 @@ void create_main_window(WindowShell& shell) {
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context,
                                             "settings", shell.settings, "user-content-manager",
                                             shell.content_manager, "is-controlled-by-automation",
-                                            shell.automation, nullptr));
+                                            test_seams().automation, nullptr));
   // The minimum is the view's, so it holds for the page area whatever the frame adds.
   gtk_widget_set_size_request(GTK_WIDGET(view), config.min_width, config.min_height);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
@@ -394,6 +375,16 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
 }
+
+// WebKitWebDriver starts the app with its inspector variable set; a plain launch of a test
+// build (a second instance, a person trying it) gets an ordinary window.
+void allow_automation(WindowShell& shell) {
+  webkit_web_context_set_automation_allowed(shell.web_context, test_seams().automation);
+  g_signal_connect(shell.web_context, "automation-started", G_CALLBACK(on_automation_started),
+                   &shell);
+}
+#else
+void allow_automation(WindowShell&) {}
 #endif
 
 // --- the application -----------------------------------------------------------------------
@@ -451,12 +442,11 @@ void set_up_web_context(WindowShell& shell) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(shell.content_manager, script);
   webkit_user_script_unref(script);
-#ifdef TOLAMI_TEST_BUILD
   // A WebDriver session ends with the page process it drives, so tests of the page's own
   // recovery watch the new page through a script of theirs that every page load runs.
-  if (const char* path = g_getenv("TOLAMI_TEST_PAGE_SCRIPT")) {
+  if (const auto& path = test_seams().page_script) {
     gchar* source = nullptr;
-    if (g_file_get_contents(path, &source, nullptr, nullptr)) {
+    if (g_file_get_contents(path->c_str(), &source, nullptr, nullptr)) {
       WebKitUserScript* test_script =
           webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
@@ -465,26 +455,16 @@ void set_up_web_context(WindowShell& shell) {
       g_free(source);
     }
   }
-#endif
 
   shell.settings = webkit_settings_new();
   webkit_settings_set_javascript_can_access_clipboard(shell.settings, TRUE);
-#if defined(TOLAMI_TEST_BUILD) || defined(TOLAMI_DEV_SERVER)
+#if defined(TOLAMI_TEST_BUILD) || defined(TOLAMI_DEV_SERVER_ORIGIN)
   webkit_settings_set_enable_developer_extras(shell.settings, TRUE);
 #endif
-
-#ifdef TOLAMI_TEST_BUILD
-  // WebKitWebDriver starts the app with this variable set; a plain launch of a test build
-  // (a second instance, a person trying it) gets an ordinary window.
-  shell.automation = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
-  webkit_web_context_set_automation_allowed(shell.web_context, shell.automation);
-  // Tests of the host's dialogs read each one from this file and answer it with real keys.
-  if (const char* report = g_getenv("TOLAMI_TEST_DIALOG_REPORT"))
-    shell.dialogs.report_path = report;
-  shell.own_dialogs = !shell.automation || !shell.dialogs.report_path.empty();
-  g_signal_connect(shell.web_context, "automation-started", G_CALLBACK(on_automation_started),
-                   &shell);
-#endif
+  if (test_seams().hang) shell.watchdog.times.hang = *test_seams().hang;
+  // Tests of the host's dialogs read each one from the report and answer it with real keys.
+  shell.own_dialogs = !test_seams().automation || test_seams().dialog_report.has_value();
+  allow_automation(shell);
 }
 
 void on_startup(GApplication*, gpointer data) {

@@ -5,11 +5,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <vector>
-
 #include "app_context.h"
 #include "bridge_protocol.h"
 #include "script_dialogs.h"
+#include "watchdog.h"
 
 namespace tolami {
 
@@ -24,18 +23,14 @@ struct WindowShell {
   WebKitSettings* settings = nullptr;
   GtkWindow* main_window = nullptr;
   WebKitWebView* main_view = nullptr;
-  // Set while WebKitWebDriver drives this process (test builds only).
-  bool automation = false;
   // The page's alerts, confirms, prompts and leave warning in the host's own dialogs. Off
   // while WebDriver drives the window, which answers them through WebKit's, unless a test
   // asks for the host's.
   bool own_dialogs = true;
   ScriptDialogs dialogs;
-  // The watchdog of the main view's page: its timer, when the unanswered probe was sent (0:
-  // none is out), and when the page was brought back.
+  // The watchdog of the main view's page and its timer.
+  Watchdog watchdog;
   guint probe_timer = 0;
-  gint64 probe_sent_at = 0;
-  std::vector<gint64> recoveries;
 };
 
 }  // namespace tolami

@@ -89,8 +89,10 @@ const pageAnswer = (app) =>
 
 describe('the page\'s dialogs', () => {
   let app;
+  // The watchdog's time is shortened, so that waiting past it on a dialog takes a moment.
+  const hangMs = 2000;
   before(async () => {
-    app = await launchReporting();
+    app = await launchReporting({ env: { TOLAMI_TEST_HANG_MS: String(hangMs) } });
   });
   after(() => app?.quit());
 
@@ -157,8 +159,8 @@ describe('the page\'s dialogs', () => {
     const seen = reportedDialogs(app).length;
     await startInPage(app, `confirm('오래 기다려요')`);
     const dialog = await nextDialog(app, seen);
-    // The watchdog ends a page that leaves its probe unanswered for 5 s.
-    await new Promise((resolve) => setTimeout(resolve, 8000));
+    // The watchdog ends a page that leaves its probe unanswered for hangMs.
+    await new Promise((resolve) => setTimeout(resolve, hangMs + 1500));
     sendKeyToWindow(dialog.window, 'Return');
     assert.deepEqual(await pageAnswer(app), { value: true });
     // Still the same page a few probes later.
