@@ -203,3 +203,64 @@ test('a preview that froze the tab starts switched off, with the reason, in the 
     await session.close();
   }
 });
+
+// A preview counts as frozen only when the page ended while it was loading or settling and
+// ran no handler on its way out. Each case loads a preview, ends the tab within the settling
+// time, and opens the page again.
+const hangLater = 'function count(n) { return n < 2 ? n : count(n - 1) + count(n - 2); }\nsetTimeout(() => count(80), 300);\n';
+const settleCases = [
+  {
+    name: 'a tab reloaded right after the preview loaded starts with the preview on',
+    files: { 'index.html': '<p>quick</p>' },
+    end: async (session) => {
+      await session.page.reload();
+      await session.page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
+      return session.page;
+    },
+    previewOn: true,
+  },
+  {
+    name: 'a tab closed right after the preview loaded starts with the preview on in the next tab',
+    files: { 'index.html': '<p>quick</p>' },
+    end: (session) => reopenTab(session),
+    previewOn: true,
+  },
+  {
+    name: 'a preview that freezes the tab from a timer after loading starts switched off in the next tab',
+    files: {
+      'index.html': '<!doctype html><html><head></head><body><p>quick</p><script src="later.js"></script></body></html>',
+      'later.js': hangLater,
+    },
+    // The tab is frozen by now: nothing waits on it.
+    end: async (session) => {
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      return reopenTab(session);
+    },
+    previewOn: false,
+  },
+];
+
+for (const { name, files, end, previewOn } of settleCases) {
+  test(name, async () => {
+    const session = await openPage({ shared: true });
+    try {
+      const folder = `settle-${settleCases.findIndex((c) => c.name === name)}`;
+      await openFolderThroughModal(session.page, folder, files);
+      await waitFor(
+        () =>
+          session.page.evaluate(
+            () =>
+              localStorage.getItem('tolami.previewLoading') !== null &&
+              document.getElementById('preview-frame').contentDocument?.body?.textContent.includes('quick'),
+          ),
+        'the preview loaded and still settling',
+      );
+      const page = await end(session);
+      assert.equal(await page.isChecked('#server-toggle'), previewOn, 'the preview switch');
+      const offPage = (await page.getAttribute('#preview-frame', 'srcdoc')) ?? '';
+      assert.equal(offPage.includes(hangNotice), !previewOn, `the notice in the preview area: ${offPage}`);
+    } finally {
+      await session.close();
+    }
+  });
+}

@@ -11,11 +11,15 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   answerConfirms,
+  appTitle,
   confirmsAsked,
+  findWindows,
   launchApp,
   openFolderThroughModal,
   pageEval,
   pageSettle,
+  requestWindowClose,
+  waitForPageSignal,
   webProcessOf,
 } from './desktop-harness.js';
 import { waitFor, writeProject } from './launcher-steps.js';
@@ -200,27 +204,64 @@ describe('recovery in the desktop window', () => {
     }
   });
 
-  test('a preview that hangs the page comes back with the project open, the preview off and the notice', async () => {
-    const project = join(scratch, 'hung');
-    writeProject(project, {
-      'index.html': '<!doctype html><html><head></head><body><script src="hang.js"></script></body></html>',
-      // Recursion without a loop statement: nothing the loop guard sees, and far longer than
-      // the watchdog waits. (A catastrophic regular expression does the same in other engines;
-      // this engine's expression matcher finishes the usual examples at once.)
-      'hang.js': 'function count(n) { return n < 2 ? n : count(n - 1) + count(n - 2); }\ncount(80);\n',
+  // Recursion without a loop statement: nothing the loop guard sees, and far longer than the
+  // watchdog waits. (A catastrophic regular expression does the same in other engines; this
+  // engine's expression matcher finishes the usual examples at once.)
+  const fib = 'function count(n) { return n < 2 ? n : count(n - 1) + count(n - 2); }\n';
+  for (const [when, hangScript] of [
+    ['while it loads', `${fib}count(80);\n`],
+    ['from a timer just after it loaded', `${fib}setTimeout(() => count(80), 300);\n`],
+  ]) {
+    test(`a preview that hangs the page ${when} comes back with the project open, the preview off and the notice`, async () => {
+      const project = join(scratch, `hung-${when.split(' ')[0]}`);
+      writeProject(project, {
+        'index.html': '<!doctype html><html><head></head><body><script src="hang.js"></script></body></html>',
+        'hang.js': hangScript,
+      });
+      const app = await launchApp({ folderToPick: project, pageScript: reportAfterRecovery(project) });
+      try {
+        await openFolderThroughModal(app.session);
+        const state = await waitForReport(
+          project,
+          (state) => state.tab === 'index.html' && state.previewOn === false,
+          'the project back with the preview off',
+        );
+        assert.ok(state.offPage.includes(hangNotice), `the notice in the preview area: ${state.offPage}`);
+        assert.equal(state.title, project.split('/').pop());
+      } finally {
+        await app.quit();
+      }
     });
-    const app = await launchApp({ folderToPick: project, pageScript: reportAfterRecovery(project) });
+  }
+
+  test('a window closed right after its preview loaded starts with the preview on', async () => {
+    const project = join(scratch, 'closed-quickly');
+    writeProject(project, { 'index.html': '<p>quick</p>' });
+    const dataHome = join(scratch, 'closed-quickly-home');
+    const first = await launchApp({ folderToPick: project, dataHome });
     try {
-      await openFolderThroughModal(app.session);
-      const state = await waitForReport(
-        project,
-        (state) => state.tab === 'index.html' && state.previewOn === false,
-        'the project back with the preview off',
+      await openFolderThroughModal(first.session);
+      await waitForPageSignal(
+        first.session,
+        () =>
+          localStorage.getItem('tolami.previewLoading') !== null &&
+          document.getElementById('preview-frame').contentDocument?.body?.textContent.includes('quick'),
       );
-      assert.ok(state.offPage.includes(hangNotice), `the notice in the preview area: ${state.offPage}`);
-      assert.equal(state.title, 'hung');
+      const [mainWindow] = findWindows(appTitle);
+      requestWindowClose(mainWindow);
+      await waitFor(() => !findWindows(appTitle).includes(mainWindow), 'the window closed');
     } finally {
-      await app.quit();
+      await first.quit();
+    }
+    const second = await launchApp({ dataHome });
+    try {
+      const page = await pageEval(second.session, () => ({
+        previewOn: document.getElementById('server-toggle').checked,
+        mark: localStorage.getItem('tolami.previewLoading'),
+      }));
+      assert.deepEqual(page, { previewOn: true, mark: null });
+    } finally {
+      await second.quit();
     }
   });
 });

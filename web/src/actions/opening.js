@@ -6,7 +6,7 @@ import { state, starterFiles, starterContents } from '../base/state.js';
 import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
 import { folderNameFromPath } from '../base/file-rules.js';
-import { isDesktopHost, pickNativeFolder, releaseMemory } from '../services/host.js';
+import { isBroughtBackByHost, isDesktopHost, pickNativeFolder, releaseMemory } from '../services/host.js';
 import {
   hasReadWritePermission,
   linkBrowserFolder,
@@ -160,7 +160,7 @@ async function offerDrafts(stored, { ask = true } = {}) {
 // drafts as unsaved edits, without a question.
 export async function reopenAfterRecovery() {
   const path = openProjectMark();
-  if (!isDesktopHost() || !path || !new URLSearchParams(window.location.search).has('recovered')) return;
+  if (!path || !isBroughtBackByHost()) return;
   linkNativeFolder(path);
   await offerDrafts(await enterWorkspace(folderNameFromPath(path)), { ask: false });
   await openFirstFile();

@@ -5,6 +5,7 @@ import { dom } from '../base/dom.js';
 import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
 import { markPreviewLoading, previewWasLoading } from '../services/marks.js';
+import { isBroughtBackByHost, isDesktopHost } from '../services/host.js';
 import { virtualServerUrl } from '../services/virtual-server.js';
 
 const UPDATE_DELAY_MS = 300;
@@ -20,7 +21,8 @@ const presets = {
   web: { width: 820, height: 560 },
 };
 
-// How long a loaded preview must leave the page responsive before it counts as safe.
+// How long a loaded preview must leave the page responsive before it counts as safe: a
+// pupil's script that starts a freeze from a timer shortly after loading is caught too.
 const SETTLE_MS = 3000;
 
 const offPage = (text) =>
@@ -97,10 +99,17 @@ function onPreviewFrameLoad() {
   }, SETTLE_MS);
 }
 
+// The page ending on its own terms (the tab or the window closed, a reload) is no freeze: a
+// frozen page runs no handler, and a page process that was ended runs none either.
+function onPageHide() {
+  markPreviewLoading(false);
+}
+
 // At start-up: a preview that was still loading when the page last ended (it froze the page,
 // or the page's process died under it) starts switched off, with the reason in its place.
 export function preparePreviewFrame() {
   dom.previewFrame.addEventListener('load', onPreviewFrameLoad);
+  window.addEventListener('pagehide', onPageHide);
   new ResizeObserver(fitPreviewFrame).observe(dom.previewSection);
   if (!previewWasLoading()) return;
   markPreviewLoading(false);

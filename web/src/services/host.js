@@ -8,6 +8,12 @@ export function isDesktopHost() {
   return Boolean(window.__TOLAMI_HOST__ || window.tolamiHost);
 }
 
+// Whether the host loaded this page again after the page's process ended (its watchdog ended
+// a hung page, or the process died): it then adds "?recovered" to the address.
+export function isBroughtBackByHost() {
+  return isDesktopHost() && new URLSearchParams(window.location.search).has('recovered');
+}
+
 // The host's client modules are bundled as separate chunks and fetched only on first use,
 // so the browser road never loads them.
 const hostModules = import.meta.glob(['../host/bridge-core.js', '../host/bridge-dialog.js']);
