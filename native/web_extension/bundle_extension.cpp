@@ -16,7 +16,7 @@
 // The folder is read on the page's thread, straight into the ArrayBuffer (about 0.3 s for
 // 55 MB). Reading on a worker thread into memory of our own and copying that into the
 // ArrayBuffer afterwards kept the page free meanwhile but made the whole call about 0.3 s
-// slower at that size (scripts/bench-extension.sh).
+// slower at that size (bench/window/extension.sh).
 //
 // A page that has just let go of a project (the pupil went home) asks for
 // __tolamiReleaseMemory(true): left alone, JavaScriptCore keeps a project's worth of garbage
@@ -251,7 +251,7 @@ void collect_garbage(JSGlobalContextRef context) {
 // script (compiled again when next run) and then makes a full, synchronous collection. Going home,
 // the page's scripts are the editor's, idle until the next opening, and this gives back 20-30 MB
 // more than a collection (after a 60 MB project, the window held +129 MB over its memory before the
-// opening; with this, +95..+105 MB; scripts/bench-open.sh). The price is the next opening's:
+// opening; with this, +95..+105 MB; bench/window/open.sh). The price is the next opening's:
 // 0.1-0.2 s more while the editor's code compiles again. WebKit has no public call for it; its
 // memory-pressure handler's own entry point is found at run time, and an engine without it
 // only skips this step.
@@ -294,7 +294,7 @@ gboolean release_memory(guint64 page_id, bool engine) {
 
 // A collection right after the page lets go of a project gives back only part of it: a
 // second one a few seconds later gives back about as much again (55 MB after a 60 MB
-// project, measured with scripts/bench-open.sh); a third, nothing more.
+// project, measured with bench/window/open.sh); a third, nothing more.
 constexpr guint kSecondCollectionSeconds = 5;
 
 // Collects on the next idle turn and, when asked `again`, a few seconds later together with
