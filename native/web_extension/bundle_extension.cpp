@@ -15,7 +15,7 @@
 // The folder is read on the page's thread, straight into the ArrayBuffer (about 0.3 s for
 // 55 MB). Reading on a worker thread into memory of our own and copying that into the
 // ArrayBuffer afterwards kept the page free meanwhile but made the whole call about 0.3 s
-// slower at that size (scripts/bench-extension.sh).
+// slower at that size (bench/window/extension.sh).
 //
 // A preview frame of the page's own origin could reach top.__tolamiReadBundle, but that
 // gives it nothing the bridge does not: without an address from bundle:ticket it reads no

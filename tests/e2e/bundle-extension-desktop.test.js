@@ -148,7 +148,7 @@ describe('the bundle web extension', () => {
   });
 
   // Last: it leaves the project and opens it again. (What a collection gives back is
-  // measured by the opening benchmark, not here.)
+  // measured by bench/window/open.sh, not here.)
   test('going home asks for two collections, the second a few seconds later; an opening asks for one', async () => {
     await pageEval(app.session, () => {
       const release = window.__tolamiReleaseMemory;

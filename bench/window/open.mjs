@@ -1,5 +1,5 @@
 // Opening a big project on both roads (needs the test build and a display):
-//   bash scripts/bench-open.sh          (or: cd tests/e2e && xvfb-run -a node ../../native/bench/open_bench.mjs)
+//   bench/window/open.sh          (or: xvfb-run -a node bench/window/open.mjs)
 // Env: TOLAMI_BUILD_DIR (default build-test), RUNS (default 3), SIZES (default "60,10": MB).
 //
 // The project: index.html, text files of 40 KB and images of 200 KB (random bytes), the
@@ -23,7 +23,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { fileBytes, median, projectPlan, writeProject } from './bench-project.mjs';
+import { fileBytes, median, projectPlan, writeProject } from './generated-project.mjs';
 import { treePss } from './process-memory.mjs';
 import {
   answerConfirms,

@@ -1,8 +1,8 @@
 // Opening a big project in the window through the web extension against the host's bundle
 // stream, in the same window run (needs a test build and a display):
-//   bash scripts/bench-extension.sh
+//   bench/window/extension.sh
 // Env: TOLAMI_BUILD_DIR (default build-test), RUNS (default 3), SIZES (default "60,11": the
-// scale of bench-project.mjs; 60 is 55 MB in 1,177 files, 11 is 10 MB).
+// scale of generated-project.mjs; 60 is 55 MB in 1,177 files, 11 is 10 MB).
 //
 // After one round that is not counted, each road is timed inside the page, from the ticket to
 // the moment the page holds the project map, decoded by the page's own readProjectBundle:
@@ -17,7 +17,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { median, projectPlan, writeProject } from './bench-project.mjs';
+import { median, projectPlan, writeProject } from './generated-project.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '../..');
 process.env.TOLAMI_BUILD_DIR ||= join(root, 'build-test');

@@ -3,14 +3,14 @@
 //   (a) latency of sequential GETs (one connection per request), median and p90;
 //   (b) time to fetch all 41 files over 6 parallel connections, repeated, median.
 // Every body is checked against the file. Prints the figures and the ratios.
-//   server_bench [--passes N] [--sequential N] [--batches N]
+//   bench/native/server.sh [--passes N] [--sequential N] [--batches N]
 #include <fcntl.h>
 
 #include <atomic>
 #include <cstring>
 #include <map>
 
-#include "server_bench.h"
+#include "server-common.h"
 
 namespace {
 

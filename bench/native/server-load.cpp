@@ -2,12 +2,12 @@
 // connection at a time, while a few slow clients connect and stay silent or trickle their
 // request a byte at a time. Every well-formed request must be answered with the file's exact
 // bytes; the server process's resident memory and open descriptors are printed per round.
-//   server_load [--rounds N] [--requests-per-client N]
+//   bench/native/server-load.sh [--rounds N] [--requests-per-client N]
 #include <atomic>
 #include <cstring>
 #include <mutex>
 
-#include "server_bench.h"
+#include "server-common.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The generated project both opening benchmarks read (open_bench.mjs, extension_bench.mjs):
+// The generated project both opening benchmarks read (open.mjs, extension.mjs):
 // index.html, text files of 40 KB and images of 200 KB (random bytes), the same bytes every
 // time (a seeded generator).
 import { mkdirSync, writeFileSync } from 'node:fs';

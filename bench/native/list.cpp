@@ -1,7 +1,7 @@
 // Measures list_project_files and its JSON text on a generated project of ~1,000 text files
 // and ~50 images (~60 MB), against only reading the same files in the same run.
 //
-// Usage: list_bench [--rounds N] [--keep DIR]   (prints figures; not a test)
+// Run: bench/native/list.sh [--rounds N] [--keep DIR]   (prints figures; not a test)
 #include <fcntl.h>
 #include <malloc.h>
 #include <stdlib.h>

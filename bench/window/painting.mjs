@@ -1,7 +1,7 @@
 // WebKit's two ways of painting the window's page, on this machine (needs the test build and
 // a display):
-//   cd tests/e2e && xvfb-run -a node ../../native/bench/painting_bench.mjs
-//   (without xvfb-run on a machine's own display, to measure its graphics driver)
+//   bench/window/painting.sh
+//   (ON_SCREEN=1 on a machine's own display, to measure its graphics driver)
 // Env: TOLAMI_BUILD_DIR (default build-test), RUNS (default 3).
 //
 // The host paints with the CPU where the machine's only GL is a software rasterizer and leaves
@@ -12,7 +12,7 @@
 // rounded corners, shadows and gradients, each rotated every frame (what pupils' animations
 // look like), and a 1,200 × 800 canvas with 1,500 circles and 100 lines of Korean text redrawn
 // every frame (a canvas game). Then CPU painting over GPU painting for each figure.
-import { median } from './bench-project.mjs';
+import { median } from './generated-project.mjs';
 import { treePss } from './process-memory.mjs';
 import { launchApp, pageEval, waitForPageReady } from '../../tests/e2e/desktop-harness.js';
 

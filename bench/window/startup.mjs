@@ -1,5 +1,5 @@
 // Start-up benchmark of the desktop window (needs the test build and a display):
-//   cd tests/e2e && node ../../native/bench/startup_bench.mjs      (under xvfb-run without one)
+//   bench/window/startup.sh      (ON_SCREEN=1 on a machine's own display)
 // Env: TOLAMI_BUILD_DIR (default build-test), RUNS (default 10).
 //
 // Cold start: from the process's start (its start time in /proc) to the end of the page's

@@ -1,12 +1,21 @@
 // Loop guard figures: the time to guard a 200 KB script, and the speed of tight loops with
 // their guards against the same loops without. Prints figures; asserts nothing.
-//   node bench/loop-guard-bench.mjs
+//   bench/page/loop-guard.sh   (or: node bench/page/loop-guard.mjs, once web/ has its packages)
 //
 // Times are this process's CPU time (process.cpuUsage), which a busy machine disturbs far
 // less than the clock on the wall; the wall time of the guarding is printed beside it.
+import { createRequire } from 'node:module';
+import { dirname, join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import vm from 'node:vm';
-import { parse } from 'acorn';
-import { guardLoops } from '../src/base/loop-guard.js';
+
+import { guardLoops } from '../../web/src/base/loop-guard.js';
+
+// The page's own acorn, the ES module build that the loop guard imports: this folder has no
+// packages of its own, so it is found from web/.
+const webRequire = createRequire(new URL('../../web/package.json', import.meta.url));
+const acornDir = dirname(webRequire.resolve('acorn/package.json'));
+const { parse } = await import(pathToFileURL(join(acornDir, 'dist/acorn.mjs')).href);
 
 // A script of ordinary pupil-sized functions, about 200 KB, with a loop in most of them.
 function sampleScript(targetBytes) {
