@@ -1,6 +1,5 @@
 #include "commands.h"
 
-#include <array>
 #include <optional>
 #include <utility>
 
@@ -77,7 +76,7 @@ using Handler = CommandOutcome (*)(Arguments&, ServerStore&);
 
 // Each handler reads its arguments in the table's order and returns early on the first bad
 // one, before the operation runs.
-constexpr std::array<std::pair<std::string_view, Handler>, 8> kCommands = {{
+constexpr std::pair<std::string_view, Handler> kCommands[] = {
     {"start_project_server",
      [](Arguments& args, ServerStore& store) {
        std::string folder_path = args.text("folderPath");
@@ -134,7 +133,7 @@ constexpr std::array<std::pair<std::string_view, Handler>, 8> kCommands = {{
        if (auto refusal = args.refusal()) return rejected(std::move(*refusal));
        return finish(open_project_url(url));
      }},
-}};
+};
 
 CommandOutcome dispatch(std::string_view name, const nlohmann::json& args, ServerStore& store,
                         const FolderGrants* grants) {

@@ -1,7 +1,7 @@
 #include "path_rules.h"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 #include <vector>
 
 #include "messages.h"
@@ -11,7 +11,7 @@
 namespace tolami {
 namespace {
 
-constexpr std::array<std::string_view, 11> kBlockedNames = {
+constexpr std::string_view kBlockedNames[] = {
     "node_modules",
     "dist",
     "build",
@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, 11> kBlockedNames = {
     "native",      // where a desktop-host project keeps its native sources
 };
 
-constexpr std::array<std::string_view, 21> kAllowedExtensions = {
+constexpr std::string_view kAllowedExtensions[] = {
     "html", "htm", "css",  "js",  "mjs", "json", "txt", "md",   "png",  "jpg",   "jpeg",
     "gif",  "svg", "webp", "ico", "mp3", "wav",  "mp4", "webm", "woff", "woff2",
 };
@@ -79,7 +79,7 @@ bool is_blocked_name(std::string_view name) {
   if (name.empty()) return false;
   if (name.front() == '.') return true;
   const std::string lowered = ascii_lower(name);
-  return std::find(kBlockedNames.begin(), kBlockedNames.end(), lowered) != kBlockedNames.end();
+  return std::ranges::find(kBlockedNames, lowered) != std::end(kBlockedNames);
 }
 
 bool is_blocked_project_path(std::string_view path) {
@@ -104,8 +104,7 @@ std::string extension(std::string_view path) {
 
 bool is_allowed_editable_file(std::string_view path) {
   const std::string ext = extension(path);
-  return std::find(kAllowedExtensions.begin(), kAllowedExtensions.end(), ext) !=
-         kAllowedExtensions.end();
+  return std::ranges::find(kAllowedExtensions, ext) != std::end(kAllowedExtensions);
 }
 
 std::expected<std::string, std::string> safe_project_path(const std::string& folder,

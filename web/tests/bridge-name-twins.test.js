@@ -35,7 +35,7 @@ const pageSources = filesUnder('web/src', '.js').map((file) => ({ file, text: co
 const pageCode = pageSources.map(({ text }) => text).join('\n');
 
 function hostCommandBlocks() {
-  const table = /\bkCommands\s*=\s*\{\{([\s\S]*?)\n\}\};/.exec(code(read('native/src/commands.cpp')));
+  const table = /\bkCommands\[\]\s*=\s*\{([\s\S]*?)\n\};/.exec(code(read('native/src/commands.cpp')));
   assert.ok(table, 'no kCommands table in native/src/commands.cpp');
   // Each command's name and the text of its handler, up to the next command.
   const parts = table[1].split(/\n\s*\{"([^"]+)",/).slice(1);

@@ -10,10 +10,14 @@ import { virtualServerUrl } from '../services/virtual-server.js';
 
 const UPDATE_DELAY_MS = 300;
 const SIZE_STEP = 20;
-const MIN_COLUMN_WIDTH = 460;
 const COLUMN_PADDING = 48;
-// The frame shell's left and right border.
-const FRAME_BORDERS = 2;
+
+// A length in px that the style sheet defines for the whole page: the preview column's
+// narrowest width (--preview-column-width) and the frame shell's left and right border
+// together (--preview-frame-borders).
+function styleSheetPixels(name) {
+  return parseFloat(getComputedStyle(document.documentElement).getPropertyValue(name)) || 0;
+}
 
 const presets = {
   mobile: { width: 360, height: 640 },
@@ -143,7 +147,8 @@ export function applyPreviewSize() {
   const height = Number(dom.previewHeightRange.value);
   dom.previewSection.style.setProperty('--preview-width', `${width}px`);
   dom.previewSection.style.setProperty('--preview-height', `${height}px`);
-  dom.rightPanel.style.width = `${Math.max(MIN_COLUMN_WIDTH, width + COLUMN_PADDING)}px`;
+  const narrowest = styleSheetPixels('--preview-column-width');
+  dom.rightPanel.style.width = `${Math.max(narrowest, width + COLUMN_PADDING)}px`;
   dom.previewSizeLabel.textContent = `${width} x ${height}`;
   markActivePreset(width, height);
   fitPreviewFrame();
@@ -155,9 +160,9 @@ function fitPreviewFrame() {
   const section = dom.previewSection;
   const style = getComputedStyle(section);
   // Widths of the frame inside the shell's border: the room there is and the chosen one.
-  const room =
-    section.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - FRAME_BORDERS;
-  const frameWidth = Number(dom.previewWidthRange.value) - FRAME_BORDERS;
+  const borders = styleSheetPixels('--preview-frame-borders');
+  const room = section.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - borders;
+  const frameWidth = Number(dom.previewWidthRange.value) - borders;
   // Only below the stylesheet's breakpoint, where the column is capped; above it the column
   // follows the chosen width (after its animation), so the frame is never scaled there.
   const mayScale = style.getPropertyValue('--preview-may-scale').trim() === '1';
