@@ -18,9 +18,9 @@
 namespace tolami {
 namespace {
 
-// Deep recursion while the context is built (the page files' checks) must not depend on the
-// main thread's stack, whose size the system sets: the context gets a thread of its own with
-// a stack of a known size.
+// Building the context (the start page decompressed and checked) runs on a thread of its
+// own with a stack of a fixed, known size, so that it behaves the same whatever stack the
+// system gives the main thread (a launcher may start the process with a small one).
 constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
 // How a start-up that cannot build its context ends: one line on standard error and this
 // status, so that a launcher or a test tells it apart from a crash (a signal) and from an
