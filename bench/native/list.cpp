@@ -23,6 +23,7 @@
 
 #include "project_bundle.h"
 #include "project_files.h"
+#include "project_json.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -3,6 +3,7 @@
 #include <sys/random.h>
 
 #include <exception>
+#include <expected>
 
 #include "messages.h"
 
@@ -57,8 +58,14 @@ std::string answer_bundle_ticket(BridgeHost& host, const Json& args) {
   return resolved_reply(dump_json(address));
 }
 
-}  // namespace
+// One request: the command name and its argument value ({} when the page sent none).
+struct BridgeRequest {
+  std::string command;
+  Json args;
+};
 
+// The request, or the bridge's rejection text when the JSON is not an object with a string
+// "command".
 std::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view json_text) {
   const Json request = Json::parse(json_text, nullptr, false);
   const auto command = request.is_object() ? request.find("command") : request.end();
@@ -67,6 +74,20 @@ std::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view 
   }
   return BridgeRequest{command->get<std::string>(), request.value("args", Json::object())};
 }
+
+// The dialog title the page asked for in args.options.title, or the default one.
+std::string folder_dialog_title(const Json& args) {
+  if (args.is_object()) {
+    const auto options = args.find("options");
+    if (options != args.end() && options->is_object()) {
+      const auto title = options->find("title");
+      if (title != options->end() && title->is_string()) return title->get<std::string>();
+    }
+  }
+  return std::string(messages::kFolderDialogTitle);
+}
+
+}  // namespace
 
 BridgeAction answer_bridge_message(BridgeHost& host, std::string_view json_text) {
   auto request = parse_bridge_request(json_text);
@@ -105,17 +126,6 @@ std::optional<std::string> take_bundle_ticket(BridgeHost& host, std::string_view
     }
   }
   return std::nullopt;
-}
-
-std::string folder_dialog_title(const Json& args) {
-  if (args.is_object()) {
-    const auto options = args.find("options");
-    if (options != args.end() && options->is_object()) {
-      const auto title = options->find("title");
-      if (title != options->end() && title->is_string()) return title->get<std::string>();
-    }
-  }
-  return std::string(messages::kFolderDialogTitle);
 }
 
 std::string resolved_reply(std::string_view value_json) {

@@ -47,16 +47,6 @@ struct BridgeHost {
   std::deque<std::pair<std::string, std::string>> bundle_tickets;
 };
 
-// One request: the command name and its argument value ({} when the page sent none).
-struct BridgeRequest {
-  std::string command;
-  nlohmann::json args;
-};
-
-// The request, or the bridge's rejection text when the JSON is not an object with a string
-// "command".
-std::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view json_text);
-
 // What the shell does with one message: send `reply`, or (without one) show the folder
 // dialog titled `dialog_title` and send answer_folder_choice() once it closes.
 struct BridgeAction {
@@ -75,9 +65,6 @@ std::string answer_folder_choice(BridgeHost& host, const std::optional<std::stri
 // The folder a bundle address was handed out for, once: the ticket is used up. nullopt for
 // any path that is not an unused address (a guessed one, a used one, a foreign one).
 std::optional<std::string> take_bundle_ticket(BridgeHost& host, std::string_view uri_path);
-
-// The dialog title the page asked for in args.options.title, or the default one.
-std::string folder_dialog_title(const nlohmann::json& args);
 
 // The two reply envelopes. `value_json` is already JSON text; `error` is plain text (bytes
 // that are not UTF-8 become U+FFFD).

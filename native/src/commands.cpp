@@ -6,6 +6,7 @@
 #include "browser_opener.h"
 #include "messages.h"
 #include "project_files.h"
+#include "project_json.h"
 
 namespace tolami {
 namespace {

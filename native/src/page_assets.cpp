@@ -34,8 +34,6 @@ std::expected<std::string, PageFileError> read_page_file(std::string_view path) 
   return content;
 }
 
-bool has_page_file(std::string_view path) { return find_entry(path) != nullptr; }
-
 std::expected<void, std::string> check_page_files(std::string_view start_page) {
   auto page = read_page_file(start_page);
   if (page) return {};

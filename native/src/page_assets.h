@@ -15,9 +15,6 @@ enum class PageFileError { kNotFound, kCorrupt };
 // The decompressed bytes of the page file at `path`.
 std::expected<std::string, PageFileError> read_page_file(std::string_view path);
 
-// Whether a page file exists at `path`, without decompressing it.
-bool has_page_file(std::string_view path);
-
 // Checks that the embedded page is complete enough to start: the start page is present
 // and decompresses. Returns an error text for the start-up failure line otherwise.
 std::expected<void, std::string> check_page_files(std::string_view start_page);

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "content_types.h"
@@ -107,31 +109,8 @@ std::string read_request_head(int connection) {
   return head;
 }
 
-}  // namespace
-
-void handle_connection(UniqueFd connection, const std::string& folder) {
-  const std::string request = read_request_head(connection.get());
-  if (request.empty()) return;
-
-  const RequestRoute route =
-      request.size() >= kMaxRequestHead && !is_request_head_complete(request)
-          ? RequestRoute{.status = 403, .message = messages::kForeignHost, .relative_path = {}}
-          : route_request(request, local_port(connection.get()));
-  const bool send_body = !route.head;
-  if (route.status != 200) {
-    write_response(connection.get(), route.status, kTextPlain, route.message, send_body);
-    return;
-  }
-  const std::string full_path = join_path(folder, route.relative_path);
-  if (!is_regular_file(full_path)) {
-    write_response(connection.get(), 404, kTextPlain, messages::kServedFileMissing, send_body);
-  } else if (auto content = read_whole_file(full_path)) {
-    write_response(connection.get(), 200, preview_file_type(full_path), *content, send_body);
-  } else {
-    write_response(connection.get(), 500, kTextPlain, messages::kServedFileUnreadable, send_body);
-  }
-}
-
+// Writes the status line, the four header fields and, unless `send_body` is false (HEAD),
+// the body. Write errors are ignored.
 void write_response(int connection, std::uint16_t status, std::string_view content_type,
                     std::string_view body, bool send_body) {
   std::string header = "HTTP/1.1 ";
@@ -156,6 +135,31 @@ void write_response(int connection, std::uint16_t status, std::string_view conte
     ::setsockopt(connection, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
   }
   send_parts(connection, {header, body});
+}
+
+}  // namespace
+
+void handle_connection(UniqueFd connection, const std::string& folder) {
+  const std::string request = read_request_head(connection.get());
+  if (request.empty()) return;
+
+  const RequestRoute route =
+      request.size() >= kMaxRequestHead && !is_request_head_complete(request)
+          ? RequestRoute{.status = 403, .message = messages::kForeignHost, .relative_path = {}}
+          : route_request(request, local_port(connection.get()));
+  const bool send_body = !route.head;
+  if (route.status != 200) {
+    write_response(connection.get(), route.status, kTextPlain, route.message, send_body);
+    return;
+  }
+  const std::string full_path = join_path(folder, route.relative_path);
+  if (!is_regular_file(full_path)) {
+    write_response(connection.get(), 404, kTextPlain, messages::kServedFileMissing, send_body);
+  } else if (auto content = read_whole_file(full_path)) {
+    write_response(connection.get(), 200, preview_file_type(full_path), *content, send_body);
+  } else {
+    write_response(connection.get(), 500, kTextPlain, messages::kServedFileUnreadable, send_body);
+  }
 }
 
 }  // namespace tolami

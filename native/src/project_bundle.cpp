@@ -1,8 +1,6 @@
 #include "project_bundle.h"
 
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 #include "messages.h"
 #include "posix_files.h"

@@ -1,7 +1,7 @@
-// Listing and changing the web files of a project folder for the page.
+// Listing and changing the web files of a project folder for the page (project_json.h writes
+// the listing as the page receives it).
 #pragma once
 
-#include <cstdint>
 #include <expected>
 #include <string>
 #include <vector>
@@ -20,12 +20,6 @@ struct ProjectFile {
 std::expected<std::vector<ProjectFile>, std::string> list_project_files(
     const std::string& folder_path);
 
-// The recursive walk behind list_project_files: appends the allowed files below `folder`
-// (a folder inside `root`) to `files` in the order the system lists them. Stops at the
-// first error, leaving whatever was appended so far.
-Status collect_project_files(const std::string& root, const std::string& folder,
-                             std::vector<ProjectFile>& files);
-
 // A file the listing found, before its bytes are read: the path as the listing names it and
 // the file's own path on disk.
 struct FoundFile {
@@ -37,10 +31,6 @@ struct FoundFile {
 // reader that takes the bytes one file at a time (the window's project bundle).
 std::expected<std::vector<FoundFile>, std::string> find_project_files(
     const std::string& folder_path);
-
-// The listing as the page receives it: [{"path":"…","bytes":[1,2,…]},…] without white space.
-// Paths are expected to be UTF-8, as the listing makes them.
-std::string project_files_to_json(const std::vector<ProjectFile>& files);
 
 // Replaces the file with `content` (creating missing folders). The new text goes to a hidden
 // temporary file beside the target that is then renamed over it, so a failed save never

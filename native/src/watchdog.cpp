@@ -1,7 +1,5 @@
 #include "watchdog.h"
 
-#include <algorithm>
-
 namespace tolami {
 
 WatchdogStep watchdog_tick(Watchdog& watchdog, WatchdogClock::time_point now, bool dialog_open) {

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "app_scheme.h"
 #include "bridge_protocol.h"

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "project_bundle.h"
+#include "project_json.h"
 
 namespace tolami {
 namespace {
@@ -218,23 +219,6 @@ TEST_F(ProjectFolder, NamesAreMadeTextAndBackslashesBecomeSlashes) {
             "[{\"path\":\"\\u0001\\\"q\\\".js\",\"bytes\":[52]},"
             "{\"path\":\"a/b.html\",\"bytes\":[49]},"
             "{\"path\":\"caf\xEF\xBF\xBD.css\",\"bytes\":[51]}]");
-}
-
-TEST(ProjectFilesJson, EscapesPathsAndWritesEveryByteValue) {
-  std::string all_bytes;
-  std::string expected_bytes;
-  for (int value = 0; value < 256; ++value) {
-    all_bytes += static_cast<char>(value);
-    expected_bytes += (value ? "," : "") + std::to_string(value);
-  }
-  const std::vector<ProjectFile> files = {
-      {"t\tn\nr\rb\bf\f\x1f\\\"/\x7f\xed\x95\x9c", all_bytes},
-      {"", ""},
-  };
-  EXPECT_EQ(project_files_to_json(files),
-            "[{\"path\":\"t\\tn\\nr\\rb\\bf\\f\\u001f\\\\\\\"/\x7f\xed\x95\x9c\",\"bytes\":[" +
-                expected_bytes + "]},{\"path\":\"\",\"bytes\":[]}]");
-  EXPECT_EQ(project_files_to_json({}), "[]");
 }
 
 TEST_F(ProjectFolder, MissingProjectFolderIsRefused) {

@@ -22,15 +22,12 @@
 // folder, and an address is used up by whoever uses it first.
 #include <webkit2/webkit-web-extension.h>
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,21 +96,6 @@ JSCValue* copied_bundle(JSCContext* context, const std::string& folder) {
   return buffer->first;
 }
 
-// Reads exactly `size` bytes of `source` to `at`; false when the file is shorter or longer.
-bool read_exactly(const std::string& source, char* at, std::size_t size) {
-  tolami::UniqueFd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return false;
-  std::size_t filled = 0;
-  while (filled < size) {
-    const ssize_t got = ::read(fd.get(), at + filled, size - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    filled += static_cast<std::size_t>(got);
-  }
-  char extra;
-  return ::read(fd.get(), &extra, 1) == 0;
-}
-
 // The folder's bundle as an ArrayBuffer, or nullptr when there is no memory for it. The
 // files' sizes come first, then one buffer of the bundle's exact size that every file is
 // read into in place; a folder that changes meanwhile takes the copying road.
@@ -125,10 +107,9 @@ JSCValue* read_bundle(JSCContext* context, const std::string& folder) {
   std::vector<std::string> records;
   std::size_t total = header.size() + 1;
   for (const tolami::FoundFile& file : *found) {
-    struct stat info {};
-    if (::stat(file.source.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-      return copied_bundle(context, folder);
-    sizes.push_back(static_cast<std::size_t>(info.st_size));
+    const auto size = tolami::regular_file_size(file.source);
+    if (!size) return copied_bundle(context, folder);
+    sizes.push_back(*size);
     records.push_back(tolami::bundle_file_record(file.path, sizes.back()));
     total += records.back().size() + sizes.back();
   }
@@ -137,7 +118,7 @@ JSCValue* read_bundle(JSCContext* context, const std::string& folder) {
   char* at = std::copy(header.begin(), header.end(), buffer->second);
   for (std::size_t i = 0; i < found->size(); ++i) {
     at = std::copy(records[i].begin(), records[i].end(), at);
-    if (!read_exactly((*found)[i].source, at, sizes[i])) {
+    if (!tolami::read_file_exactly((*found)[i].source, std::span(at, sizes[i]))) {
       g_object_unref(buffer->first);
       return copied_bundle(context, folder);
     }
