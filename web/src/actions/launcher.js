@@ -5,7 +5,6 @@
 import { state, starterFiles } from '../base/state.js';
 import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
-import { folderNameFromPath } from '../base/file-rules.js';
 import {
   isDesktopHost,
   openProjectUrl,
@@ -15,6 +14,7 @@ import {
   stopProjectServer,
   writeProjectFile,
 } from '../services/host.js';
+import { linkedFolderName } from '../services/project-folder.js';
 import { lastServerAddress, setLauncherStatus } from '../panels/launcher-panel.js';
 import { reloadPreview } from '../panels/preview-frame.js';
 import { confirmFileCreation } from './opening.js';
@@ -42,9 +42,7 @@ async function ensureIndexHtml(folderPath) {
 }
 
 function projectDisplayName() {
-  if (state.nativeFolderPath) return folderNameFromPath(state.nativeFolderPath);
-  if (state.folderHandle?.name) return state.folderHandle.name;
-  return dom.projectTitle.textContent || messages.currentProject;
+  return linkedFolderName() || dom.projectTitle.textContent || messages.currentProject;
 }
 
 function setPreviewAddress(text) {

@@ -4,7 +4,7 @@
 import { state } from '../base/state.js';
 import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
-import { folderNameFromPath } from '../base/file-rules.js';
+import { linkedFolderName } from '../services/project-folder.js';
 import { setSaveStatus } from '../panels/save-status.js';
 
 // Served from the page's own origin so that the export works without internet. Resolved
@@ -138,9 +138,8 @@ function hideAmdFrom(script) {
 }
 
 function zipFileName() {
-  if (state.folderHandle?.name) return `${state.folderHandle.name}.zip`;
-  if (state.nativeFolderPath) return `${folderNameFromPath(state.nativeFolderPath)}.zip`;
-  return 'my-web-project.zip';
+  const name = linkedFolderName();
+  return name ? `${name}.zip` : 'my-web-project.zip';
 }
 
 async function buildProjectZip() {
