@@ -9,8 +9,9 @@ import { setSaveStatus } from '../panels/save-status.js';
 
 // Served from the page's own origin so that the export works without internet. Resolved
 // against the page's address rather than location.origin, which is "null" under a custom
-// scheme in some engines.
-const zipLibraryPath = '/npm/jszip@3.10.1/dist/jszip.min.js';
+// scheme in some engines. The build puts the installed version into the path (__JSZIP_PATH__,
+// from web/vendor-paths.js).
+const zipLibraryPath = `${__JSZIP_PATH__}/jszip.min.js`;
 
 function zipLibraryUrl() {
   return new URL(zipLibraryPath, window.location.href).href;
