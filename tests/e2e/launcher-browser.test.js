@@ -24,8 +24,8 @@ test('outside the host the header run opens the virtual server and the launcher 
     assert.equal(await page.inputValue('#preview-address'), addressBefore);
     assert.deepEqual(
       await page.evaluate(() => [
-        document.getElementById('native-server-status').textContent,
-        document.getElementById('native-server-url').value,
+        document.getElementById('desktop-server-status').textContent,
+        document.getElementById('desktop-server-url').value,
       ]),
       ['', ''],
     );

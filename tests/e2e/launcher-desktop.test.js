@@ -30,14 +30,14 @@ const portOf = (url) => Number(new URL(url).port);
 
 const launcherState = (session) =>
   pageEval(session, () => {
-    const url = document.getElementById('native-server-url');
+    const url = document.getElementById('desktop-server-url');
     return {
       address: document.getElementById('preview-address').value,
-      status: document.getElementById('native-server-status').textContent,
+      status: document.getElementById('desktop-server-status').textContent,
       url: url.value,
       urlHidden: url.classList.contains('hidden'),
-      reopenDisabled: document.getElementById('btn-native-open-browser').disabled,
-      stopDisabled: document.getElementById('btn-native-stop-server').disabled,
+      reopenDisabled: document.getElementById('btn-desktop-open-browser').disabled,
+      stopDisabled: document.getElementById('btn-desktop-stop-server').disabled,
     };
   });
 
@@ -85,7 +85,7 @@ describe('desktop launcher with a folder that has index.html', () => {
       headerRun: document.getElementById('btn-header-run').textContent,
       openBrowserHidden: document.getElementById('btn-open-browser').classList.contains('hidden'),
       panelHidden: document.getElementById('desktop-launcher-panel').classList.contains('hidden'),
-      status: document.getElementById('native-server-status').textContent,
+      status: document.getElementById('desktop-server-status').textContent,
       // Desktop projects are never remembered: the list stays on its empty message.
       recent: [...document.getElementById('recent-list').children].map((child) => child.className),
     }));
@@ -141,17 +141,17 @@ describe('desktop launcher with a folder that has index.html', () => {
   test('the hidden panel reopens the browser at the last address, stops the server, picks and runs', async () => {
     const { url } = await launcherState(app.session);
     const before = browser.opened().length;
-    await click(app.session, 'btn-native-open-browser');
+    await click(app.session, 'btn-desktop-open-browser');
     await waitFor(() => browser.opened().length === before + 1, 'the reopened browser');
     assert.equal(browser.opened().at(-1), url);
     await waitForPageSignal(app.session, () =>
-      document.getElementById('native-server-status').textContent === '새 브라우저 창을 다시 열었습니다.',
+      document.getElementById('desktop-server-status').textContent === '새 브라우저 창을 다시 열었습니다.',
     );
     assert.equal((await launcherState(app.session)).url, url, 'the address is kept');
 
-    await click(app.session, 'btn-native-stop-server');
+    await click(app.session, 'btn-desktop-stop-server');
     await waitForPageSignal(app.session, () =>
-      document.getElementById('native-server-status').textContent === '서버가 꺼졌습니다.',
+      document.getElementById('desktop-server-status').textContent === '서버가 꺼졌습니다.',
     );
     const state = await launcherState(app.session);
     assert.deepEqual(
@@ -162,11 +162,11 @@ describe('desktop launcher with a folder that has index.html', () => {
 
     // Pick and run: the host dialog's folder is served and its address remembered.
     const opened = browser.opened().length;
-    await click(app.session, 'btn-native-pick-folder');
+    await click(app.session, 'btn-desktop-pick-folder');
     await waitFor(() => browser.opened().length === opened + 1, 'the browser for the picked folder');
     const picked = browser.opened().at(-1);
     await waitForPageSignal(app.session, () =>
-      document.getElementById('native-server-status').textContent ===
+      document.getElementById('desktop-server-status').textContent ===
       '서버 실행 중: 쿠키 게임 - 새 브라우저 창을 열었습니다.',
     );
     assert.equal((await launcherState(app.session)).url, picked);
@@ -217,7 +217,7 @@ describe('desktop launcher with a folder without index.html', () => {
     await answerConfirms(app.session, false);
     await click(app.session, 'btn-open-browser');
     await waitForPageSignal(app.session, () =>
-      document.getElementById('native-server-status').textContent ===
+      document.getElementById('desktop-server-status').textContent ===
       'index.html이 있어야 localhost 서버를 열 수 있습니다.',
     );
     assert.deepEqual(await confirmsAsked(app.session), [offer]);

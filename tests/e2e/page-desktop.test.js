@@ -154,7 +154,7 @@ describe('opening a project folder in the desktop window', () => {
       const controls = await pageEval(app.session, async () => ({
         openBrowserHidden: document.getElementById('btn-open-browser').classList.contains('hidden'),
         headerRun: document.getElementById('btn-header-run').textContent,
-        launcherStatus: document.getElementById('native-server-status').textContent,
+        launcherStatus: document.getElementById('desktop-server-status').textContent,
       }));
       assert.deepEqual(controls, {
         openBrowserHidden: false,

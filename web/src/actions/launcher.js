@@ -1,4 +1,4 @@
-// Desktop launcher: inside the desktop host the open folder is served by the host's local
+// Desktop launcher: on the desktop road the open folder is served by the host's local
 // preview server and shown in the computer's own browser; the home view's launcher panel
 // does the same for a folder picked there.
 
@@ -49,7 +49,7 @@ function setPreviewAddress(text) {
   dom.previewAddress.value = text;
 }
 
-// False outside the desktop host (nothing done); true inside it, whatever happened, so that
+// False on the browser road (nothing done); true on the desktop road, whatever happened, so that
 // the header button never falls back to the in-page window there.
 export async function runInBrowser() {
   if (!isDesktopHost()) return false;

@@ -15,11 +15,11 @@ export const dom = {
   // home view
   openFolderCard: byId('btn-open-folder'),
   launcherPanel: byId('desktop-launcher-panel'),
-  nativePickFolder: byId('btn-native-pick-folder'),
-  nativeOpenBrowser: byId('btn-native-open-browser'),
-  nativeStopServer: byId('btn-native-stop-server'),
-  nativeServerStatus: byId('native-server-status'),
-  nativeServerUrl: byId('native-server-url'),
+  desktopPickFolder: byId('btn-desktop-pick-folder'),
+  desktopOpenBrowser: byId('btn-desktop-open-browser'),
+  desktopStopServer: byId('btn-desktop-stop-server'),
+  desktopServerStatus: byId('desktop-server-status'),
+  desktopServerUrl: byId('desktop-server-url'),
   recentList: byId('recent-list'),
 
   // workspace header
