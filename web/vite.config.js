@@ -4,15 +4,9 @@ import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 import { contentTypeFor, workerContentTypes } from './src/base/content-types.js';
 import { messages } from './src/base/messages.js';
+import { jszipPath, monacoPath, vendorFolders } from './vendor-paths.js';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
-
-// Third-party files the page loads at run time from its own origin, so the application
-// works without internet. URL prefix on the page -> folder inside node_modules.
-const vendorFolders = [
-  ['/npm/monaco-editor@0.45.0/min/vs', 'monaco-editor/min/vs'],
-  ['/npm/jszip@3.10.1/dist', 'jszip/dist'],
-];
 
 // The service worker: its own text after the definitions it takes from the page's tables.
 function serviceWorkerSource() {
@@ -75,4 +69,9 @@ export default defineConfig({
   build: { outDir: 'dist', emptyOutDir: true },
   server: { port: 3000, strictPort: true },
   plugins: [offlineVendorFiles(), serviceWorker()],
+  // Where the page finds its third-party files, with the installed versions in the path.
+  define: {
+    __MONACO_PATH__: JSON.stringify(monacoPath),
+    __JSZIP_PATH__: JSON.stringify(jszipPath),
+  },
 });

@@ -21,8 +21,8 @@ constexpr std::string_view kBlockedNames[] = {
     "package-lock.json",
     "pnpm-lock.yaml",
     "yarn.lock",
-    "conan.lock",  // lock file of the host's C++ package manager
-    "native",      // where a desktop-host project keeps its native sources
+    "conan.lock",  // lock file of the C++ package manager Conan
+    "native",      // where a desktop application's project keeps its C++ sources
 };
 
 constexpr std::string_view kAllowedExtensions[] = {

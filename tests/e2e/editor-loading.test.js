@@ -6,6 +6,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeSharedBrowser, fillOpfsFolder, openPage } from './browser-harness.js';
 import { clickThroughFolderModal } from './folder-modal.js';
+import { monacoPath } from '../../web/vendor-paths.js';
 import {
   editorLanguage,
   editorText,
@@ -18,7 +19,7 @@ import {
 
 after(closeSharedBrowser);
 
-const editorLoader = '/npm/monaco-editor@0.45.0/min/vs/loader.js';
+const editorLoader = `${monacoPath}/loader.js`;
 
 test('the editor loads with every request outside the page origin cut off', async () => {
   const session = await openPage({ shared: true });

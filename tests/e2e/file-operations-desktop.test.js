@@ -11,6 +11,7 @@ import { after, before, describe, test } from 'node:test';
 import { launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
 import { readZip } from './zip-reader.js';
 import { watchLoadingLines } from './file-list-watch.js';
+import { monacoPath } from '../../web/vendor-paths.js';
 
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -158,7 +159,7 @@ describe('editor and file operations in the window', () => {
     const base = await pageEval(app.session, () =>
       [...document.scripts].map((script) => script.src).find((src) => src.endsWith('/loader.js')),
     );
-    assert.equal(base, 'tolami://app/npm/monaco-editor@0.45.0/min/vs/loader.js');
+    assert.equal(base, `tolami://app${monacoPath}/loader.js`);
     assert.equal(await editorText(app.session), '<p>home</p>');
   });
 

@@ -10,6 +10,7 @@ import {
   readStoredRecord,
   withPage,
 } from './browser-harness.js';
+import { jszipPath } from '../../web/vendor-paths.js';
 import {
   badge,
   editorText,
@@ -318,7 +319,7 @@ test('without a database the page goes on: empty list, backups refused, restores
     // A newer version of the database already exists, so the page's open fails. It is made
     // from another document of the same origin, where no page holds a connection that would
     // block the upgrade.
-    await page.goto(`${url}/npm/jszip@3.10.1/dist/jszip.min.js`);
+    await page.goto(`${url}${jszipPath}/jszip.min.js`);
     await page.evaluate(
       ({ name, version }) =>
         new Promise((resolve, reject) => {

@@ -17,7 +17,7 @@ const domException = (name) => new DOMException(`${name} message`, name);
 
 // [what the save rejected with, expected reason]
 const cases = [
-  // The desktop host's texts.
+  // The host's texts.
   ['파일을 저장할 수 없습니다: No space left on device (os error 28)', 'diskFull'],
   ['폴더를 만들 수 없습니다: Disk quota exceeded (os error 122)', 'diskFull'],
   ['프로젝트 폴더를 찾을 수 없습니다.', 'folderGone'],

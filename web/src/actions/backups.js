@@ -5,9 +5,15 @@ import { state } from '../base/state.js';
 import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
 import { pageExtension } from '../base/content-types.js';
-import { folderNameFromPath, sortFilePaths } from '../base/file-rules.js';
+import { sortFilePaths } from '../base/file-rules.js';
 import { backupId, getBackup, putBackup } from '../services/database.js';
-import { isLinkedProject, loadProjectFiles, projectKey, writeFileAtPath } from '../services/project-folder.js';
+import {
+  isLinkedProject,
+  linkedFolderName,
+  loadProjectFiles,
+  projectKey,
+  writeFileAtPath,
+} from '../services/project-folder.js';
 import { disposeEditorModels } from '../panels/editor.js';
 import { reloadPreview } from '../panels/preview-frame.js';
 import { savedOrUnsavedStatus } from '../panels/save-status.js';
@@ -17,9 +23,7 @@ const backupTextExtensions = new Set(['html', 'htm', 'css', 'js', 'mjs', 'json',
 
 
 function backupProjectName() {
-  if (state.nativeFolderPath) return folderNameFromPath(state.nativeFolderPath);
-  if (state.folderHandle?.name) return state.folderHandle.name;
-  return dom.projectTitle.textContent || messages.unnamedProject;
+  return linkedFolderName() || dom.projectTitle.textContent || messages.unnamedProject;
 }
 
 // Text files only, in the file list's order: path -> text.

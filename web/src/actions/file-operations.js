@@ -14,6 +14,7 @@ import {
   noteFileFromOutside,
   noteRenamedFile,
   renameFileInFolder,
+  renameRefusesTakenName,
   writeFileAtPath,
 } from '../services/project-folder.js';
 import { disposeEditorModels } from '../panels/editor.js';
@@ -105,8 +106,7 @@ export async function renameCurrentFile() {
     return;
   }
   try {
-    // The host refuses an existing name itself; a browser folder would be overwritten.
-    if (state.projectMode !== 'nativeFolder' && (await fileExistsInFolder(newName))) {
+    if (!renameRefusesTakenName() && (await fileExistsInFolder(newName))) {
       alert(messages.renameNameTaken);
       return;
     }

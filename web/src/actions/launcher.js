@@ -1,11 +1,10 @@
-// Desktop launcher: inside the desktop host the open folder is served by the host's local
+// Desktop launcher: on the desktop road the open folder is served by the host's local
 // preview server and shown in the computer's own browser; the home view's launcher panel
 // does the same for a folder picked there.
 
 import { state, starterFiles } from '../base/state.js';
 import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
-import { folderNameFromPath } from '../base/file-rules.js';
 import {
   isDesktopHost,
   openProjectUrl,
@@ -15,6 +14,7 @@ import {
   stopProjectServer,
   writeProjectFile,
 } from '../services/host.js';
+import { linkedFolderName } from '../services/project-folder.js';
 import { lastServerAddress, setLauncherStatus } from '../panels/launcher-panel.js';
 import { reloadPreview } from '../panels/preview-frame.js';
 import { confirmFileCreation } from './opening.js';
@@ -42,16 +42,14 @@ async function ensureIndexHtml(folderPath) {
 }
 
 function projectDisplayName() {
-  if (state.nativeFolderPath) return folderNameFromPath(state.nativeFolderPath);
-  if (state.folderHandle?.name) return state.folderHandle.name;
-  return dom.projectTitle.textContent || messages.currentProject;
+  return linkedFolderName() || dom.projectTitle.textContent || messages.currentProject;
 }
 
 function setPreviewAddress(text) {
   dom.previewAddress.value = text;
 }
 
-// False outside the desktop host (nothing done); true inside it, whatever happened, so that
+// False on the browser road (nothing done); true on the desktop road, whatever happened, so that
 // the header button never falls back to the in-page window there.
 export async function runInBrowser() {
   if (!isDesktopHost()) return false;

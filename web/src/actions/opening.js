@@ -10,9 +10,10 @@ import { isBroughtBackByHost, isDesktopHost, pickNativeFolder, releaseMemory } f
 import {
   hasReadWritePermission,
   linkBrowserFolder,
-  linkNativeFolder,
+  linkDesktopFolder,
   loadProjectFiles,
   projectKey,
+  unlinkFolder,
   writeFileAtPath,
 } from '../services/project-folder.js';
 import { deleteDraft, forgetProject, listDrafts, rememberProject } from '../services/database.js';
@@ -42,7 +43,7 @@ export function openProjectFolder() {
   }
   return new Promise((resolve) => {
     showFolderModal(() => {
-      const road = isDesktopHost() ? openNativeFolder() : openBrowserFolder();
+      const road = isDesktopHost() ? openDesktopFolder() : openBrowserFolder();
       road.catch((error) => console.warn('폴더 선택 취소 또는 오류:', error)).finally(resolve);
     });
   });
@@ -102,10 +103,10 @@ function finishDesktopOpening() {
   releaseMemory();
 }
 
-async function openNativeFolder() {
+async function openDesktopFolder() {
   const picked = await preloadEditorWhileChoosing(pickNativeFolder(messages.projectFolderDialogTitle));
   if (!picked) return;
-  linkNativeFolder(picked.path);
+  linkDesktopFolder(picked.path);
   markOpenProject(picked.path);
   const drafts = await enterWorkspace(picked.name);
   if (await offerStarterFiles()) {
@@ -161,7 +162,7 @@ async function offerDrafts(stored, { ask = true } = {}) {
 export async function reopenAfterRecovery() {
   const path = openProjectMark();
   if (!path || !isBroughtBackByHost()) return;
-  linkNativeFolder(path);
+  linkDesktopFolder(path);
   await offerDrafts(await enterWorkspace(folderNameFromPath(path)), { ask: false });
   await openFirstFile();
   finishDesktopOpening();
@@ -228,8 +229,7 @@ export function goBackHome() {
   emptyPreview();
   disposeEditorModels();
   stopLanguageWorkers();
-  state.folderHandle = null;
-  state.nativeFolderPath = '';
+  unlinkFolder();
   state.projectFiles = new Map();
   state.currentFile = null;
   releaseMemory({ again: true });

@@ -4,13 +4,14 @@
 import { state } from '../base/state.js';
 import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
-import { folderNameFromPath } from '../base/file-rules.js';
+import { linkedFolderName } from '../services/project-folder.js';
 import { setSaveStatus } from '../panels/save-status.js';
 
 // Served from the page's own origin so that the export works without internet. Resolved
 // against the page's address rather than location.origin, which is "null" under a custom
-// scheme in some engines.
-const zipLibraryPath = '/npm/jszip@3.10.1/dist/jszip.min.js';
+// scheme in some engines. The build puts the installed version into the path (__JSZIP_PATH__,
+// from web/vendor-paths.js).
+const zipLibraryPath = `${__JSZIP_PATH__}/jszip.min.js`;
 
 function zipLibraryUrl() {
   return new URL(zipLibraryPath, window.location.href).href;
@@ -138,9 +139,8 @@ function hideAmdFrom(script) {
 }
 
 function zipFileName() {
-  if (state.folderHandle?.name) return `${state.folderHandle.name}.zip`;
-  if (state.nativeFolderPath) return `${folderNameFromPath(state.nativeFolderPath)}.zip`;
-  return 'my-web-project.zip';
+  const name = linkedFolderName();
+  return name ? `${name}.zip` : 'my-web-project.zip';
 }
 
 async function buildProjectZip() {

@@ -84,9 +84,9 @@ function prepareDesktopLauncher() {
   dom.openBrowser.classList.remove('hidden');
   dom.headerRun.textContent = messages.headerRunInBrowser;
   setLauncherStatus(messages.launcherPickFolderHint, '');
-  dom.nativePickFolder.addEventListener('click', launcherPickAndRun);
-  dom.nativeOpenBrowser.addEventListener('click', launcherReopen);
-  dom.nativeStopServer.addEventListener('click', launcherStop);
+  dom.desktopPickFolder.addEventListener('click', launcherPickAndRun);
+  dom.desktopOpenBrowser.addEventListener('click', launcherReopen);
+  dom.desktopStopServer.addEventListener('click', launcherStop);
 }
 
 function attachEventHandlers() {

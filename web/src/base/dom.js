@@ -15,11 +15,11 @@ export const dom = {
   // home view
   openFolderCard: byId('btn-open-folder'),
   launcherPanel: byId('desktop-launcher-panel'),
-  nativePickFolder: byId('btn-native-pick-folder'),
-  nativeOpenBrowser: byId('btn-native-open-browser'),
-  nativeStopServer: byId('btn-native-stop-server'),
-  nativeServerStatus: byId('native-server-status'),
-  nativeServerUrl: byId('native-server-url'),
+  desktopPickFolder: byId('btn-native-pick-folder'),
+  desktopOpenBrowser: byId('btn-native-open-browser'),
+  desktopStopServer: byId('btn-native-stop-server'),
+  desktopServerStatus: byId('native-server-status'),
+  desktopServerUrl: byId('native-server-url'),
   recentList: byId('recent-list'),
 
   // workspace header

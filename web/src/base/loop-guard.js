@@ -27,6 +27,7 @@
 
 import { Parser } from 'acorn';
 import { messages } from './messages.js';
+import { decodeAttributeValue, encodeAttributeValue, inlineScriptKind, isEventHandler, tokenizeHtml } from './html-scanner.js';
 
 const GUARD = '__tolamiLoop';
 const COUNT = '__tolamiCount';
@@ -227,150 +228,39 @@ export function guardLoops(source, kind = 'either') {
 
 // ---- HTML: inline scripts and event-handler attributes ----
 
-// Types under which a script element runs as JavaScript; any other (a template, JSON data)
-// is left alone.
-const classicScriptTypes = new Set([
-  '',
-  'text/javascript',
-  'application/javascript',
-  'application/ecmascript',
-  'application/x-ecmascript',
-  'application/x-javascript',
-  'text/ecmascript',
-  'text/javascript1.0',
-  'text/javascript1.1',
-  'text/javascript1.2',
-  'text/javascript1.3',
-  'text/javascript1.4',
-  'text/javascript1.5',
-  'text/jscript',
-  'text/livescript',
-  'text/x-ecmascript',
-  'text/x-javascript',
-]);
-
-function scriptKind(attributes) {
-  if (attributes.some((attribute) => attribute.name === 'src')) return null;
-  const typeAttribute = attributes.find((attribute) => attribute.name === 'type');
-  const type = typeAttribute ? typeAttribute.value.trim().toLowerCase() : '';
-  if (type === 'module') return 'module';
-  return classicScriptTypes.has(type) ? 'script' : null;
-}
-
-// Elements whose text is not markup: a "<script>" inside a textarea is text.
-const rawTextElements = new Set(['script', 'style', 'textarea', 'title', 'xmp', 'iframe', 'noembed', 'noframes', 'noscript']);
-
-const namedReferences = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", nbsp: '\u00a0' };
-
-// An attribute value as the page's code sees it, with `rawAt[i]` the offset in the raw value
-// where decoded character i starts (one more entry for the end). null for a character
-// reference this reader does not know, so that handler is left as it is.
-function decodeAttribute(raw) {
-  let text = '';
-  const rawAt = [];
-  let at = 0;
-  while (at < raw.length) {
-    if (raw[at] !== '&') {
-      rawAt.push(at);
-      text += raw[at];
-      at += 1;
-      continue;
-    }
-    const reference = /^&(?:#(\d+)|#[xX]([0-9a-fA-F]+)|([a-zA-Z][a-zA-Z0-9]*));/.exec(raw.slice(at));
-    if (!reference) {
-      if (/^&[#a-zA-Z0-9]/.test(raw.slice(at))) return null;
-      rawAt.push(at);
-      text += '&';
-      at += 1;
-      continue;
-    }
-    let decoded;
-    if (reference[1] !== undefined) decoded = String.fromCodePoint(Number(reference[1]));
-    else if (reference[2] !== undefined) decoded = String.fromCodePoint(parseInt(reference[2], 16));
-    else decoded = namedReferences[reference[3]];
-    if (decoded === undefined) return null;
-    for (let index = 0; index < decoded.length; index += 1) rawAt.push(at);
-    text += decoded;
-    at += reference[0].length;
-  }
-  rawAt.push(at);
-  return { text, rawAt };
-}
-
-const encodeForAttribute = (text) =>
-  text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/'/g, '&#39;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
-
 // An event-handler attribute's value with its loops guarded, in the attribute's own quoting
 // (an unquoted value gets double quotes, as the check holds spaces).
 function guardHandlerAttribute(attribute) {
-  const decoded = decodeAttribute(attribute.value);
+  const decoded = decodeAttributeValue(attribute.value);
   if (!decoded) return null;
   const edits = guardEdits(decoded.text, 'handler');
   if (edits.length === 0) return null;
   const rawEdits = edits.map(({ at, text }) => ({ at: decoded.rawAt[at], text }));
-  const value = applyEdits(attribute.value, rawEdits, encodeForAttribute);
+  const value = applyEdits(attribute.value, rawEdits, encodeAttributeValue);
   return attribute.quote ? value : `"${value}"`;
 }
 
-// Reads one tag's attributes from `at` (just after the tag name) -> { attributes, end } where
-// end is just after ">". Each attribute: { name (lower case), value, valueStart, valueEnd,
-// quote } with the value as written (entities not decoded).
-function readAttributes(html, at) {
-  const attributes = [];
-  const pattern = /\s*(?:(\/?>)|([^\s"'>\/=]+|\/)(?:\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))?)/y;
-  pattern.lastIndex = at;
-  for (;;) {
-    const match = pattern.exec(html);
-    if (!match) return { attributes, end: html.length };
-    if (match[1]) return { attributes, end: pattern.lastIndex };
-    if (match[2] === '/') continue;
-    const value = match[3] ?? match[4] ?? match[5];
-    if (value !== undefined) {
-      const quote = match[3] !== undefined ? '"' : match[4] !== undefined ? "'" : '';
-      const valueEnd = pattern.lastIndex - quote.length;
-      attributes.push({ name: match[2].toLowerCase(), value, valueStart: valueEnd - value.length, valueEnd, quote });
-    } else {
-      attributes.push({ name: match[2].toLowerCase(), value: '' });
-    }
-  }
-}
-
-const handlerName = /^on[a-z]+$/;
-
 // An HTML text with the loops of its inline scripts (classic and module) and of its
 // event-handler attributes guarded. Scripts with src, other script types, comments and the
-// text of raw-text elements are left as they are.
+// text of other raw-text elements are left as they are.
 export function guardHtmlLoops(html) {
   const edits = [];
-  const tag = /<!--|<([a-zA-Z][^\s\/>]*)/g;
-  let match;
-  while ((match = tag.exec(html))) {
-    if (match[0] === '<!--') {
-      const close = html.indexOf('-->', match.index + 4);
-      if (close < 0) break;
-      tag.lastIndex = close + 3;
-      continue;
-    }
-    const name = match[1].toLowerCase();
-    const { attributes, end } = readAttributes(html, tag.lastIndex);
-    for (const attribute of attributes) {
-      if (!handlerName.test(attribute.name) || attribute.valueStart === undefined) continue;
-      const guarded = guardHandlerAttribute(attribute);
-      if (guarded !== null) edits.push({ from: attribute.valueStart, to: attribute.valueEnd, text: guarded });
-    }
-    tag.lastIndex = end;
-    if (!rawTextElements.has(name)) continue;
-    const closing = new RegExp(`</${name}[\\s/>]`, 'ig');
-    closing.lastIndex = end;
-    const closed = closing.exec(html);
-    const textEnd = closed ? closed.index : html.length;
-    const kind = name === 'script' ? scriptKind(attributes) : null;
-    if (kind) {
-      const code = html.slice(end, textEnd);
+  // A raw text follows its own start tag.
+  let tag = null;
+  for (const token of tokenizeHtml(html)) {
+    if (token.type === 'startTag') {
+      tag = token;
+      for (const attribute of tag.attributes.filter(isEventHandler)) {
+        const guarded = guardHandlerAttribute(attribute);
+        if (guarded !== null) edits.push({ from: attribute.valueStart, to: attribute.valueEnd, text: guarded });
+      }
+    } else if (token.type === 'rawText' && token.element === 'script') {
+      const kind = inlineScriptKind(tag);
+      if (!kind) continue;
+      const code = html.slice(token.start, token.end);
       const guarded = guardLoops(code, kind);
-      if (guarded !== code) edits.push({ from: end, to: textEnd, text: guarded });
+      if (guarded !== code) edits.push({ from: token.start, to: token.end, text: guarded });
     }
-    tag.lastIndex = textEnd;
   }
   let out = '';
   let from = 0;

@@ -2,8 +2,8 @@
 // the open project through this one object; nothing else holds project data between calls.
 
 export const state = {
-  // "singleFile" before any project is opened, "folder" for a browser directory handle,
-  // "nativeFolder" for a folder opened through the desktop host.
+  // "singleFile" before any project is opened, "folder" for a browser directory handle (the
+  // browser road), "nativeFolder" for a folder the host reaches by path (the desktop road).
   projectMode: 'singleFile',
   folderHandle: null,
   nativeFolderPath: '',

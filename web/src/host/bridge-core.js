@@ -1,4 +1,4 @@
-// Client of the desktop host's command bridge.
+// Client of the host's command bridge.
 //
 // Inside the desktop window the host defines one global bridge object before any page
 // script runs, under two names: `window.__TOLAMI_HOST__` and `window.tolamiHost`. Its
@@ -12,7 +12,7 @@ function hostBridge() {
 // rejects with the command's error text itself (a string, not an Error).
 export async function invoke(command, args = {}) {
   const host = hostBridge();
-  if (!host) throw 'the desktop host is not available';
+  if (!host) throw 'the host is not available';
   try {
     return await host.invoke(command, args ?? {});
   } catch (error) {

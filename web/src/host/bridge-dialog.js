@@ -1,4 +1,4 @@
-// Client of the desktop host's folder dialog.
+// Client of the host's folder dialog.
 import { invoke } from './bridge-core.js';
 
 // Shows the system folder chooser with `title`. Resolves with the chosen folder's

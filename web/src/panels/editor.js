@@ -10,9 +10,10 @@ import { isImageFile, isMediaFile } from '../base/file-rules.js';
 import { virtualServerUrl } from '../services/virtual-server.js';
 
 // The editor component is shipped with the page and served from the page's own origin,
-// so it loads without internet, in the browser and inside the desktop host alike.
+// so it loads without internet, on the browser road and the desktop road alike. The build
+// puts the installed version into the path (__MONACO_PATH__, from web/vendor-paths.js).
 const editorOrigin = new URL('/', window.location.href).href.replace(/\/$/, '');
-const editorBasePath = `${editorOrigin}/npm/monaco-editor@0.45.0/min/vs`;
+const editorBasePath = `${editorOrigin}${__MONACO_PATH__}`;
 
 const editorOptions = {
   value: '',

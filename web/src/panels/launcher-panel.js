@@ -4,14 +4,14 @@
 import { dom } from '../base/dom.js';
 
 export function setLauncherStatus(text, address = '') {
-  dom.nativeServerStatus.textContent = text;
-  dom.nativeServerUrl.value = address;
+  dom.desktopServerStatus.textContent = text;
+  dom.desktopServerUrl.value = address;
   const noAddress = address === '';
-  dom.nativeServerUrl.classList.toggle('hidden', noAddress);
-  dom.nativeOpenBrowser.disabled = noAddress;
-  dom.nativeStopServer.disabled = noAddress;
+  dom.desktopServerUrl.classList.toggle('hidden', noAddress);
+  dom.desktopOpenBrowser.disabled = noAddress;
+  dom.desktopStopServer.disabled = noAddress;
 }
 
 export function lastServerAddress() {
-  return dom.nativeServerUrl.value;
+  return dom.desktopServerUrl.value;
 }

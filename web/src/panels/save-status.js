@@ -5,6 +5,7 @@ import { state } from '../base/state.js';
 import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
 import { listen } from '../base/events.js';
+import { savesToFolder } from '../services/project-folder.js';
 import { setEditorReadOnly } from './editor.js';
 
 const statusRows = {
@@ -28,12 +29,6 @@ export function updateSaveButton() {
   }
 }
 
-function isTabletMode() {
-  const mode = state.projectMode;
-  if (mode !== 'folder' && mode !== 'nativeFolder') return true;
-  return !state.directoryPickerAvailable && mode !== 'nativeFolder';
-}
-
 function fillBadge(color, text) {
   const dot = document.createElement('span');
   dot.className = `status-dot ${color}`;
@@ -42,7 +37,8 @@ function fillBadge(color, text) {
 
 // status: "saved" | "unsaved" | "saving" | "error", or nothing for the idle text.
 export function setSaveStatus(status) {
-  if (isTabletMode()) {
+  // Tablet mode: the pupil keeps the work by downloading it.
+  if (!savesToFolder()) {
     fillBadge('orange', messages.badgeTablet);
     dom.syncStatus.title = messages.badgeTabletTooltip;
     return;

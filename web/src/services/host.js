@@ -1,5 +1,5 @@
-// The desktop host, seen from the page: whether the page runs inside it, its command bridge
-// and its folder dialog. The names of the host's commands appear here and nowhere else.
+// The host (the desktop window's own process), seen from the page: whether the page runs
+// inside it (the desktop road), its command bridge and its folder dialog. The names of the host's commands appear here and nowhere else.
 
 import { folderNameFromPath } from '../base/file-rules.js';
 import { messages } from '../base/messages.js';

@@ -1,6 +1,7 @@
 // The page's half of the virtual server: answers "which bytes are this file?" from the
-// project file map, for the service worker in a browser and for the desktop host, which
-// answers the frame's requests itself because its page scheme refuses service workers.
+// project file map, for the service worker on the browser road and for the host on the
+// desktop road, which answers the frame's requests itself because its page scheme refuses
+// service workers.
 
 import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
@@ -136,7 +137,7 @@ function virtualFileReply(filePath) {
 }
 
 // The one answering function: a "GET_VIRTUAL_FILE" question with a reply port, from the
-// service worker or from askVirtualServer on behalf of the desktop host.
+// service worker or from askVirtualServer on behalf of the host.
 export function answerVirtualFileRequest(event) {
   const message = event.data;
   if (!message || message.type !== 'GET_VIRTUAL_FILE') return;
@@ -169,7 +170,7 @@ function blobToBase64(blob) {
   });
 }
 
-// The desktop host's question for one file. Its call into the page carries strings only, so
+// The host's question for one file. Its call into the page carries strings only, so
 // a Blob travels as base64 and text as itself.
 async function answerVirtualFileForHost(filePath) {
   const reply = await askVirtualServer(filePath);
@@ -178,11 +179,11 @@ async function answerVirtualFileForHost(filePath) {
   return { status: 200, text: reply.data == null ? '' : String(reply.data) };
 }
 
-// The global through which the desktop host asks (see window_shell.cpp).
+// The global through which the host asks (see native/src/app_scheme.cpp).
 const HOST_ANSWER_GLOBAL = '__tolamiAnswerVirtualFile';
 
 export async function registerVirtualServer() {
-  // The desktop host's page scheme refuses service workers; the host answers the frame's
+  // The host's page scheme refuses service workers; the host answers the frame's
   // requests itself and asks this page for each file.
   if (isDesktopHost()) {
     window[HOST_ANSWER_GLOBAL] = answerVirtualFileForHost;

@@ -1,0 +1,191 @@
+// A small HTML tokenizer for reading a pupil's page without a DOM: it cuts the text into
+// tags (with their attributes, each with its quoting and offsets), comments, the doctype,
+// the text of raw-text elements (a script's code, a style sheet) and the text between them.
+// Every token carries its [start, end) offsets in the source, so a caller can change a part
+// of the page in place and leave every other byte (and so every line number) as written.
+//
+// It reads as forgivingly as a browser where that is cheap, but it is not a full HTML
+// parser: character references are decoded only on request (decodeAttributeValue), "<!"
+// declarations other than comments and the doctype, "<?" and "</" without a name are text.
+
+// Elements whose text is not markup: a "<script>" inside a textarea is text.
+const rawTextElements = new Set(['script', 'style', 'textarea', 'title', 'xmp', 'iframe', 'noembed', 'noframes', 'noscript']);
+
+// Where the next token other than text starts.
+const markupStart = /<!--|<!doctype|<\/?[a-zA-Z]/gi;
+
+// One attribute, or the end of the tag, from just after the tag's name.
+const attributePattern = /\s*(?:(\/?>)|([^\s"'>\/=]+|\/)(?:\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))?)/y;
+
+// Reads one tag's attributes from `at` (just after its name) -> { attributes, selfClosing,
+// end } where end is just after ">". A tag that is never closed, or a quote where a name
+// should start, runs to the end of the text.
+function readAttributes(html, at) {
+  const attributes = [];
+  const pattern = new RegExp(attributePattern);
+  pattern.lastIndex = at;
+  for (;;) {
+    const match = pattern.exec(html);
+    if (!match) return { attributes, selfClosing: false, end: html.length };
+    if (match[1]) return { attributes, selfClosing: match[1] === '/>', end: pattern.lastIndex };
+    if (match[2] === '/') continue;
+    const start = match.index + match[0].search(/\S/);
+    const end = pattern.lastIndex;
+    const name = match[2].toLowerCase();
+    const value = match[3] ?? match[4] ?? match[5];
+    if (value === undefined) {
+      attributes.push({ name, start, end, value: '', quote: null, valueStart: null, valueEnd: null });
+      continue;
+    }
+    const quote = match[3] !== undefined ? '"' : match[4] !== undefined ? "'" : '';
+    const valueEnd = end - quote.length;
+    attributes.push({ name, start, end, value, quote, valueStart: valueEnd - value.length, valueEnd });
+  }
+}
+
+// The tokens of an HTML text, in order, covering it without gaps:
+//   { type: 'text', start, end }
+//   { type: 'comment', start, end }                 "<!-- … -->" (an open one runs to the end)
+//   { type: 'doctype', start, end }                 "<!DOCTYPE … >"
+//   { type: 'startTag', name, attributes, selfClosing, start, end }
+//   { type: 'endTag', name, start, end }
+//   { type: 'rawText', element, start, end }        a raw-text element's text, right after its
+//                                                   start tag (possibly empty)
+// Names are in lower case. An attribute is { name, start, end, value, quote, valueStart,
+// valueEnd }: value as written (character references not decoded, '' when there is none),
+// quote '"', "'" or '' (unquoted), and null with null value offsets when the attribute has
+// no value.
+export function tokenizeHtml(html) {
+  const tokens = [];
+  const pushText = (start, end) => {
+    if (end > start) tokens.push({ type: 'text', start, end });
+  };
+  const scan = new RegExp(markupStart);
+  let at = 0;
+  let match;
+  while ((match = scan.exec(html))) {
+    const start = match.index;
+    pushText(at, start);
+    const opening = match[0].toLowerCase();
+    if (opening === '<!--') {
+      const close = html.indexOf('-->', start + 4);
+      at = close < 0 ? html.length : close + 3;
+      tokens.push({ type: 'comment', start, end: at });
+    } else if (opening === '<!doctype') {
+      const close = html.indexOf('>', scan.lastIndex);
+      at = close < 0 ? html.length : close + 1;
+      tokens.push({ type: 'doctype', start, end: at });
+    } else if (opening.startsWith('</')) {
+      const name = /[^\s\/>]*/y;
+      name.lastIndex = scan.lastIndex;
+      name.exec(html);
+      const close = html.indexOf('>', name.lastIndex);
+      at = close < 0 ? html.length : close + 1;
+      tokens.push({ type: 'endTag', name: html.slice(start + 2, name.lastIndex).toLowerCase(), start, end: at });
+    } else {
+      at = startTag(html, start, scan.lastIndex - 1, tokens);
+    }
+    scan.lastIndex = at;
+  }
+  pushText(at, html.length);
+  return tokens;
+}
+
+// Adds the start tag whose name begins at `nameAt` (and, for a raw-text element, its text)
+// to `tokens`; returns where the next token starts.
+function startTag(html, start, nameAt, tokens) {
+  const nameEnd = /[^\s\/>]*/y;
+  nameEnd.lastIndex = nameAt;
+  nameEnd.exec(html);
+  const name = html.slice(nameAt, nameEnd.lastIndex).toLowerCase();
+  const { attributes, selfClosing, end } = readAttributes(html, nameEnd.lastIndex);
+  tokens.push({ type: 'startTag', name, attributes, selfClosing, start, end });
+  if (!rawTextElements.has(name)) return end;
+  const closing = new RegExp(`</${name}[\\s/>]`, 'ig');
+  closing.lastIndex = end;
+  const closed = closing.exec(html);
+  const textEnd = closed ? closed.index : html.length;
+  tokens.push({ type: 'rawText', element: name, start: end, end: textEnd });
+  return textEnd;
+}
+
+// ---- what the tokens mean ----
+
+// Types under which a script element runs as JavaScript; any other (a template, JSON data)
+// is not code.
+const classicScriptTypes = new Set([
+  '',
+  'text/javascript',
+  'application/javascript',
+  'application/ecmascript',
+  'application/x-ecmascript',
+  'application/x-javascript',
+  'text/ecmascript',
+  'text/javascript1.0',
+  'text/javascript1.1',
+  'text/javascript1.2',
+  'text/javascript1.3',
+  'text/javascript1.4',
+  'text/javascript1.5',
+  'text/jscript',
+  'text/livescript',
+  'text/x-ecmascript',
+  'text/x-javascript',
+]);
+
+// How a script start tag's own text runs: "script" (classic), "module", or null when it
+// does not run as JavaScript or runs a file (src) instead.
+export function inlineScriptKind(tag) {
+  if (tag.attributes.some((attribute) => attribute.name === 'src')) return null;
+  const typeAttribute = tag.attributes.find((attribute) => attribute.name === 'type');
+  const type = typeAttribute ? typeAttribute.value.trim().toLowerCase() : '';
+  if (type === 'module') return 'module';
+  return classicScriptTypes.has(type) ? 'script' : null;
+}
+
+// An attribute whose value is the code of an event handler (onclick="…").
+export function isEventHandler(attribute) {
+  return /^on[a-z]+$/.test(attribute.name) && attribute.quote !== null;
+}
+
+const namedReferences = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", nbsp: '\u00a0' };
+
+// An attribute value as the page's code sees it, with `rawAt[i]` the offset in the raw value
+// where decoded character i starts (one more entry for the end). null for a character
+// reference this reader does not know, so that a caller leaves such a value as it is.
+export function decodeAttributeValue(raw) {
+  let text = '';
+  const rawAt = [];
+  let at = 0;
+  while (at < raw.length) {
+    if (raw[at] !== '&') {
+      rawAt.push(at);
+      text += raw[at];
+      at += 1;
+      continue;
+    }
+    const reference = /^&(?:#(\d+)|#[xX]([0-9a-fA-F]+)|([a-zA-Z][a-zA-Z0-9]*));/.exec(raw.slice(at));
+    if (!reference) {
+      if (/^&[#a-zA-Z0-9]/.test(raw.slice(at))) return null;
+      rawAt.push(at);
+      text += '&';
+      at += 1;
+      continue;
+    }
+    let decoded;
+    if (reference[1] !== undefined) decoded = String.fromCodePoint(Number(reference[1]));
+    else if (reference[2] !== undefined) decoded = String.fromCodePoint(parseInt(reference[2], 16));
+    else decoded = namedReferences[reference[3]];
+    if (decoded === undefined) return null;
+    for (let index = 0; index < decoded.length; index += 1) rawAt.push(at);
+    text += decoded;
+    at += reference[0].length;
+  }
+  rawAt.push(at);
+  return { text, rawAt };
+}
+
+// Text as an attribute value in any quoting.
+export function encodeAttributeValue(text) {
+  return text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/'/g, '&#39;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+}
