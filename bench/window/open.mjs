@@ -13,8 +13,8 @@
 // origin-private file system, and, in the same page, a plain read of every file (16 at a
 // time) to compare with.
 // Memory: PSS of the window's whole process tree before opening, after opening, and after
-// going home (where the page has the app's web extension collect its garbage and release the
-// engine's caches) and waiting for the page to settle; and, to compare with the last, the
+// going home (where the page has the app's web extension ask for its garbage to be
+// collected) and waiting for the page to settle; and, to compare with the last, the
 // same after an empty folder (the editor made, which the page keeps for the next project, and
 // no project content). File operations: a create, a rename and a delete of a file through the
 // page's own buttons in every run, 2 s after the opening, each timed to the redrawn list and

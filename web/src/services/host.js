@@ -60,8 +60,7 @@ export async function fetchProjectBundle(folderPath) {
 
 // Asks the window to collect the page's garbage once the page is idle: after an opening
 // (the project's bundle is garbage then) and, with `again` (a second collection a few
-// seconds later, with the engine's caches and compiled code), when the page has let go of a
-// project's files (going home). JavaScriptCore would otherwise keep them until the page next
+// seconds later), when the page has let go of a project's files (going home). JavaScriptCore would otherwise keep them until the page next
 // gets busy. Elsewhere nothing.
 export function releaseMemory({ again = false } = {}) {
   if (typeof window.__tolamiReleaseMemory === 'function') window.__tolamiReleaseMemory(again);
