@@ -257,9 +257,9 @@ describe('recovery in the desktop window', () => {
     try {
       const page = await pageEval(second.session, () => ({
         previewOn: document.getElementById('server-toggle').checked,
-        mark: localStorage.getItem('tolami.previewLoading'),
+        offPage: document.getElementById('preview-frame').srcdoc,
       }));
-      assert.deepEqual(page, { previewOn: true, mark: null });
+      assert.deepEqual(page, { previewOn: true, offPage: '' });
     } finally {
       await second.quit();
     }

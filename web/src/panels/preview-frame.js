@@ -111,12 +111,16 @@ function onPageHide() {
 
 // At start-up: a preview that was still loading when the page last ended (it froze the page,
 // or the page's process died under it) starts switched off, with the reason in its place.
+// In the window only a page the host brought back counts: the window ends its page's process
+// on closing, and a mark cleared just before (onPageHide) may not have reached the disk; a
+// frozen page there is ended and brought back by the host's watchdog.
 export function preparePreviewFrame() {
   dom.previewFrame.addEventListener('load', onPreviewFrameLoad);
   window.addEventListener('pagehide', onPageHide);
   new ResizeObserver(fitPreviewFrame).observe(dom.previewSection);
   if (!previewWasLoading()) return;
   markPreviewLoading(false);
+  if (isDesktopHost() && !isBroughtBackByHost()) return;
   offNotice = messages.previewStoppedAfterHang;
   state.previewEnabled = false;
   dom.serverToggle.checked = false;
