@@ -1,5 +1,5 @@
-// The code editor on the browser road: it loads from the page's own origin with the
-// network cut off, while the pupil is still in the folder chooser, a failed load is
+// The code editor on the browser road: it loads from the page's own origin, in Korean, with
+// the network cut off, while the pupil is still in the folder chooser, a failed load is
 // reported once and retried, and each file's model gets the language of its extension.
 
 import { after, test } from 'node:test';
@@ -8,6 +8,8 @@ import { closeSharedBrowser, fillOpfsFolder, openPage } from './browser-harness.
 import { clickThroughFolderModal } from './folder-modal.js';
 import { monacoPath } from '../../web/vendor-paths.js';
 import {
+  editorActionLabel,
+  editorKoreanText,
   editorLanguage,
   editorText,
   openListedFile,
@@ -44,6 +46,9 @@ test('the editor loads with every request outside the page origin cut off', asyn
     );
     assert.deepEqual(refused, [], 'no request may leave the page origin');
     assert.equal(await page.locator('#monaco-editor-container .monaco-editor').count(), 1);
+    // The editor's own texts come from its Korean language file, offline too.
+    const find = editorKoreanText('vs/editor/contrib/find/browser/findController', 'Find');
+    assert.equal(await page.evaluate(editorActionLabel, 'actions.find'), find);
   } finally {
     await session.close();
   }

@@ -2,7 +2,10 @@
 // OPFS folder through the folder modal, reading the editor, the folder and the project file
 // map, typing, waiting for dialogs.
 
+import { readFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { openFolderThroughModal, readOpfsFile, withPage } from './browser-harness.js';
 import { readZip } from './zip-reader.js';
 
@@ -149,4 +152,25 @@ export async function mapThroughZip(page) {
   return entries
     .filter((entry) => !entry.directory)
     .map((entry) => [entry.name, entry.bytes.toString('hex')]);
+}
+
+// The editor's own text for `english` in its module `module`, in the Korean language file
+// shipped with the installed editor: the two files hold each module's texts in one order.
+export function editorKoreanText(module, english) {
+  const folder = fileURLToPath(new URL('../../web/node_modules/monaco-editor/min/vs/editor/', import.meta.url));
+  const texts = (file) => {
+    let found = null;
+    new Function('define', readFileSync(join(folder, file), 'utf8'))((name, table) => {
+      found = table;
+    });
+    return found[module];
+  };
+  const index = texts('editor.main.nls.js').indexOf(english);
+  if (index < 0) throw new Error(`no text "${english}" in ${module}`);
+  return texts('editor.main.nls.ko.js')[index];
+}
+
+// The label of an action of the page's editor (e.g. 'actions.find'); runs in the page.
+export function editorActionLabel(id) {
+  return window.monaco?.editor.getEditors()[0]?.getAction(id)?.label ?? null;
 }

@@ -12,6 +12,7 @@ import { launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from '
 import { readZip } from './zip-reader.js';
 import { watchLoadingLines } from './file-list-watch.js';
 import { monacoPath } from '../../web/vendor-paths.js';
+import { editorActionLabel, editorKoreanText } from './editor-steps.js';
 
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -155,12 +156,14 @@ describe('editor and file operations in the window', () => {
     rmSync(scratch, { recursive: true, force: true });
   });
 
-  test('the editor loads from the application itself', async () => {
+  test('the editor loads from the application itself, in Korean', async () => {
     const base = await pageEval(app.session, () =>
       [...document.scripts].map((script) => script.src).find((src) => src.endsWith('/loader.js')),
     );
     assert.equal(base, `tolami://app${monacoPath}/loader.js`);
     assert.equal(await editorText(app.session), '<p>home</p>');
+    const find = editorKoreanText('vs/editor/contrib/find/browser/findController', 'Find');
+    assert.equal(await pageEval(app.session, editorActionLabel, 'actions.find'), find);
   });
 
   test('Ctrl+S in the editor writes the current file through the host', async () => {

@@ -58,8 +58,13 @@ function loaderAlreadyPresent() {
   return typeof window.require === 'function' && typeof window.require.config === 'function';
 }
 
+// The editor's own menus, find box and hovers speak Korean like the rest of the page: the
+// loader then takes the Korean language file shipped beside the editor (editor.main.nls.ko.js).
 function requireEditorMain(resolve, reject) {
-  window.require.config({ paths: { vs: editorBasePath } });
+  window.require.config({
+    paths: { vs: editorBasePath },
+    'vs/nls': { availableLanguages: { '*': 'ko' } },
+  });
   window.require(
     ['vs/editor/editor.main'],
     () => resolve(window.monaco),
