@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "temp_folder.h"
+
 namespace tolami {
 namespace {
 
@@ -37,26 +39,11 @@ std::string run(std::string_view name, const Json& args) {
   return kind_name(outcome.kind) + ": " + outcome.text;
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class Commands : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tolami-commands-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
   std::string folder() const { return folder_.string(); }
-  fs::path folder_;
+  TempFolder temp_{"tolami-commands"};
+  fs::path folder_ = temp_.path();
 };
 
 TEST_F(Commands, ArgumentErrorsNameTheFirstBadKeyAndRunNothing) {
@@ -144,7 +131,7 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
   std::map<std::string, std::string> entries;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     const std::string name = entry.path().lexically_relative(root).string();
-    entries[name] = entry.is_regular_file() ? read_file(entry.path()) : "<folder>";
+    entries[name] = entry.is_regular_file() ? read_text(entry.path()) : "<folder>";
   }
   return entries;
 }
@@ -347,7 +334,7 @@ TEST_F(Commands, WithGrantsOnlyChosenFoldersAreTouched) {
   for (const auto& [name, args] : not_chosen) {
     EXPECT_EQ(run_granted(name, args), refused) << name << " " << args.dump();
   }
-  EXPECT_EQ(read_file(other / "index.html"), "keep");
+  EXPECT_EQ(read_text(other / "index.html"), "keep");
   EXPECT_TRUE(fs::exists(other / "index.html"));
 
   // Argument errors still come first, and the chosen folder works as before.
@@ -357,7 +344,7 @@ TEST_F(Commands, WithGrantsOnlyChosenFoldersAreTouched) {
       run_granted("write_project_file",
                   {{"folderPath", chosen.string()}, {"filePath", "a.html"}, {"content", "hi"}}),
       "resolved: null");
-  EXPECT_EQ(read_file(chosen / "a.html"), "hi");
+  EXPECT_EQ(read_text(chosen / "a.html"), "hi");
   EXPECT_EQ(run_granted("stop_project_server", Json::object()), "resolved: null");
 }
 

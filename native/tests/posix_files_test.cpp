@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace tolami {
 namespace {
 
@@ -29,37 +31,16 @@ int error_of(const std::expected<T, int>& result) {
 
 class PosixFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tolami-posix-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-
   std::string at(const std::string& relative) const { return (folder_ / relative).string(); }
   void put(const std::string& relative, const std::string& content) const {
-    std::ofstream(folder_ / relative, std::ios::binary) << content;
+    temp_.put(relative, content);
   }
-  std::string get(const std::string& relative) const {
-    std::ifstream in(folder_ / relative, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string get(const std::string& relative) const { return temp_.get(relative); }
   // Names of every entry below the folder, to show what a call left behind.
-  std::vector<std::string> tree() const {
-    std::vector<std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
-      entries.push_back(entry.path().lexically_relative(folder_).string());
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-  }
+  std::vector<std::string> tree() const { return temp_.tree(); }
 
-  fs::path folder_;
+  TempFolder temp_{"tolami-posix"};
+  fs::path folder_ = temp_.path();
 };
 
 // The system would read each of these names only up to the NUL and act on "x" or on the

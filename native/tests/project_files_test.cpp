@@ -20,6 +20,7 @@
 
 #include "project_bundle.h"
 #include "project_json.h"
+#include "temp_folder.h"
 
 namespace tolami {
 namespace {
@@ -31,13 +32,6 @@ constexpr const char* kOutside = "프로젝트 폴더 밖의 파일은 사용할
 constexpr const char* kNotClassFile = "수업용 웹 파일만 만들거나 저장할 수 있습니다.";
 
 std::string os_text(int error_number) { return describe_os_error(error_number); }
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Runs `body` as an unprivileged user, so that permission bits apply even when the tests
 // run as root; the body's result text comes back through a pipe. Without root, the body
@@ -70,45 +64,21 @@ std::string outcome_text(const Status& status) { return status ? "ok" : status.e
 class ProjectFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tolami-files-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
     // Other users (the unprivileged children) must be able to reach the fixture.
     fs::permissions(folder_, fs::perms(0755));
     ::umask(022);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    // Tests lock folders; open them again so that they can be removed without root.
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    for (auto it = fs::recursive_directory_iterator(folder_, ignored);
-         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-      if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-      }
-    }
-    fs::remove_all(folder_, ignored);
-  }
 
   void put(const std::string& relative, const std::string& content) {
-    const fs::path path = folder_ / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
+    temp_.put(relative, content);
   }
-  std::string get(const std::string& relative) const { return read_text(folder_ / relative); }
+  std::string get(const std::string& relative) const { return temp_.get(relative); }
   std::string folder() const { return folder_.string(); }
-
   // Paths of every entry below the folder, to show that a refused command touched nothing.
-  std::vector<std::string> tree() const {
-    std::vector<std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
-      entries.push_back(entry.path().lexically_relative(folder_).string());
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-  }
+  std::vector<std::string> tree() const { return temp_.tree(); }
 
-  fs::path folder_;
+  TempFolder temp_{"tolami-files"};
+  fs::path folder_ = temp_.path();
 };
 
 // --- listing ----------------------------------------------------------------------------
