@@ -131,9 +131,11 @@ describe('opening a project folder in the desktop window', () => {
     try {
       await answerConfirms(app.session, false);
       await openFolderThroughModal(app.session);
+      // The empty list is drawn once the folder is read; the question comes after the page
+      // has also read its drafts.
       const state = await waitForPageSignal(app.session, () => {
         const empty = document.querySelector('#file-list .empty-file-tree');
-        if (!empty) return null;
+        if (!empty || window.__confirms.length === 0) return null;
         return {
           line: empty.querySelector('p').textContent,
           workspace: !document.getElementById('workspace-view').classList.contains('hidden'),
