@@ -116,6 +116,42 @@ test('the Save button writes the current file', async () => {
   });
 });
 
+// Wherever the focus is, Ctrl+S saves the current file and the browser's "save page" stays
+// shut: outside the editor (the file list's rows take no focus; opening one gives it to the
+// editor) and in the previewed page in its frame.
+for (const [where, focus] of [
+  ['the page outside the editor', (page) => page.evaluate(() => document.activeElement?.blur())],
+  ['the preview frame', (page) => page.frameLocator('#preview-frame').locator('body').click()],
+]) {
+  test(`Ctrl+S in ${where} saves the current file`, async () => {
+    const folder = `save-from-${where.split(' ').pop()}`;
+    await withProject(folder, { 'index.html': '<p>hi</p>' }, async ({ page }) => {
+      await page.click('#btn-toggle-edit');
+      await typeAtEnd(page, '<b>more</b>');
+      await waitFor(
+        () => page.evaluate(() => document.getElementById('preview-frame').contentDocument?.body?.textContent === 'himore'),
+        'the preview showing the edit',
+      );
+      await focus(page);
+      // Listeners after the page's own: they see whether the key was kept from the browser.
+      await page.evaluate(() => {
+        window.__saveKeyKept = null;
+        const frame = document.getElementById('preview-frame').contentWindow;
+        for (const target of [window, frame]) {
+          target.addEventListener('keydown', (event) => {
+            if (event.code === 'KeyS') window.__saveKeyKept = event.defaultPrevented;
+          });
+        }
+      });
+      await page.keyboard.press('Control+s');
+      await waitFor(() => page.evaluate(() => window.__saveKeyKept !== null), 'the key seen');
+      assert.equal(await page.evaluate(() => window.__saveKeyKept), true, 'the key is kept from the browser');
+      await waitForDisk(page, folder, 'index.html', '<p>hi</p><b>more</b>');
+      await waitFor(async () => (await saveButtonText(page)) === '저장', 'the Save button to clear');
+    });
+  });
+}
+
 test('Ctrl+S while editing is locked writes nothing', async () => {
   await withProject('locked-save', { 'index.html': 'keep' }, async ({ page, logs }) => {
     await page.click('#monaco-editor-container .view-lines');

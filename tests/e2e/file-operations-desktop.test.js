@@ -178,6 +178,22 @@ describe('editor and file operations in the window', () => {
     assert.equal(await badgeText(session), '컴퓨터 파일에 저장 완료');
   });
 
+  test('Ctrl+S with the focus outside the editor saves the current file, and the window keeps the key', async () => {
+    const { session } = app;
+    await typeAtEnd(session, '<i>more</i>');
+    assert.equal(await saveButtonText(session), '저장*');
+    await pageEval(session, () => {
+      document.activeElement?.blur();
+      window.addEventListener('keydown', (event) => {
+        if (event.code === 'KeyS') window.__saveKeyKept = event.defaultPrevented;
+      });
+    });
+    await pressCtrlS(session);
+    await waitForDisk(join(project, 'index.html'), '<p>home</p><b>hi</b><i>more</i>');
+    await waitForPageSignal(session, () => document.getElementById('btn-save-file').textContent === '저장');
+    assert.equal(await pageEval(session, () => window.__saveKeyKept), true, 'no "save page" of its own');
+  });
+
   test('a save the host refuses keeps the edits marked and shows the error', async () => {
     const { session } = app;
     await openListedFile(session, 'style.css');

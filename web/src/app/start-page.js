@@ -4,6 +4,8 @@
 import { state } from '../base/state.js';
 import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
+import { listen } from '../base/events.js';
+import { isSaveShortcut } from '../base/shortcuts.js';
 import { isDesktopHost } from '../services/host.js';
 import { openDatabase } from '../services/database.js';
 import { writeDrafts } from '../services/drafts.js';
@@ -44,6 +46,14 @@ import {
 import { exportProject } from '../actions/zip-export.js';
 
 let started = false;
+
+// Ctrl/Cmd+S anywhere in the workspace saves the current file (in the preview frame too, whose
+// bridge forwards the key); the browser's own "save page" never opens, on the home view
+// neither, where nothing happens.
+function saveFromShortcut(event) {
+  event?.preventDefault();
+  if (!dom.workspaceView.classList.contains('hidden')) saveCurrentFile();
+}
 
 // Runs one start-up step; a step that fails is reported and start-up goes on, so one
 // broken feature never leaves the pupil with a dead page.
@@ -99,7 +109,10 @@ function attachEventHandlers() {
   });
   window.addEventListener('keydown', (event) => {
     if (event.key === 'Escape' && isHelpOpen()) closeHelp();
+    // The editor saves on its own and stops the key there.
+    if (isSaveShortcut(event) && !event.defaultPrevented) saveFromShortcut(event);
   });
+  listen('save-shortcut', () => saveFromShortcut());
 
   dom.openFolderCard.addEventListener('click', () => openProjectFolder());
   dom.backHome.addEventListener('click', goBackHome);

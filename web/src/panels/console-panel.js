@@ -5,7 +5,7 @@
 import { dom } from '../base/dom.js';
 import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
-import { listen } from '../base/events.js';
+import { announce, listen } from '../base/events.js';
 import { formatRuntimeError, findAbsolutePaths } from '../base/console-format.js';
 import { explainError } from '../base/error-explanations.js';
 
@@ -19,6 +19,7 @@ let droppedCount = 0;
 let droppedLine = null;
 
 // Messages from anything but the preview frame (a preview window, another page) are ignored.
+// Ctrl/Cmd+S pressed in the frame is announced as "save-shortcut".
 export function receivePreviewMessage(event) {
   const message = event.data;
   if (!message || event.source !== dom.previewFrame.contentWindow) return;
@@ -35,6 +36,9 @@ export function receivePreviewMessage(event) {
         formatRuntimeError(message.message, message.lineno, message.fileName),
         explainError(message.message, message.lineno),
       );
+      break;
+    case 'IFRAME_SAVE_SHORTCUT':
+      announce('save-shortcut');
       break;
     default:
   }

@@ -19,7 +19,7 @@ export function virtualServerUrl(relativePath) {
 }
 
 // Forwards the previewed page's console output and uncaught errors to the page that holds
-// the frame. Kept in ES5 so it runs before, and independently of, the pupil's own scripts.
+// the frame, and Ctrl/Cmd+S pressed in it (which saves the pupil's file, not the page). Kept in ES5 so it runs before, and independently of, the pupil's own scripts.
 // A window of its own (a preview window) has nobody to tell: posting to itself would hand
 // the messages to the pupil's own listeners, and one that logs what it receives would then
 // feed itself forever.
@@ -49,6 +49,13 @@ const consoleBridgeSource = `(function () {
     target.postMessage({ type: 'IFRAME_RUNTIME_ERROR', message: String(message), lineno: lineno, colno: colno, fileName: fileName }, '*');
     return false;
   };
+  window.addEventListener('keydown', function (event) {
+    var key = String(event.key).toLowerCase();
+    if (!(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return;
+    if (event.code !== 'KeyS' && key !== 's') return;
+    event.preventDefault();
+    target.postMessage({ type: 'IFRAME_SAVE_SHORTCUT' }, '*');
+  }, true);
 })();`;
 
 // Applies style sheet edits in place: the text of the sheet being edited goes into one style
