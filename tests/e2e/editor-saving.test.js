@@ -152,6 +152,20 @@ for (const [where, focus] of [
   });
 }
 
+test('typing into the locked editor says why, next to the cursor, without a dialog', async () => {
+  await withProject('locked-typing', { 'index.html': 'keep' }, async ({ page, dialogs }) => {
+    await page.click('#monaco-editor-container .view-lines');
+    await page.keyboard.type('x');
+    await page.waitForSelector('.monaco-editor-overlaymessage');
+    assert.equal(
+      (await page.textContent('.monaco-editor-overlaymessage')).trim(),
+      '코드를 고치려면 먼저 [코드 수정] 버튼을 눌러 주세요.',
+    );
+    assert.equal(await editorText(page), 'keep');
+    assert.deepEqual(dialogs, []);
+  });
+});
+
 test('Ctrl+S while editing is locked writes nothing', async () => {
   await withProject('locked-save', { 'index.html': 'keep' }, async ({ page, logs }) => {
     await page.click('#monaco-editor-container .view-lines');

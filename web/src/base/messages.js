@@ -102,6 +102,8 @@ export const messages = {
   lockQuestion: '저장되지 않은 변경 사항이 있습니다. 지금 컴퓨터 파일에 저장하고 잠글까요?',
   codeFileOnly: '코드 파일을 열었을 때 사용할 수 있습니다.',
   unlockFirst: '먼저 코드 수정 버튼을 눌러 편집을 켜주세요.',
+  // Shown next to the cursor when the pupil types into the locked editor.
+  typingWhileLocked: '코드를 고치려면 먼저 [코드 수정] 버튼을 눌러 주세요.',
   badgeSaved: '컴퓨터 파일에 저장 완료',
   badgeUnsaved: '변경 사항 저장 필요',
   badgeSaving: '파일 저장 중...',

@@ -196,8 +196,12 @@ export function stopLanguageWorkers() {
   json?.jsonDefaults.setDiagnosticsOptions(json.jsonDefaults.diagnosticsOptions);
 }
 
+// Typing into the locked editor shows why nothing happens, next to the cursor.
 export function setEditorReadOnly(flag) {
-  codeEditor?.updateOptions({ readOnly: flag, domReadOnly: flag });
+  codeEditor?.updateOptions({
+    readOnly: flag,
+    readOnlyMessage: { value: messages.typingWhileLocked },
+  });
 }
 
 function runEditorAction(action) {
