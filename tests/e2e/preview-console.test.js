@@ -182,3 +182,29 @@ test('a preview window keeps its console to itself and its own message listeners
     );
   });
 });
+
+test('promise rejections of the frame become error entries, with the place and the explanation when there is one', async () => {
+  const page = [
+    '<!doctype html>',
+    '<html><head></head><body>',
+    '<script>',
+    'async function start() {',
+    '  scroe += 1;',
+    '}',
+    'start();',
+    'Promise.reject("no reason given");',
+    '</script>',
+    '</body></html>',
+  ].join('\n');
+  await withPreviewProject({ 'index.html': page }, async ({ page: workspace }) => {
+    await waitForEntries(workspace, 2);
+    const shown = await entries(workspace);
+    assert.equal(shown.length, 2, `entries: ${JSON.stringify(shown)}`);
+    assert.equal(shown[0][0], 'log-item error');
+    assert.match(
+      shown[0][1],
+      /^\[index\.html\?t=\d+\] 5번째 줄\n❌ Uncaught \(in promise\) ReferenceError: scroe is not defined\n.*scroe/,
+    );
+    assert.deepEqual(shown[1], ['log-item error', '줄 번호 없음\n❌ Uncaught (in promise) no reason given']);
+  });
+});

@@ -18,7 +18,8 @@ export function virtualServerUrl(relativePath) {
   return `${window.location.origin}${basePath}virtual-server/${relativePath}`;
 }
 
-// Forwards the previewed page's console output and uncaught errors to the page that holds
+// Forwards the previewed page's console output, uncaught errors and unhandled promise
+// rejections (a failed fetch, an error thrown in an async function) to the page that holds
 // the frame, and Ctrl/Cmd+S pressed in it (which saves the pupil's file, not the page). Kept in ES5 so it runs before, and independently of, the pupil's own scripts.
 // A window of its own (a preview window) has nobody to tell: posting to itself would hand
 // the messages to the pupil's own listeners, and one that logs what it receives would then
@@ -49,6 +50,14 @@ const consoleBridgeSource = `(function () {
     target.postMessage({ type: 'IFRAME_RUNTIME_ERROR', message: String(message), lineno: lineno, colno: colno, fileName: fileName }, '*');
     return false;
   };
+  window.addEventListener('unhandledrejection', function (event) {
+    var reason = event.reason;
+    var isError = reason instanceof Error;
+    var text = isError ? reason.name + ': ' + reason.message : String(reason);
+    var place = isError && reason.stack ? /([^\\s()@]+):(\\d+):\\d+/.exec(String(reason.stack)) : null;
+    var url = place ? place[1] : '';
+    target.postMessage({ type: 'IFRAME_RUNTIME_ERROR', message: 'Uncaught (in promise) ' + text, lineno: place ? Number(place[2]) : undefined, fileName: url.slice(url.lastIndexOf('/') + 1) }, '*');
+  });
   window.addEventListener('keydown', function (event) {
     var key = String(event.key).toLowerCase();
     if (!(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return;
