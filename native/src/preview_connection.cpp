@@ -86,23 +86,30 @@ std::uint16_t local_port(int connection) {
   return 0;
 }
 
+struct RequestHead {
+  std::string bytes;
+  bool complete = false;
+};
+
 // Reads until the request's head is complete, the client stops sending (it closed, or the
 // connection's receive timeout passed) or the head outgrows kMaxRequestHead. Each read waits
 // at most the receive timeout, and the whole read at most about twice that.
-std::string read_request_head(int connection) {
+RequestHead read_request_head(int connection) {
   timeval limit{};
   socklen_t size = sizeof limit;
   ::getsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, &size);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit.tv_sec) +
                         std::chrono::microseconds(limit.tv_usec);
-  std::string head;
+  RequestHead head;
+  std::size_t checked = 0;
   char buffer[kReadSize];
-  while (head.size() < kMaxRequestHead) {
+  while (head.bytes.size() < kMaxRequestHead) {
     const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    head.append(buffer, static_cast<size_t>(got));
-    if (is_request_head_complete(head)) break;
+    head.bytes.append(buffer, static_cast<size_t>(got));
+    head.complete = is_request_head_complete(head.bytes, checked);
+    if (head.complete) break;
     if ((limit.tv_sec != 0 || limit.tv_usec != 0) && std::chrono::steady_clock::now() > deadline)
       break;
   }
@@ -140,13 +147,13 @@ void write_response(int connection, std::uint16_t status, std::string_view conte
 }  // namespace
 
 void handle_connection(UniqueFd connection, const std::string& folder) {
-  const std::string request = read_request_head(connection.get());
-  if (request.empty()) return;
+  const RequestHead request = read_request_head(connection.get());
+  if (request.bytes.empty()) return;
 
   const RequestRoute route =
-      request.size() >= kMaxRequestHead && !is_request_head_complete(request)
+      request.bytes.size() >= kMaxRequestHead && !request.complete
           ? RequestRoute{.status = 403, .message = messages::kForeignHost, .relative_path = {}}
-          : route_request(request, local_port(connection.get()));
+          : route_request(request.bytes, local_port(connection.get()));
   const bool send_body = !route.head;
   if (route.status != 200) {
     write_response(connection.get(), route.status, kTextPlain, route.message, send_body);

@@ -180,17 +180,24 @@ RequestRoute route_request(std::string_view request, std::uint16_t server_port) 
   return route;
 }
 
-bool is_request_head_complete(std::string_view bytes) {
-  const auto [request_line, headers_at] = line_at(bytes, 0);
-  if (headers_at == std::string_view::npos) return false;
-  if (first_words<3>(utf8_lossy(request_line))[2].empty()) return true;
-  for (size_t at = headers_at; at != std::string_view::npos;) {
-    const auto [line, next] = line_at(bytes, at);
+bool is_request_head_complete(std::string_view bytes, std::size_t& checked) {
+  if (checked == 0) {
+    const auto [request_line, headers_at] = line_at(bytes, 0);
+    if (headers_at == std::string_view::npos) return false;
+    if (first_words<3>(utf8_lossy(request_line))[2].empty()) return true;
+    checked = headers_at;
+  }
+  for (;;) {
+    const auto [line, next] = line_at(bytes, checked);
     if (next == std::string_view::npos) return false;  // still arriving
     if (line.empty()) return true;
-    at = next;
+    checked = next;
   }
-  return false;
+}
+
+bool is_request_head_complete(std::string_view bytes) {
+  std::size_t checked = 0;
+  return is_request_head_complete(bytes, checked);
 }
 
 }  // namespace tolami

@@ -33,4 +33,8 @@ RequestRoute route_request(std::string_view request, std::uint16_t server_port);
 // a request line without a protocol version, which has no header lines.
 bool is_request_head_complete(std::string_view bytes);
 
+// The same for a head that arrives in pieces: `checked` (0 at first) is where the lines not
+// yet looked at begin, and moves past the lines found complete, so each byte is looked at once.
+bool is_request_head_complete(std::string_view bytes, std::size_t& checked);
+
 }  // namespace tolami

@@ -159,6 +159,13 @@ TEST(RouteRequest, KnowsWhenTheHeadIsComplete) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_request_head_complete(c.bytes), c.complete) << c.bytes;
+    // Fed a byte at a time, as a slow client sends it, the resumable form agrees.
+    std::size_t checked = 0;
+    bool complete = false;
+    for (std::size_t end = 1; end <= c.bytes.size() && !complete; ++end) {
+      complete = is_request_head_complete(std::string_view(c.bytes).substr(0, end), checked);
+    }
+    EXPECT_EQ(complete, c.complete) << "byte by byte: " << c.bytes;
   }
 }
 
