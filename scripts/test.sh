@@ -8,9 +8,11 @@ cd "$(dirname "$0")/.."
 if [ "${1:-}" != "--already-built" ]; then
   scripts/install-deps.sh
   scripts/build.sh test
-  # The window and Chromium need a display; use a private Xvfb when there is none.
+  # The window and Chromium need a display; use a private Xvfb when there is none. -noreset:
+  # by default the server resets whenever its last client leaves and refuses ("cannot open
+  # display") whoever connects meanwhile, as when one test's window closes while the next opens.
   if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" --already-built
+    exec xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" "$0" --already-built
   fi
 fi
 

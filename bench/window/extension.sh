@@ -10,6 +10,6 @@ if [ -z "${TOLAMI_BUILD_DIR:-}" ]; then
   bash scripts/build.sh test > /dev/null
   export TOLAMI_BUILD_DIR="$PWD/build-test"
 fi
-display=(xvfb-run -a -s "-screen 0 1600x1200x24")
+display=(xvfb-run -a -s "-screen 0 1600x1200x24 -noreset")
 if [ "${ON_SCREEN:-}" = 1 ]; then display=(); fi
 exec "${display[@]}" node bench/window/extension.mjs

@@ -10,6 +10,6 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 if [ -z "${TOLAMI_BUILD_DIR:-}" ]; then bash scripts/build.sh test > /dev/null; fi
 export TOLAMI_PAGE_DIR="${TOLAMI_PAGE_DIR:-${TOLAMI_BUILD_DIR:-$PWD/build-test}/page}"
-display=(xvfb-run -a -s "-screen 0 1600x1200x24")
+display=(xvfb-run -a -s "-screen 0 1600x1200x24 -noreset")
 if [ "${ON_SCREEN:-}" = 1 ]; then display=(); fi
 exec "${display[@]}" node bench/window/open.mjs

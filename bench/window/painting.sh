@@ -8,6 +8,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 if [ -z "${TOLAMI_BUILD_DIR:-}" ]; then bash scripts/build.sh test > /dev/null; fi
-display=(xvfb-run -a)
+display=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 if [ "${ON_SCREEN:-}" = 1 ]; then display=(); fi
 exec "${display[@]}" node bench/window/painting.mjs
