@@ -90,8 +90,23 @@ export function checkEntries(assert, entries, loads = 1) {
 export function readConsole() {
   const logs = document.getElementById('console-logs');
   return {
-    entries: [...logs.querySelectorAll('.log-item')].map((item) => [item.className, item.innerText]),
+    // Entries of earlier loads are dimmed; what they say is the same.
+    entries: [...logs.querySelectorAll('.log-item')].map((item) => [item.className.replace(' earlier-run', ''), item.innerText]),
     tags: [...new Set([...logs.querySelectorAll('*')].map((element) => element.tagName.toLowerCase()))].sort(),
     explanations: [...logs.querySelectorAll('.log-explain')].map((element) => element.textContent),
+    rows: [...logs.children].map((item) => [item.classList.contains('log-run') ? item.textContent : 'entry', item.classList.contains('earlier-run')]),
   };
+}
+
+// rows (from readConsole) after `loads` loads of the preview: each load starts with its run
+// line and holds its entries after it; every load but the last is dimmed.
+export function checkRuns(assert, rows, loads) {
+  const expected = [];
+  for (let load = 0; load < loads; load += 1) {
+    const dimmed = load < loads - 1;
+    expected.push(['run', dimmed], ...expectedEntries.map(() => ['entry', dimmed]));
+  }
+  const shape = rows.map(([kind, dimmed]) => [kind === 'entry' ? kind : 'run', dimmed]);
+  assert.deepEqual(shape, expected, `runs: ${JSON.stringify(rows)}`);
+  for (const [kind] of rows) if (kind !== 'entry') assert.match(kind, /^── 다시 실행 \d\d:\d\d:\d\d ──$/);
 }

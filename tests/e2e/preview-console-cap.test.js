@@ -31,12 +31,13 @@ async function waitForLast(page, text) {
   );
 }
 
+// The run's separator is the first entry, and counts like any other.
 // [numbers logged so far, expected dropped line (null: none), first kept number]
 const steps = [
-  [KEPT, null, 1],
-  [KEPT + 1, '이전 기록 1개는 지웠습니다.', 2],
-  [KEPT + 2, '이전 기록 2개는 지웠습니다.', 3],
-  [3 * KEPT + 500, `이전 기록 ${2 * KEPT + 500}개는 지웠습니다.`, 2 * KEPT + 501],
+  [KEPT - 1, null, 1],
+  [KEPT, '이전 기록 1개는 지웠습니다.', 1],
+  [KEPT + 1, '이전 기록 2개는 지웠습니다.', 2],
+  [3 * KEPT + 500, `이전 기록 ${2 * KEPT + 501}개는 지웠습니다.`, 2 * KEPT + 501],
 ];
 
 test('the console keeps the newest 1,000 entries under one line counting the dropped ones', async () => {
@@ -51,7 +52,8 @@ test('the console keeps the newest 1,000 entries under one line counting the dro
       const dropped = children.filter(([className]) => className === 'log-dropped');
       if (droppedLine === null) {
         assert.deepEqual(dropped, [], `no dropped line after ${total} logs`);
-        assert.equal(children[0][1], `📢 n${firstKept}`);
+        assert.equal(children[0][0], 'log-run', 'the run separator on top');
+        assert.equal(children[1][1], `📢 n${firstKept}`);
       } else {
         assert.deepEqual(children[0], ['log-dropped', droppedLine], `the dropped line on top after ${total} logs`);
         assert.equal(dropped.length, 1, 'one dropped line only');
@@ -72,7 +74,7 @@ test('copying copies the dropped line and the kept entries; clearing starts the 
     await waitFor(async () => (await page.textContent('#btn-copy-console')) === '복사됨', '"복사됨"');
     const copied = (await page.evaluate(() => navigator.clipboard.readText())).split('\n');
     assert.equal(copied.length, KEPT + 1, 'the dropped line and 1,000 entries');
-    assert.equal(copied[0], '이전 기록 5개는 지웠습니다.');
+    assert.equal(copied[0], '이전 기록 6개는 지웠습니다.', 'the separator and five entries');
     assert.equal(copied[1], '📢 n6');
     assert.equal(copied.at(-1), `📢 n${KEPT + 5}`);
 

@@ -78,7 +78,7 @@ test('copy puts the entries on the clipboard and reads "복사됨" for 1.2 s; cl
     await page.clock.pauseAt(Date.now() + 60_000);
     await page.click('#btn-copy-console');
     await waitFor(async () => (await page.textContent('#btn-copy-console')) === '복사됨', '"복사됨"');
-    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '📢   first\n❌ second');
+    assert.match(await page.evaluate(() => navigator.clipboard.readText()), /^── 다시 실행 \d\d:\d\d:\d\d ──\n📢   first\n❌ second$/);
     await page.clock.runFor(1199);
     assert.equal(await page.textContent('#btn-copy-console'), '복사됨');
     await page.clock.runFor(1);
@@ -206,5 +206,58 @@ test('promise rejections of the frame become error entries, with the place and t
       /^\[index\.html\?t=\d+\] 5번째 줄\n❌ Uncaught \(in promise\) ReferenceError: scroe is not defined\n.*scroe/,
     );
     assert.deepEqual(shown[1], ['log-item error', '줄 번호 없음\n❌ Uncaught (in promise) no reason given']);
+  });
+});
+
+// Every child of the console: [run separator or entry kind, dimmed, text].
+const consoleRows = (page) =>
+  page.$$eval('#console-logs > *', (items) =>
+    items.map((item) => [
+      item.classList.contains('log-run') ? 'run' : item.classList[1],
+      item.classList.contains('earlier-run'),
+      item.innerText,
+    ]),
+  );
+
+const RUN_LINE = /^── 다시 실행 \d\d:\d\d:\d\d ──$/;
+
+test('each load of the preview starts a run: a separator with the time, earlier runs dimmed, missing files under their run', async () => {
+  const files = {
+    // The missing picture is asked for by the frame before its first script runs.
+    'index.html': '<html><head><script>console.log("first page");</script></head><body><img src="gone.png"><a href="next.html">next</a></body></html>',
+    'next.html': '<html><head></head><body><script>console.log("next page");</script></body></html>',
+  };
+  await withPreviewProject(files, async ({ page, frame }) => {
+    const firstRun = [
+      ['run', RUN_LINE],
+      ['log', '📢 first page'],
+      ['missing-file', /gone\.png/],
+    ];
+    const expectRows = async (runs) => {
+      const expected = runs.flatMap((run, index) => run.map(([kind, text]) => [kind, index < runs.length - 1, text]));
+      await waitFor(async () => (await consoleRows(page)).length >= expected.length, `${expected.length} console rows`);
+      const rows = await consoleRows(page);
+      assert.equal(rows.length, expected.length, `rows: ${JSON.stringify(rows)}`);
+      // Within a run the picture's line may come before or after the log; the run's rows stay together.
+      let at = 0;
+      for (const [runIndex, run] of runs.entries()) {
+        const shown = rows.slice(at, at + run.length);
+        at += run.length;
+        assert.equal(shown[0][0], 'run', `run ${runIndex} starts with its separator: ${JSON.stringify(rows)}`);
+        for (const [kind, text] of run) {
+          const row = shown.find(([shownKind, , shownText]) => shownKind === kind && (text instanceof RegExp ? text.test(shownText) : shownText === text));
+          assert.ok(row, `run ${runIndex} holds ${kind} ${text}: ${JSON.stringify(rows)}`);
+          assert.equal(row[1], runIndex < runs.length - 1, `dimmed only in earlier runs: ${JSON.stringify(row)}`);
+        }
+      }
+    };
+
+    await expectRows([firstRun]);
+    await page.click('#btn-refresh-preview');
+    await expectRows([firstRun, firstRun]);
+
+    // The previewed page going to another page of the project starts a run too.
+    await frame().click('a');
+    await expectRows([firstRun, firstRun, [['run', RUN_LINE], ['log', '📢 next page']]]);
   });
 });

@@ -9,7 +9,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { clickInPage, launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
 import { writeProject } from './launcher-steps.js';
-import { allShown, checkEntries, explainProject, explanationLines, readConsole } from './explain-cases.js';
+import { allShown, checkEntries, checkRuns, explainProject, explanationLines, readConsole } from './explain-cases.js';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -47,6 +47,7 @@ describe('console explanations in the desktop window', () => {
   test('errors get their explanation line and missing files their line, once per load, as text', async () => {
     const first = await settledConsole(app.session, 1);
     checkEntries(assert, first.entries, 1);
+    checkRuns(assert, first.rows, 1);
     assert.deepEqual(first.tags, ['br', 'div', 'span'], 'nothing from the page became markup');
     assert.deepEqual(first.explanations.sort(), [...explanationLines].sort());
     // this engine's own wording was recognised
@@ -55,5 +56,6 @@ describe('console explanations in the desktop window', () => {
     await clickInPage(app.session, '#btn-refresh-preview');
     const second = await settledConsole(app.session, 2);
     checkEntries(assert, second.entries, 2);
+    checkRuns(assert, second.rows, 2);
   });
 });

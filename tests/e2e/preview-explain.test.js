@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { waitFor } from './editor-steps.js';
 import { withPreviewProject } from './preview-helpers.js';
-import { allShown, checkEntries, explainProject, explanationLines, readConsole } from './explain-cases.js';
+import { allShown, checkEntries, checkRuns, explainProject, explanationLines, readConsole } from './explain-cases.js';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -20,12 +20,14 @@ test('errors get their explanation line and missing files their line, once per l
   await withPreviewProject(explainProject, async ({ page }) => {
     const first = await settledConsole(page, 1);
     checkEntries(assert, first.entries, 1);
+    checkRuns(assert, first.rows, 1);
     assert.deepEqual(first.tags, ['br', 'div', 'span'], 'nothing from the page became markup');
     assert.deepEqual(first.explanations.sort(), [...explanationLines].sort());
 
     await page.click('#btn-refresh-preview');
     const second = await settledConsole(page, 2);
     checkEntries(assert, second.entries, 2);
+    checkRuns(assert, second.rows, 2);
   });
 });
 
@@ -36,7 +38,8 @@ test('copying the console copies the explanation and missing-file lines under th
     await page.click('#btn-copy-console');
     await waitFor(async () => (await page.textContent('#btn-copy-console')) === '복사됨', '"복사됨"');
     const copied = await page.evaluate(() => navigator.clipboard.readText());
-    assert.equal(copied, entries.map(([, text]) => text.trim()).join('\n'));
+    // The run's separator first, then the entries.
+    assert.equal(copied.replace(/^── 다시 실행 \d\d:\d\d:\d\d ──\n/, ''), entries.map(([, text]) => text.trim()).join('\n'));
     const lines = copied.split('\n');
     for (const line of explanationLines) {
       const at = lines.indexOf(line);

@@ -197,6 +197,7 @@ export const messages = {
   previewFileMissing: (path) => `📁 '${path}' 파일을 찾을 수 없어요.`,
   previewFileOtherCase: (path) => `'${path}' 파일은 있어요. 대소문자를 똑같이 써야 해요.`,
   consoleEntriesDropped: (count) => `이전 기록 ${count}개는 지웠습니다.`,
+  consoleRunStarted: (time) => `── 다시 실행 ${[time.getHours(), time.getMinutes(), time.getSeconds()].map((part) => String(part).padStart(2, '0')).join(':')} ──`,
   nothingToCopy: '복사할 콘솔 내용이 없습니다.',
   copyFailed: '콘솔 내용을 복사하지 못했습니다. 내용을 드래그해서 복사해 주세요.',
   copied: '복사됨',

@@ -1,5 +1,5 @@
 // Preview console and diagnostics: entries forwarded by the console bridge of the previewed
-// page, with a plain explanation under the errors pupils meet most, the files the preview
+// page, each run of it set apart from the earlier ones, with a plain explanation under the errors pupils meet most, the files the preview
 // asked for and did not find, copying and clearing them, and the hint about
 // computer-internal addresses.
 import { dom } from '../base/dom.js';
@@ -24,6 +24,10 @@ export function receivePreviewMessage(event) {
   const message = event.data;
   if (!message || event.source !== dom.previewFrame.contentWindow) return;
   switch (message.type) {
+    case 'IFRAME_RUN_START':
+      if (awaitingFrameStart) awaitingFrameStart = false;
+      else startRun();
+      break;
     case 'IFRAME_CONSOLE_LOG':
       appendLogItem('log', `📢 ${message.data}`);
       break;
@@ -44,6 +48,39 @@ export function receivePreviewMessage(event) {
   }
 }
 
+// A run starts when this page loads the preview (before the frame asks for any file, so the
+// files it misses are listed under the run) or when the previewed page goes to another page
+// or reloads itself, which its console bridge says as it starts. The bridge of a load this
+// page started says so too: that start is already drawn.
+let awaitingFrameStart = false;
+
+listen('preview-run-start', () => {
+  startRun();
+  awaitingFrameStart = true;
+});
+// A page without the bridge (a missing index.html) never says it started.
+listen('preview-loaded', () => {
+  awaitingFrameStart = false;
+});
+
+// A new run of the preview: what came before is drawn dimmed, nothing is removed, and one
+// line with the time of day starts this run's entries.
+function startRun() {
+  const last = dom.consoleLogs.lastElementChild;
+  if (last?.classList.contains('log-run')) {
+    // A run that showed nothing (a load replaced by the next at once) gives way to this one.
+    last.textContent = messages.consoleRunStarted(new Date());
+    return;
+  }
+  for (const item of dom.consoleLogs.children) {
+    if (item !== droppedLine) item.classList.add('earlier-run');
+  }
+  const separator = document.createElement('div');
+  separator.className = 'log-run';
+  separator.textContent = messages.consoleRunStarted(new Date());
+  appendEntry(separator);
+}
+
 // The content goes in as text (it comes from the pupil's page); its line breaks as <br>.
 // An explanation is one more line of the same entry, set apart by its own look, so that it
 // stays under its error and is copied with it.
@@ -62,6 +99,10 @@ function appendLogItem(kind, content, explanation = null) {
     line.textContent = explanation;
     item.append(document.createElement('br'), line);
   }
+  appendEntry(item);
+}
+
+function appendEntry(item) {
   dom.consoleLogs.appendChild(item);
   dropOldestEntries();
   dom.consoleLogs.scrollTop = dom.consoleLogs.scrollHeight;

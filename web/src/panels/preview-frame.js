@@ -4,6 +4,7 @@
 import { dom } from '../base/dom.js';
 import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
+import { announce } from '../base/events.js';
 import { markPreviewLoading, previewWasLoading } from '../services/marks.js';
 import { isBroughtBackByHost, isDesktopHost } from '../services/host.js';
 import { virtualServerUrl } from '../services/virtual-server.js';
@@ -57,6 +58,7 @@ export function reloadPreview() {
   dom.previewAddress.value = messages.previewAddress;
   // The time stamp makes every reload a new address, so the frame never reuses a cached page.
   dom.previewFrame.src = virtualServerUrl(`index.html?t=${Date.now()}`);
+  announce('preview-run-start');
 }
 
 // Going home: the pupil's page stops (its sounds, timers and memory go with it), and no
@@ -95,6 +97,7 @@ export function onPreviewSwitchChange() {
 }
 
 function onPreviewFrameLoad() {
+  announce('preview-loaded');
   loadCount += 1;
   const load = loadCount;
   if (!state.previewEnabled) return;

@@ -20,13 +20,16 @@ export function virtualServerUrl(relativePath) {
 
 // Forwards the previewed page's console output, uncaught errors and unhandled promise
 // rejections (a failed fetch, an error thrown in an async function) to the page that holds
-// the frame, and Ctrl/Cmd+S pressed in it (which saves the pupil's file, not the page). Kept in ES5 so it runs before, and independently of, the pupil's own scripts.
+// the frame, and Ctrl/Cmd+S pressed in it (which saves the pupil's file, not the page). It
+// first says that a run starts, so the console can set this run's entries apart from the
+// last. Kept in ES5 so it runs before, and independently of, the pupil's own scripts.
 // A window of its own (a preview window) has nobody to tell: posting to itself would hand
 // the messages to the pupil's own listeners, and one that logs what it receives would then
 // feed itself forever.
 const consoleBridgeSource = `(function () {
   var target = window.parent;
   if (target === window) return;
+  target.postMessage({ type: 'IFRAME_RUN_START' }, '*');
   var originalLog = console.log;
   var originalError = console.error;
   function describe(value) {
