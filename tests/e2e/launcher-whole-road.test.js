@@ -142,6 +142,18 @@ test('desktop road offline: open, edit, save, preview, native server, back up, r
       document.getElementById('backup-status').textContent === '슬롯 1 백업 복원 완료 (2개 파일)',
     );
     assert.equal(readFileSync(join(project, 'css/style.css'), 'utf8'), files['css/style.css']);
+    // The slot says when it was filled, and a second backup into it asks first.
+    const slotLabel = await pageEval(session, () => document.querySelector('#backup-slot-select option').textContent);
+    assert.match(slotLabel, /^슬롯 1 · \d\d:\d\d 저장$/);
+    await pageEval(session, () => {
+      window.confirm = (message) => {
+        window.__overwriteQuestion = message;
+        return true;
+      };
+    });
+    await click('btn-save-backup');
+    const question = await waitForPageSignal(session, () => window.__overwriteQuestion);
+    assert.equal(question, `슬롯 1에 ${slotLabel.slice('슬롯 1 · '.length, -' 저장'.length)} 백업이 있습니다. 덮어쓸까요?`);
 
     await click('btn-download-zip');
     const zipFile = join(downloads, 'road.zip');

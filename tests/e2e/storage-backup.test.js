@@ -48,9 +48,23 @@ const formatKo = (page, time) =>
 
 const backupStatus = (page) => page.textContent('#backup-status');
 
+// Choosing a slot makes the status line describe it.
 async function chooseSlot(page, slot) {
   await page.selectOption('#backup-slot-select', slot);
+  await waitFor(async () => (await backupStatus(page)).startsWith(`슬롯 ${slot}: `), `the status line of slot ${slot}`);
 }
+
+const slotLabels = (page) => page.$$eval('#backup-slot-select option', (options) => options.map((option) => option.textContent));
+
+// The label the page gives a time: hh:mm today, else the day (in the page's time zone).
+const labelOf = (page, time) =>
+  page.evaluate((time) => {
+    const moment = new Date(time);
+    const pad = (number) => String(number).padStart(2, '0');
+    if (moment.toDateString() === new Date().toDateString()) return `${pad(moment.getHours())}:${pad(moment.getMinutes())}`;
+    const day = `${moment.getMonth() + 1}월 ${moment.getDate()}일`;
+    return moment.getFullYear() === new Date().getFullYear() ? day : `${moment.getFullYear()}년 ${day}`;
+  }, time);
 
 async function saveToSlot(page, slot) {
   await chooseSlot(page, slot);
@@ -385,5 +399,59 @@ test('an unsaved edit in a file that is not current goes into the backup from me
       'saving the current file was enough; no stop alert',
     );
     assert.equal((await readOpfsFile(page, 'two-files', 'index.html')).toString(), '<p>a</p>');
+  });
+});
+
+test('each slot says whether it holds a backup and from when; a used slot is overwritten only when the pupil agrees', async () => {
+  await withPage(async (session) => {
+    const { page } = session;
+    // A backup from another year waits in slot 3 before the project opens.
+    await page.waitForFunction(() => document.readyState === 'complete');
+    const old = new Date(2024, 2, 5, 10, 0).getTime();
+    await putBackupRecord(page, {
+      id: 'folder:cookie-game:slot:3',
+      projectKey: 'folder:cookie-game',
+      slot: '3',
+      projectName: 'cookie-game',
+      savedAt: old,
+      files: { 'index.html': '<p>옛날</p>' },
+    });
+    await openProjectFolder(session, 'cookie-game', project);
+    await waitFor(async () => (await slotLabels(page))[2] !== '슬롯 3', 'the slot labels');
+    assert.deepEqual(await slotLabels(page), ['슬롯 1 · 비어 있음', '슬롯 2 · 비어 있음', '슬롯 3 · 2024년 3월 5일 저장']);
+    assert.match(await backupStatus(page), /^슬롯 1: 비어 있습니다\./);
+
+    await saveToSlot(page, '1');
+    const first = await readBackup(page, 'folder:cookie-game:slot:1');
+    const firstLabel = await labelOf(page, first.savedAt);
+    assert.match(firstLabel, /^\d\d:\d\d$/);
+    assert.deepEqual(await slotLabels(page), [`슬롯 1 · ${firstLabel} 저장`, '슬롯 2 · 비어 있음', '슬롯 3 · 2024년 3월 5일 저장']);
+
+    await chooseSlot(page, '3');
+    assert.equal(await backupStatus(page), `슬롯 3: 텍스트 파일 1개 백업 (${await formatKo(page, old)})`);
+    await chooseSlot(page, '2');
+    assert.match(await backupStatus(page), /^슬롯 2: 비어 있습니다\./);
+
+    // Slot 1 again: asked first; no keeps the backup as it was.
+    await chooseSlot(page, '1');
+    page.answerDialog = () => false;
+    await page.click('#btn-save-backup');
+    const question = `슬롯 1에 ${firstLabel} 백업이 있습니다. 덮어쓸까요?`;
+    assert.deepEqual(await waitForDialogs(session, 1), { type: 'confirm', message: question });
+    assert.deepEqual(await readBackup(page, 'folder:cookie-game:slot:1'), first);
+
+    // Yes overwrites; an empty slot is never asked about.
+    page.answerDialog = () => true;
+    await page.click('#btn-save-backup');
+    assert.deepEqual(await waitForDialogs(session, 2), { type: 'confirm', message: question });
+    await waitFor(async () => (await readBackup(page, 'folder:cookie-game:slot:1')).savedAt !== first.savedAt, 'the new backup');
+    await saveToSlot(page, '2');
+    assert.equal(session.dialogs.length, 2, 'no question for an empty slot');
+    assert.match((await slotLabels(page))[1], /^슬롯 2 · \d\d:\d\d 저장$/);
+
+    // Another project has slots of its own.
+    await page.click('#btn-back-home');
+    await openProjectFolder(session, 'space-game', { 'index.html': '<p>우주</p>' });
+    await waitFor(async () => (await slotLabels(page)).every((label) => label.endsWith('비어 있음')), 'empty slots of the other project');
   });
 });

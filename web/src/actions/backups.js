@@ -1,11 +1,13 @@
-// The three backup slots of a project: saving the text files held in memory into a slot,
-// and restoring a slot over the folder.
+// The three backup slots of a project: saving the text files held in memory into a slot
+// (asking before one is overwritten), restoring a slot over the folder, and what each slot
+// holds, on its option and in the status line.
 
 import { state } from '../base/state.js';
 import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
 import { pageExtension } from '../base/content-types.js';
 import { sortFilePaths } from '../base/file-rules.js';
+import { dayOrTimeLabel } from '../base/time-labels.js';
 import { backupId, getBackup, putBackup } from '../services/database.js';
 import {
   isLinkedProject,
@@ -38,12 +40,47 @@ function collectBackupFiles() {
   return files;
 }
 
+// Counts the status line's writes, so that a slot description read from the database
+// never covers what a backup or restore said meanwhile.
+let statusWrites = 0;
+
 function setBackupStatus(text) {
+  statusWrites += 1;
   dom.backupStatus.textContent = text;
 }
 
 function formatBackupTime(time) {
   return new Date(time).toLocaleString('ko-KR', { dateStyle: 'short', timeStyle: 'short' });
+}
+
+const slotOptions = () => [...dom.backupSlotSelect.options];
+
+// Each slot's option says whether it holds a backup and from when; the status line then
+// describes the chosen slot. Asked again after every backup and restore, and on opening.
+export async function showBackupSlots() {
+  const key = projectKey();
+  const records = await Promise.all(slotOptions().map((option) => getBackup(key, option.value)));
+  // Another project may have been opened meanwhile.
+  if (key !== projectKey()) return;
+  slotOptions().forEach((option, index) => {
+    const record = records[index];
+    option.textContent = record
+      ? messages.backupSlotFilled(option.value, dayOrTimeLabel(record.savedAt))
+      : messages.backupSlotEmpty(option.value);
+  });
+}
+
+// The chosen slot changed, or a project opened: the status line says what that slot holds.
+export async function describeChosenSlot() {
+  const slot = dom.backupSlotSelect.value;
+  const writes = statusWrites;
+  const record = await getBackup(projectKey(), slot);
+  if (slot !== dom.backupSlotSelect.value || writes !== statusWrites) return;
+  setBackupStatus(
+    record
+      ? messages.backupSlotHolds(slot, Object.keys(record.files ?? {}).length, formatBackupTime(record.savedAt))
+      : messages.backupSlotEmptyStatus(slot),
+  );
 }
 
 export async function saveBackup() {
@@ -72,6 +109,8 @@ export async function saveBackup() {
     alert(messages.backupNothingToSave);
     return;
   }
+  const earlier = await getBackup(key, slot);
+  if (earlier && !confirm(messages.backupOverwriteQuestion(slot, dayOrTimeLabel(earlier.savedAt)))) return;
   const record = {
     id: backupId(key, slot),
     projectKey: key,
@@ -83,6 +122,7 @@ export async function saveBackup() {
   try {
     await putBackup(record);
     setBackupStatus(messages.backupSaved(slot, count, formatBackupTime(record.savedAt)));
+    await showBackupSlots();
   } catch (error) {
     console.error('백업 저장 실패:', error);
     alert(messages.backupSaveFailed);
@@ -123,6 +163,7 @@ export async function restoreBackup() {
     reloadPreview();
     savedOrUnsavedStatus();
     setBackupStatus(messages.restoreDone(slot, names.length));
+    await showBackupSlots();
   } catch (error) {
     console.error('백업 복원 실패:', error);
     alert(messages.restoreFailed);

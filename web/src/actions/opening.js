@@ -27,6 +27,7 @@ import { renderRecentList, showHomeView, showWorkspaceView } from '../panels/hom
 import { emptyPreview, reloadPreview } from '../panels/preview-frame.js';
 import { setSaveStatus, updateSaveButton } from '../panels/save-status.js';
 import { openFile, resetEditState } from './editing.js';
+import { describeChosenSlot, showBackupSlots } from './backups.js';
 
 // Asks before files are created: one line per name, marked when it starts empty.
 export function confirmFileCreation(names, lead) {
@@ -89,6 +90,8 @@ async function enterWorkspace(title) {
   resetEditState();
   dom.projectTitle.textContent = title;
   showWorkspaceView();
+  showBackupSlots();
+  describeChosenSlot();
   const drafts = listDrafts(projectKey());
   await loadProjectFiles();
   return drafts;

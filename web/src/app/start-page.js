@@ -26,7 +26,7 @@ import {
   startPreviewResize,
 } from '../panels/preview-frame.js';
 import { clearConsole, copyConsole } from '../panels/console-panel.js';
-import { restoreBackup, saveBackup } from '../actions/backups.js';
+import { describeChosenSlot, restoreBackup, saveBackup } from '../actions/backups.js';
 import { openFile, saveCurrentFile, toggleEditLock } from '../actions/editing.js';
 import {
   createProjectFile,
@@ -137,6 +137,7 @@ function attachEventHandlers() {
 
   dom.saveBackup.addEventListener('click', () => saveBackup());
   dom.restoreBackup.addEventListener('click', () => restoreBackup());
+  dom.backupSlotSelect.addEventListener('change', () => describeChosenSlot());
   dom.downloadZip.addEventListener('click', () => exportProject());
 
   dom.serverToggle.addEventListener('change', onPreviewSwitchChange);

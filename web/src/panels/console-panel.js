@@ -8,6 +8,7 @@ import { messages } from '../base/messages.js';
 import { announce, listen } from '../base/events.js';
 import { formatRuntimeError, findAbsolutePaths } from '../base/console-format.js';
 import { explainError } from '../base/error-explanations.js';
+import { clockLabel } from '../base/time-labels.js';
 
 const COPIED_LABEL_MS = 1200;
 // A preview that logs on every timer tick would otherwise grow the console without end.
@@ -69,7 +70,7 @@ function startRun() {
   const last = dom.consoleLogs.lastElementChild;
   if (last?.classList.contains('log-run')) {
     // A run that showed nothing (a load replaced by the next at once) gives way to this one.
-    last.textContent = messages.consoleRunStarted(new Date());
+    last.textContent = messages.consoleRunStarted(clockLabel(Date.now()));
     return;
   }
   for (const item of dom.consoleLogs.children) {
@@ -77,7 +78,7 @@ function startRun() {
   }
   const separator = document.createElement('div');
   separator.className = 'log-run';
-  separator.textContent = messages.consoleRunStarted(new Date());
+  separator.textContent = messages.consoleRunStarted(clockLabel(Date.now()));
   appendEntry(separator);
 }
 
