@@ -3,7 +3,7 @@
 
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSharedBrowser, readOpfsFile } from './browser-harness.js';
+import { closeSharedBrowser, readOpfsFile, withPage } from './browser-harness.js';
 import {
   badge,
   diskText,
@@ -151,6 +151,22 @@ for (const [where, focus] of [
     });
   });
 }
+
+test('Ctrl+S on the home view does nothing, and the browser keeps its save-page dialog shut there too', async () => {
+  await withPage({ shared: true }, async ({ page, dialogs }) => {
+    await page.evaluate(() => {
+      window.__saveKeyKept = null;
+      window.addEventListener('keydown', (event) => {
+        if (event.code === 'KeyS') window.__saveKeyKept = event.defaultPrevented;
+      });
+    });
+    await page.keyboard.press('Control+s');
+    await waitFor(() => page.evaluate(() => window.__saveKeyKept !== null), 'the key seen');
+    assert.equal(await page.evaluate(() => window.__saveKeyKept), true);
+    assert.equal(await page.isVisible('#home-view'), true);
+    assert.deepEqual(dialogs, []);
+  });
+});
 
 test('typing into the locked editor says why, next to the cursor, without a dialog', async () => {
   await withProject('locked-typing', { 'index.html': 'keep' }, async ({ page, dialogs }) => {

@@ -194,6 +194,24 @@ describe('editor and file operations in the window', () => {
     assert.equal(await pageEval(session, () => window.__saveKeyKept), true, 'no "save page" of its own');
   });
 
+  test('Ctrl+S with the focus in the preview frame saves the current file: the frame forwards the key', async () => {
+    const { session } = app;
+    await typeAtEnd(session, '<u>frame</u>');
+    assert.equal(await saveButtonText(session), '저장*');
+    await waitForPageSignal(session, () => document.getElementById('preview-frame').contentDocument?.body?.innerHTML.includes('<u>frame</u>'));
+    await pageEval(session, () => {
+      const frame = document.getElementById('preview-frame');
+      frame.focus();
+      frame.contentWindow.focus();
+      frame.contentDocument.body.tabIndex = -1;
+      frame.contentDocument.body.focus();
+    });
+    assert.equal(await pageEval(session, () => document.activeElement.id), 'preview-frame');
+    await pressCtrlS(session);
+    await waitForDisk(join(project, 'index.html'), '<p>home</p><b>hi</b><i>more</i><u>frame</u>');
+    await waitForPageSignal(session, () => document.getElementById('btn-save-file').textContent === '저장');
+  });
+
   test('a save the host refuses keeps the edits marked and shows the error', async () => {
     const { session } = app;
     await openListedFile(session, 'style.css');
