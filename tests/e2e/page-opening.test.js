@@ -395,22 +395,6 @@ test('a cancelled directory picker leaves the home view with a console warning o
   });
 });
 
-test('without a directory picker outside the desktop host the card only explains', async () => {
-  await withPage({ shared: true }, async ({ page, dialogs }) => {
-    await page.addInitScript(() => {
-      delete window.showDirectoryPicker;
-      delete Window.prototype.showDirectoryPicker;
-    });
-    await page.reload();
-    await page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
-    await page.click('#btn-open-folder');
-    assert.deepEqual(dialogs, [
-      { type: 'alert', message: '이 기기/브라우저는 폴더 직접 연동을 지원하지 않습니다. 템플릿 프로젝트로 시작해 주세요.' },
-    ]);
-    assert.equal(await page.locator('#modal-confirm').count(), 0);
-  });
-});
-
 test('back home drops the project, and the recent card reopens or runs it', async () => {
   await withPage({ shared: true }, async ({ page, context, logs }) => {
     await openFolderAndList(page, 'recent-one', { 'index.html': '<h1>again</h1>', 'b.css': '' });

@@ -85,7 +85,7 @@ test('with no records the home view shows the empty message across the grid', as
     assert.equal(await empty.count(), 1);
     assert.equal(
       await empty.textContent(),
-      '이전에 작업한 프로젝트가 아직 없어요. 아래 버튼이나 템플릿으로 첫 프로젝트를 만들어 보세요!',
+      '이전에 작업한 프로젝트가 아직 없어요. 위의 [앱 안에서 프로젝트 열기]로 프로젝트 폴더를 열어 첫 프로젝트를 시작해 보세요!',
     );
     assert.equal(await page.locator('#recent-list .project-card').count(), 0);
     const style = await empty.evaluate((element) => {

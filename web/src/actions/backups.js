@@ -14,6 +14,7 @@ import {
   linkedFolderName,
   loadProjectFiles,
   projectKey,
+  savesToFolder,
   writeFileAtPath,
 } from '../services/project-folder.js';
 import { disposeEditorModels } from '../panels/editor.js';
@@ -88,7 +89,8 @@ export async function saveBackup() {
     alert(messages.backupNeedsFolder);
     return;
   }
-  if (state.hasUnsavedChanges) {
+  // Where saves cannot reach the folder the backup takes the edits from memory as they are.
+  if (state.hasUnsavedChanges && savesToFolder()) {
     if (!confirm(messages.backupSaveFirst)) {
       return;
     }

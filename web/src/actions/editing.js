@@ -6,8 +6,8 @@ import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
 import { isImageFile, isMediaFile, sortFilePaths } from '../base/file-rules.js';
 import { saveFailureAlert, saveFailureReason } from '../base/save-failures.js';
-import { dropDraft, keepDraft } from '../services/drafts.js';
-import { isProjectFolderGone, saveTextFile } from '../services/project-folder.js';
+import { dropDraft, keepDraft, writeDrafts } from '../services/drafts.js';
+import { isProjectFolderGone, savesToFolder, saveTextFile } from '../services/project-folder.js';
 import {
   showImageFile,
   showMediaFile,
@@ -19,9 +19,11 @@ import { renderFileList } from '../panels/file-list.js';
 import { schedulePreviewUpdate } from '../panels/preview-frame.js';
 import { refreshPathHint } from '../panels/console-panel.js';
 import {
+  hideUploadedFolderNotice,
   savedOrUnsavedStatus,
   setSaveStatus,
   showEditLock,
+  showUploadedFolderNotice,
   updateSaveButton,
 } from '../panels/save-status.js';
 
@@ -102,6 +104,7 @@ export function resetEditState() {
   showEditLock(true);
   updateSaveButton();
   setSaveStatus();
+  hideUploadedFolderNotice();
 }
 
 // ---- saving ----
@@ -115,6 +118,13 @@ function isSavable(path) {
 export async function saveCurrentFile({ unlocked = state.editingEnabled } = {}) {
   const path = state.currentFile;
   if (!isSavable(path) || !unlocked) return;
+  if (!savesToFolder()) {
+    // Nothing reaches a disk here: the edits stay marked, and so in their drafts, until
+    // they leave as the ZIP download; the pupil is told so again.
+    writeDrafts();
+    showUploadedFolderNotice();
+    return;
+  }
   const wasUnsaved = state.unsavedFiles.has(path);
   setSaveStatus('saving');
   try {
@@ -155,7 +165,9 @@ async function whySaveFailed(error) {
 // Locking with unsaved edits asks first: yes saves and locks, no leaves the editor unlocked
 // with its edits (a pupil who answers "not now" loses nothing).
 export function toggleEditLock() {
-  if (state.editingEnabled && state.hasUnsavedChanges) {
+  // Where saves cannot reach the folder, locking keeps every edit as it is, unsaved.
+  const keepsEdits = !savesToFolder();
+  if (state.editingEnabled && state.hasUnsavedChanges && !keepsEdits) {
     if (!confirm(messages.lockQuestion)) return;
     saveCurrentFile({ unlocked: true });
   }
@@ -167,7 +179,7 @@ export function toggleEditLock() {
     showEditLock(true);
     // Locking settles the current file only. Edits in other files stay marked, so a later
     // reload from the folder keeps them and the leave warning still asks.
-    if (state.currentFile && state.unsavedFiles.delete(state.currentFile)) renderFileList();
+    if (!keepsEdits && state.currentFile && state.unsavedFiles.delete(state.currentFile)) renderFileList();
     updateSaveButton();
     setSaveStatus(state.hasUnsavedChanges ? 'unsaved' : undefined);
   }

@@ -11,9 +11,11 @@ import {
   hasReadWritePermission,
   linkBrowserFolder,
   linkDesktopFolder,
+  linkUploadedFolder,
   loadProjectFiles,
   projectKey,
   unlinkFolder,
+  uploadedFolderFrom,
   writeFileAtPath,
 } from '../services/project-folder.js';
 import { deleteDraft, forgetProject, listDrafts, rememberProject } from '../services/database.js';
@@ -25,7 +27,7 @@ import { renderFileList } from '../panels/file-list.js';
 import { showFolderModal } from '../panels/folder-modal.js';
 import { renderRecentList, showHomeView, showWorkspaceView } from '../panels/home-view.js';
 import { emptyPreview, reloadPreview } from '../panels/preview-frame.js';
-import { setSaveStatus, updateSaveButton } from '../panels/save-status.js';
+import { setSaveStatus, showUploadedFolderNotice, updateSaveButton } from '../panels/save-status.js';
 import { openFile, resetEditState } from './editing.js';
 import { describeChosenSlot, showBackupSlots } from './backups.js';
 
@@ -39,8 +41,7 @@ export function confirmFileCreation(names, lead) {
 // The home card's handler. The returned promise settles when the chosen road has ended.
 export function openProjectFolder() {
   if (!state.directoryPickerAvailable && !isDesktopHost()) {
-    alert(messages.folderAccessUnsupported);
-    return Promise.resolve();
+    return openUploadedFolder().catch((error) => console.warn('폴더 올리기 취소 또는 오류:', error));
   }
   return new Promise((resolve) => {
     showFolderModal(() => {
@@ -117,6 +118,45 @@ async function openDesktopFolder() {
     await openFirstFile();
   }
   finishDesktopOpening();
+}
+
+// A browser without the folder chooser: the pupil uploads the folder instead. Its files are
+// worked on in memory; edits stay unsaved (and so in drafts) and leave as the ZIP download.
+async function openUploadedFolder() {
+  const chosen = await chooseFolderToUpload();
+  if (!chosen) return;
+  const uploaded = uploadedFolderFrom(chosen);
+  if (!uploaded) {
+    alert(messages.uploadedFolderEmpty);
+    return;
+  }
+  linkUploadedFolder(uploaded);
+  const drafts = await enterWorkspace(uploaded.name);
+  showUploadedFolderNotice();
+  if (await offerStarterFiles()) {
+    await offerDrafts(drafts);
+    await openFirstFile();
+  }
+  reloadPreview();
+  setSaveStatus();
+}
+
+// Resolves to the files of the folder the pupil picked, or null when the chooser was closed.
+function chooseFolderToUpload() {
+  const input = dom.folderUploadInput;
+  input.value = '';
+  return new Promise((resolve) => {
+    const done = (files) => {
+      input.removeEventListener('change', onChange);
+      input.removeEventListener('cancel', onCancel);
+      resolve(files);
+    };
+    const onChange = () => done(input.files?.length ? [...input.files] : null);
+    const onCancel = () => done(null);
+    input.addEventListener('change', onChange);
+    input.addEventListener('cancel', onCancel);
+    input.click();
+  });
 }
 
 async function openBrowserFolder() {

@@ -29,6 +29,8 @@ export const dom = {
   headerRun: byId('btn-header-run'),
   togglePreview: byId('btn-toggle-preview'),
   syncStatus: byId('sync-status'),
+  uploadedFolderNotice: byId('uploaded-folder-notice'),
+  folderUploadInput: byId('folder-upload-input'),
   downloadZip: byId('btn-download-zip'),
 
   // sidebar

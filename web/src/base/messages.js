@@ -15,8 +15,9 @@ export const messages = {
 
   // ---- opening a project ----
   unnamedFolder: '프로젝트 폴더',
-  folderAccessUnsupported:
-    '이 기기/브라우저는 폴더 직접 연동을 지원하지 않습니다. 템플릿 프로젝트로 시작해 주세요.',
+  uploadedFolderNotice:
+    '이 브라우저에서는 폴더에 바로 저장할 수 없어요. 고친 내용은 이 브라우저에 보관되니, 다 만들면 [ZIP 압축]으로 내려받으세요. 폴더에 바로 저장하려면 Chrome, Edge 또는 Whale에서 열어 주세요.',
+  uploadedFolderEmpty: '고른 폴더에 파일이 없습니다. 웹 프로젝트 파일이 들어 있는 폴더를 골라 주세요.',
   emptyFolderLead: '빈 프로젝트 폴더에 index.html 파일을 만들까요?',
   projectFolderDialogTitle: 'index.html이 들어 있는 프로젝트 폴더를 선택하세요',
   projectFilesCutOff: '프로젝트 파일을 끝까지 받지 못했습니다. 폴더를 다시 열어 보세요.',
@@ -37,7 +38,7 @@ export const messages = {
 
   // ---- recent projects ----
   noRecentProjects:
-    '이전에 작업한 프로젝트가 아직 없어요. 아래 버튼이나 템플릿으로 첫 프로젝트를 만들어 보세요!',
+    '이전에 작업한 프로젝트가 아직 없어요. 위의 [앱 안에서 프로젝트 열기]로 프로젝트 폴더를 열어 첫 프로젝트를 시작해 보세요!',
   recentLastWorked: (date) => `최종 작업: ${date}`,
   recentRun: '미리보기 새 창',
   recentOpen: '코드 열기',

@@ -3,10 +3,14 @@
 
 export const state = {
   // "singleFile" before any project is opened, "folder" for a browser directory handle (the
-  // browser road), "nativeFolder" for a folder the host reaches by path (the desktop road).
+  // browser road), "nativeFolder" for a folder the host reaches by path (the desktop road),
+  // "uploadedFolder" for a folder's files uploaded where there is no folder chooser.
   projectMode: 'singleFile',
   folderHandle: null,
   nativeFolderPath: '',
+  // A folder uploaded where the browser has no folder chooser ("uploadedFolder" mode):
+  // { name, files: [{ path, file }], contents: Map once read }.
+  uploadedFolder: null,
   // Relative path -> text, or a Blob for images, sounds, videos and fonts. Insertion
   // order matters: a folder without index.html opens on its first path.
   projectFiles: new Map(),

@@ -48,6 +48,19 @@ export function setSaveStatus(status) {
   dom.syncStatus.className = `status-badge ${row.color}`;
 }
 
+// Where saves cannot reach the folder (an uploaded folder): one line over the file list says
+// so and what to do. Setting its text again (after a save) has screen readers say it again.
+export function showUploadedFolderNotice() {
+  const notice = dom.uploadedFolderNotice;
+  notice.textContent = '';
+  notice.textContent = messages.uploadedFolderNotice;
+  notice.classList.remove('hidden');
+}
+
+export function hideUploadedFolderNotice() {
+  dom.uploadedFolderNotice.classList.add('hidden');
+}
+
 // "saved", unless other files still hold unsaved edits.
 export function savedOrUnsavedStatus() {
   setSaveStatus(state.hasUnsavedChanges ? 'unsaved' : 'saved');

@@ -1,6 +1,8 @@
 // The open project's folder behind one interface, whichever road it came by: a folder the
-// host reaches by path on the desktop road ("nativeFolder" mode, desktop-folder.js) or a
-// browser directory handle on the browser road ("folder" mode, browser-folder.js). The road
+// host reaches by path on the desktop road ("nativeFolder" mode, desktop-folder.js), a
+// browser directory handle on the browser road ("folder" mode, browser-folder.js), or, in a
+// browser without the folder chooser, a folder's uploaded files kept in memory
+// ("uploadedFolder" mode, uploaded-folder.js). The road
 // is chosen once, when a folder is linked; every call below goes to it. Loading fills the
 // project file map; the writers change the folder only.
 //
@@ -13,9 +15,11 @@ import { state } from '../base/state.js';
 import { announce } from '../base/events.js';
 import { browserFolder } from './browser-folder.js';
 import { desktopFolder } from './desktop-folder.js';
+import { uploadedFolder } from './uploaded-folder.js';
 import { contentKind, putBackUnsavedTexts, unsavedTexts } from './project-map.js';
 
 export { hasReadWritePermission } from './browser-folder.js';
+export { uploadedFolderFrom } from './uploaded-folder.js';
 
 const refuseWithoutFolder = async () => {
   throw new Error('no project folder is linked');
@@ -42,9 +46,10 @@ const noFolder = {
 
 let road = noFolder;
 
-function link(adapter, { handle = null, path = '' }) {
+function link(adapter, { handle = null, path = '', uploaded = null }) {
   state.folderHandle = handle;
   state.nativeFolderPath = path;
+  state.uploadedFolder = uploaded;
   state.projectMode = adapter.mode;
   road = adapter;
 }
@@ -59,10 +64,16 @@ export function linkBrowserFolder(handle) {
   link(browserFolder, { handle });
 }
 
+// The workspace now works on a folder's uploaded files, in memory (uploadedFolderFrom).
+export function linkUploadedFolder(uploaded) {
+  link(uploadedFolder, { uploaded });
+}
+
 // Going home lets go of the folder; the road stays chosen until the next link.
 export function unlinkFolder() {
   state.folderHandle = null;
   state.nativeFolderPath = '';
+  state.uploadedFolder = null;
 }
 
 export function isLinkedProject() {

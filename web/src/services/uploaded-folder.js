@@ -1,0 +1,93 @@
+// The project folder in a browser without the folder chooser: the files of a folder the
+// pupil uploaded (an <input type="file" webkitdirectory>), kept in memory. Nothing reaches
+// the disk: a save keeps the edits as unsaved edits, and so in drafts, until they leave as
+// the ZIP download. Creating, renaming and deleting change the copy in memory.
+// project-folder.js links it and calls it.
+
+import { state } from '../base/state.js';
+import { isAllowedFile, isBlockedPath, isImageFile, isMediaFile, mediaMimeType } from '../base/file-rules.js';
+
+const linked = () => state.uploadedFolder !== null;
+
+// The project's files as the folder had them (webkitRelativePath "name/sub/file"), with the
+// folder's own name: { name, files: [{ path, file }] }, or null when nothing in it is a
+// project file's.
+export function uploadedFolderFrom(fileList) {
+  const files = [];
+  let name = '';
+  for (const file of fileList) {
+    const [top, ...rest] = (file.webkitRelativePath || file.name).split('/');
+    name ||= top;
+    const path = rest.join('/');
+    if (path !== '' && !isBlockedPath(path) && isAllowedFile(path)) files.push({ path, file });
+  }
+  return name === '' ? null : { name, files };
+}
+
+async function readUploadedFile({ path, file }) {
+  if (isImageFile(path)) return file;
+  if (isMediaFile(path)) {
+    const type = mediaMimeType(path);
+    return file.type === type ? file : new File([file], file.name, { type });
+  }
+  return file.text();
+}
+
+export const uploadedFolder = {
+  mode: 'uploadedFolder',
+
+  isLinked: linked,
+
+  // The same key as the folder opened with the chooser, so that edits kept here are offered
+  // again when the folder is opened where saving works.
+  key: () => (linked() ? `folder:${state.uploadedFolder.name}` : ''),
+
+  folderName: () => state.uploadedFolder?.name ?? '',
+
+  savesToFolder: () => false,
+
+  // The uploaded files are read once; after that the copy in memory is the folder.
+  async load(onProgress) {
+    const folder = state.uploadedFolder;
+    if (!folder.contents) {
+      const contents = new Map();
+      onProgress(0, folder.files.length);
+      for (const entry of folder.files) {
+        contents.set(entry.path, await readUploadedFile(entry));
+        onProgress(contents.size, folder.files.length);
+      }
+      folder.contents = contents;
+    }
+    state.projectFiles = new Map(folder.contents);
+  },
+
+  fileExists: async (name) => state.uploadedFolder.contents.has(name),
+
+  // Never called for a save (see savesToFolder); nothing is written anywhere.
+  saveText: async () => {},
+
+  writeFile: async (path, text) => {
+    state.uploadedFolder.contents.set(path, text);
+  },
+
+  async renameFile(oldName, newName) {
+    const { contents } = state.uploadedFolder;
+    contents.set(newName, contents.get(oldName));
+    contents.delete(oldName);
+  },
+
+  refusesTakenNames: false,
+
+  deleteFile: async (path) => {
+    state.uploadedFolder.contents.delete(path);
+  },
+
+  isFolderGone: async () => false,
+
+  // The copy in memory keeps whatever it holds; the map's order stays as it is.
+  readsSingleFiles: false,
+
+  keptAfterRename: (content) => content,
+
+  settleOrder: async () => {},
+};
