@@ -4,7 +4,7 @@
 import { PNG_BYTES } from './preview-cases.js';
 
 // Line numbers matter: the null element is on line 11 of index.html, the unknown name on
-// line 14, the syntax error on line 2 of syntax.js.
+// line 14, the misspelled method on line 20, the syntax error on line 2 of syntax.js.
 const INDEX = [
   '<!doctype html>',
   '<html><head><title>mistakes</title>',
@@ -25,6 +25,7 @@ const INDEX = [
   '<script src="syntax.js"></script>',
   '<script src="boom.js"></script>',
   '<script>fetch("scores.json"); setTimeout(() => fetch("scores.json"), 300);</script>',
+  '<script>document.getElementByID("score");</script>',
   '</body></html>',
 ].join('\n');
 
@@ -36,11 +37,14 @@ export const explainProject = {
   'boom.js': 'throw new Error("boom");',
 };
 
-const missingElement =
-  '💡 없는 요소를 사용했어요. getElementById의 id가 HTML과 같은지, script가 그 요소보다 아래에 있는지 확인해 보세요.';
+// The page has <p id="score"> and syntax.js makes `score`: both lines name what was meant.
+const missingElement = "💡 HTML에 id가 'scroe'인 요소가 없어요. 혹시 'score'인가요?";
 const unknownName =
-  "💡 'scroe'라는 이름을 찾을 수 없어요. 철자와 대소문자가 맞는지, 먼저 만들었는지(let, const, function) 확인해 보세요.";
+  "💡 'scroe'라는 이름을 찾을 수 없어요. 철자와 대소문자가 맞는지, 먼저 만들었는지(let, const, function) 확인해 보세요. 혹시 'score'인가요?";
 const syntax = '💡 문법이 맞지 않아요. 2번째 줄 근처의 괄호 ( ) { } [ ]와 따옴표 짝을 확인해 보세요.';
+// The method is found among the engine's own: only its letter case differs.
+const misspelledMethod =
+  "💡 'document.getElementByID'는 함수가 아니에요. 이름이 맞는지 확인해 보세요. 혹시 'getElementById'인가요? 대소문자만 달라요.";
 
 // [what, class, visible text or pattern]: each shows exactly once per load of the preview.
 // The error lines themselves are as they always were; one plain line follows them.
@@ -48,6 +52,7 @@ export const expectedEntries = [
   ['null element', 'log-item error', new RegExp(`^\\[index\\.html\\?t=\\d+\\] 11번째 줄\\n❌ [^\\n]+\\n${escape(missingElement)}$`)],
   ['unknown name', 'log-item error', new RegExp(`^\\[index\\.html\\?t=\\d+\\] 14번째 줄\\n❌ [^\\n]+\\n${escape(unknownName)}$`)],
   ['syntax error', 'log-item error', new RegExp(`^\\[syntax\\.js\\] 2번째 줄\\n❌ [^\\n]*SyntaxError[^\\n]*\\n${escape(syntax)}$`)],
+  ['misspelled method', 'log-item error', new RegExp(`^\\[index\\.html\\?t=\\d+\\] 20번째 줄\\n❌ [^\\n]+\\n${escape(misspelledMethod)}$`)],
   ['an error of another kind, without explanation', 'log-item error', /^\[boom\.js\] 1번째 줄\n❌ [^\n]*Error: boom$/],
   ['missing image', 'log-item missing-file', "📁 'img/dog.png' 파일을 찾을 수 없어요."],
   ['missing style sheet', 'log-item missing-file', "📁 'style.css' 파일을 찾을 수 없어요."],
@@ -61,7 +66,7 @@ export const expectedEntries = [
 ];
 
 // The explanation lines, in the order of the errors above, as copying gives them.
-export const explanationLines = [missingElement, unknownName, syntax];
+export const explanationLines = [missingElement, unknownName, syntax, misspelledMethod];
 
 function escape(text) {
   return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');

@@ -153,3 +153,56 @@ test('explainError: messages that are not text are read as text', () => {
   assert.equal(explainError(null, 1), null);
   assert.equal(explainError({ toString: () => 'ReferenceError: x is not defined' }, 1), unknownName('x'));
 });
+
+// "Did you mean": what the project offers, and the name the pupil meant.
+const hints = {
+  names: ['score', 'showScore', 'Player'],
+  ids: ['start', 'score-board'],
+  methods: ['getElementById', 'addEventListener', 'querySelector', 'appendChild'],
+};
+const meant = (name, caseOnly = false) => ` 혹시 '${name}'인가요?${caseOnly ? ' 대소문자만 달라요.' : ''}`;
+const noSuchId = (id) => `💡 HTML에 id가 '${id}'인 요소가 없어요.`;
+
+// [engine, message, the failed line, expected]
+const suggestions = [
+  ['chromium', 'Uncaught ReferenceError: scroe is not defined', '', unknownName('scroe') + meant('score')],
+  ['webkit', "ReferenceError: Can't find variable: scroe", '', unknownName('scroe') + meant('score')],
+  ['chromium', 'Uncaught ReferenceError: documnet is not defined', '', unknownName('documnet') + meant('document')],
+  ['webkit', "ReferenceError: Can't find variable: consol", '', unknownName('consol') + meant('console')],
+  ['chromium', 'Uncaught ReferenceError: player is not defined', '', unknownName('player') + meant('Player', true)],
+  ['chromium', 'Uncaught ReferenceError: banana is not defined', '', unknownName('banana')],
+  ['chromium', 'Uncaught TypeError: shwoScore is not a function', '', notAFunction('shwoScore') + meant('showScore')],
+  ['chromium', 'Uncaught TypeError: document.getElementByID is not a function', '',
+    notAFunction('document.getElementByID') + meant('getElementById', true)],
+  ['webkit',
+    "TypeError: document.getElementByID is not a function. (In 'document.getElementByID(\"x\")', 'document.getElementByID' is undefined)", '',
+    notAFunction('document.getElementByID') + meant('getElementById', true)],
+  ['chromium', 'Uncaught TypeError: button.addEventListner is not a function', '',
+    notAFunction('button.addEventListner') + meant('addEventListener')],
+  ['webkit', "TypeError: button.addEventListner is not a function. (In 'button.addEventListner(\"click\", go)', 'button.addEventListner' is undefined)", '',
+    notAFunction('button.addEventListner') + meant('addEventListener')],
+  ['chromium', "Uncaught TypeError: Cannot set properties of null (setting 'onclick')",
+    'document.getElementById("strat").onclick = go;', noSuchId('strat') + meant('start')],
+  ['webkit', "TypeError: null is not an object (evaluating 'document.querySelector(\"#strat\").onclick = go')",
+    'document.querySelector("#strat").onclick = go;', noSuchId('strat') + meant('start')],
+  ['chromium', "Uncaught TypeError: Cannot read properties of null (reading 'textContent')",
+    "const t = document.getElementById('banana').textContent;", `${noSuchId('banana')} 있는 id: 'start', 'score-board'`],
+  // The id is there: the script ran before the element was made.
+  ['chromium', "Uncaught TypeError: Cannot read properties of null (reading 'textContent')",
+    'document.getElementById("start").textContent;', missingElement],
+  // No id looked up on that line: the general line.
+  ['webkit', "TypeError: null is not an object (evaluating 'box.textContent')", 'box.textContent = 1;', missingElement],
+];
+
+test('explainError: the closest name, method or id the project offers is suggested, in both engines\' wording', () => {
+  for (const [engine, message, sourceLine, expected] of suggestions) {
+    assert.equal(explainError(message, 3, { ...hints, sourceLine }), expected, `${engine}: ${message}`);
+  }
+});
+
+test('explainError: without ids in the project the missing id is named alone', () => {
+  assert.equal(
+    explainError("Uncaught TypeError: Cannot read properties of null (reading 'x')", 1, { sourceLine: 'document.getElementById("a1").x' }),
+    noSuchId('a1'),
+  );
+});

@@ -199,6 +199,10 @@ export const messages = {
   explainSyntax: (line) =>
     `💡 문법이 맞지 않아요. ${line ? `${line}번째 줄 근처의 ` : ''}괄호 ( ) { } [ ]와 따옴표 짝을 확인해 보세요.`,
   explainEndlessCalls: '💡 함수가 자기 자신을 끝없이 부르고 있어요. 멈추는 조건을 확인해 보세요.',
+  // Added to an explanation when a name close to the one written exists.
+  didYouMean: (name, caseOnly) => ` 혹시 '${name}'인가요?${caseOnly ? ' 대소문자만 달라요.' : ''}`,
+  explainNoSuchId: (id) => `💡 HTML에 id가 '${id}'인 요소가 없어요.`,
+  existingIds: (ids) => ` 있는 id: ${ids.map((id) => `'${id}'`).join(', ')}`,
   // A file the preview asked for that the project does not hold.
   previewFileMissing: (path) => `📁 '${path}' 파일을 찾을 수 없어요.`,
   previewFileOtherCase: (path) => `'${path}' 파일은 있어요. 대소문자를 똑같이 써야 해요.`,

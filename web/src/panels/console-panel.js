@@ -9,6 +9,7 @@ import { announce, listen } from '../base/events.js';
 import { formatRuntimeError, findAbsolutePaths } from '../base/console-format.js';
 import { explainError } from '../base/error-explanations.js';
 import { clockLabel } from '../base/time-labels.js';
+import { projectIds, projectNames } from '../base/did-you-mean.js';
 
 const COPIED_LABEL_MS = 1200;
 // A preview that logs on every timer tick would otherwise grow the console without end.
@@ -39,7 +40,7 @@ export function receivePreviewMessage(event) {
       appendLogItem(
         'error',
         formatRuntimeError(message.message, message.lineno, message.fileName),
-        explainError(message.message, message.lineno),
+        explainError(message.message, message.lineno, explanationHints(message.fileName, message.lineno)),
       );
       break;
     case 'IFRAME_SAVE_SHORTCUT':
@@ -64,9 +65,43 @@ listen('preview-loaded', () => {
   awaitingFrameStart = false;
 });
 
+// What an explanation may suggest from: the names the project's scripts make and the ids its
+// HTML has (read once a run: a game that fails on every frame is not read again each time),
+// the methods of the objects pupils use (from this engine itself), and the failed line.
+let projectHints = null;
+let methodNames = null;
+
+function pupilMethods() {
+  methodNames ??= [
+    Document.prototype, Element.prototype, HTMLElement.prototype, Node.prototype, EventTarget.prototype,
+    DOMTokenList.prototype, HTMLMediaElement.prototype, CanvasRenderingContext2D.prototype,
+    Array.prototype, String.prototype, Number.prototype, Math, JSON, console,
+  ].flatMap((object) => Object.getOwnPropertyNames(object).filter((name) => /^[a-zA-Z]\w*$/.test(name)));
+  return methodNames;
+}
+
+// The text of line `lineNumber` of the project file the engine named ("index.html?t=1", or
+// "game.js" for a file in a subfolder), or ''.
+function sourceLineOf(fileName, lineNumber) {
+  const name = String(fileName ?? '').split('?')[0];
+  if (!name || !lineNumber) return '';
+  for (const [path, content] of state.projectFiles) {
+    if (typeof content === 'string' && (path === name || path.endsWith(`/${name}`))) {
+      return content.split('\n')[lineNumber - 1] ?? '';
+    }
+  }
+  return '';
+}
+
+function explanationHints(fileName, lineNumber) {
+  projectHints ??= { names: projectNames(state.projectFiles), ids: projectIds(state.projectFiles) };
+  return { ...projectHints, methods: pupilMethods(), sourceLine: sourceLineOf(fileName, lineNumber) };
+}
+
 // A new run of the preview: what came before is drawn dimmed, nothing is removed, and one
 // line with the time of day starts this run's entries.
 function startRun() {
+  projectHints = null;
   const last = dom.consoleLogs.lastElementChild;
   if (last?.classList.contains('log-run')) {
     // A run that showed nothing (a load replaced by the next at once) gives way to this one.

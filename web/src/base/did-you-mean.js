@@ -1,0 +1,91 @@
+// "Did you mean …": the name a pupil most likely meant, from the names at hand. Pure, so the
+// console's explanations can use it anywhere (and node's test runner too).
+import { tokenizeHtml } from './html-scanner.js';
+
+// Globals pupils reach for, besides the names their own scripts make.
+export const commonGlobals = [
+  'document', 'console', 'window', 'Math', 'alert', 'prompt', 'confirm', 'setTimeout', 'setInterval',
+  'clearTimeout', 'clearInterval', 'requestAnimationFrame', 'localStorage', 'JSON', 'Number', 'String',
+  'Array', 'Object', 'Date', 'parseInt', 'parseFloat', 'isNaN', 'Promise', 'fetch', 'Audio', 'Image',
+  'navigator', 'location', 'performance', 'undefined', 'null', 'true', 'false',
+];
+
+// Edits between two names, an adjacent swap counting as one ("scroe" -> "score").
+function editDistance(a, b) {
+  const rows = Array.from({ length: a.length + 1 }, (_, i) => [i]);
+  for (let j = 1; j <= b.length; j += 1) rows[0][j] = j;
+  for (let i = 1; i <= a.length; i += 1) {
+    for (let j = 1; j <= b.length; j += 1) {
+      const cost = a[i - 1] === b[j - 1] ? 0 : 1;
+      rows[i][j] = Math.min(rows[i - 1][j] + 1, rows[i][j - 1] + 1, rows[i - 1][j - 1] + cost);
+      if (i > 1 && j > 1 && a[i - 1] === b[j - 2] && a[i - 2] === b[j - 1]) {
+        rows[i][j] = Math.min(rows[i][j], rows[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return rows[a.length][b.length];
+}
+
+// How far a name of this length may be from the one meant: a short name is close to too many.
+const allowedDistance = (length) => (length <= 2 ? 0 : length <= 4 ? 1 : 2);
+
+// The candidate closest to `name` -> { name, caseOnly } or null: letter case alone first,
+// then the fewest edits within the allowed distance (the first candidate wins a tie).
+export function closestName(name, candidates) {
+  const lower = name.toLowerCase();
+  let best = null;
+  let bestDistance = Infinity;
+  for (const candidate of new Set(candidates)) {
+    if (candidate === name) return null;
+    if (candidate.toLowerCase() === lower) return { name: candidate, caseOnly: true };
+    if (Math.abs(candidate.length - name.length) > 2) continue;
+    const distance = editDistance(lower, candidate.toLowerCase());
+    if (distance < bestDistance && distance <= allowedDistance(name.length)) {
+      best = candidate;
+      bestDistance = distance;
+    }
+  }
+  return best === null ? null : { name: best, caseOnly: false };
+}
+
+const declaration = /\b(?:let|const|var|function\*?|class)\s+([A-Za-z_$\u00c0-\uffff][\w$\u00c0-\uffff]*)/g;
+
+// The names a script makes with let, const, var, function and class.
+export function declaredNames(script) {
+  return [...String(script).matchAll(declaration)].map((match) => match[1]);
+}
+
+// The names the project's scripts make: .js files and the scripts inside HTML files.
+export function projectNames(files) {
+  const names = [];
+  for (const [path, content] of files) {
+    if (typeof content !== 'string') continue;
+    if (/\.m?js$/i.test(path)) names.push(...declaredNames(content));
+    else if (/\.html?$/i.test(path)) {
+      for (const token of tokenizeHtml(content)) {
+        if (token.type === 'rawText' && token.element === 'script') names.push(...declaredNames(content.slice(token.start, token.end)));
+      }
+    }
+  }
+  return names;
+}
+
+// The ids written in the project's HTML files, in order, each once.
+export function projectIds(files) {
+  const ids = [];
+  for (const [path, content] of files) {
+    if (typeof content !== 'string' || !/\.html?$/i.test(path)) continue;
+    for (const token of tokenizeHtml(content)) {
+      if (token.type !== 'startTag') continue;
+      const id = token.attributes.find((attribute) => attribute.name === 'id')?.value;
+      if (id) ids.push(id);
+    }
+  }
+  return [...new Set(ids)];
+}
+
+// The id a line of script looks up: getElementById("x") or querySelector("#x"); else null.
+export function lookedUpId(line) {
+  const match = /getElementById\(\s*(["'`])([^"'`]+)\1\s*\)|querySelector\(\s*(["'`])#([\w-]+)\3\s*\)/.exec(String(line ?? ''));
+  return match ? (match[2] ?? match[4]) : null;
+}
