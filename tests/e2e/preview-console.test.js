@@ -261,3 +261,47 @@ test('each load of the preview starts a run: a separator with the time, earlier 
     await expectRows([firstRun, firstRun, [['run', RUN_LINE], ['log', '📢 next page']]]);
   });
 });
+
+const editorPlace = (page) =>
+  page.evaluate(() => {
+    const editor = window.monaco.editor.getEditors()[0];
+    const position = editor.getPosition();
+    return { path: document.getElementById('active-tab-name').textContent, line: position.lineNumber, column: position.column, focused: editor.hasTextFocus() };
+  });
+
+test('a place in the console opens its file at that line, by click or Enter; a file gone gets a short note', async () => {
+  const files = {
+    'index.html': '<html><head></head><body>\n<p>a</p>\n<script>\n  nothere();\n</script>\n<script src="js/game.js"></script>\n</body></html>',
+    'js/game.js': 'let a = 1;\n\nfunction go() {\n  return missing.x;\n}\ngo();\n',
+  };
+  await withPreviewProject(files, async ({ page, dialogs }) => {
+    const places = page.locator('#console-logs .log-item.error button.log-place');
+    await waitFor(async () => (await places.count()) === 2, 'two places');
+    assert.match(await places.nth(0).textContent(), /^\[index\.html\?t=\d+\] 4번째 줄$/);
+    assert.equal(await places.nth(1).textContent(), '[game.js] 4번째 줄');
+
+    // The engine names js/game.js "game.js": the project's file that ends so opens.
+    await places.nth(1).click();
+    await waitFor(async () => (await editorPlace(page)).path === 'js/game.js', 'js/game.js in the editor');
+    // Chromium gives the column of the failed statement.
+    assert.deepEqual(await editorPlace(page), { path: 'js/game.js', line: 4, column: 3, focused: true });
+
+    await places.nth(0).focus();
+    await page.keyboard.press('Enter');
+    await waitFor(async () => (await editorPlace(page)).path === 'index.html', 'index.html in the editor');
+    assert.equal((await editorPlace(page)).line, 4);
+
+    // Deleted since: a note, and the editor stays where it was.
+    await page.click('#file-list .file-item:has(.file-name[title="js/game.js"])');
+    await page.click('#btn-delete-file');
+    await waitFor(() => dialogs.length > 0, 'the delete question');
+    await waitFor(async () => (await page.locator('#file-list .file-name[title="js/game.js"]').count()) === 0, 'the file gone');
+    const shown = (await editorPlace(page)).path;
+    await places.nth(1).click();
+    await waitFor(
+      async () => (await page.$$eval('#console-logs .log-item.log', (items) => items.map((item) => item.innerText))).includes("'game.js' 파일이 프로젝트에 없어서 열 수 없어요."),
+      'the note',
+    );
+    assert.equal((await editorPlace(page)).path, shown);
+  });
+});

@@ -48,7 +48,7 @@ describe('console explanations in the desktop window', () => {
     const first = await settledConsole(app.session, 1);
     checkEntries(assert, first.entries, 1);
     checkRuns(assert, first.rows, 1);
-    assert.deepEqual(first.tags, ['br', 'div', 'span'], 'nothing from the page became markup');
+    assert.deepEqual(first.tags, ['br', 'button', 'div', 'span'], 'nothing from the page became markup');
     assert.deepEqual(first.explanations.sort(), [...explanationLines].sort());
     // this engine's own wording was recognised
     assert.ok(first.entries.some(([, text]) => text.includes("Can't find variable: scroe")), JSON.stringify(first.entries));
@@ -57,5 +57,17 @@ describe('console explanations in the desktop window', () => {
     const second = await settledConsole(app.session, 2);
     checkEntries(assert, second.entries, 2);
     checkRuns(assert, second.rows, 2);
+  });
+
+  test('a place in the console opens its file at that line', async () => {
+    await pageEval(app.session, () =>
+      [...document.querySelectorAll('#console-logs button.log-place')].find((button) => button.textContent === '[syntax.js] 2번째 줄').click(),
+    );
+    const shown = await waitForPageSignal(app.session, () => {
+      const editor = window.monaco?.editor.getEditors()[0];
+      const name = document.getElementById('active-tab-name').textContent;
+      return name === 'syntax.js' && { name, line: editor.getPosition().lineNumber };
+    });
+    assert.deepEqual(shown, { name: 'syntax.js', line: 2 });
   });
 });

@@ -21,7 +21,7 @@ test('errors get their explanation line and missing files their line, once per l
     const first = await settledConsole(page, 1);
     checkEntries(assert, first.entries, 1);
     checkRuns(assert, first.rows, 1);
-    assert.deepEqual(first.tags, ['br', 'div', 'span'], 'nothing from the page became markup');
+    assert.deepEqual(first.tags, ['br', 'button', 'div', 'span'], 'nothing from the page became markup');
     assert.deepEqual(first.explanations.sort(), [...explanationLines].sort());
 
     await page.click('#btn-refresh-preview');

@@ -9,6 +9,7 @@ import { saveFailureAlert, saveFailureReason } from '../base/save-failures.js';
 import { dropDraft, keepDraft, writeDrafts } from '../services/drafts.js';
 import { isProjectFolderGone, savesToFolder, saveTextFile } from '../services/project-folder.js';
 import {
+  revealPosition,
   showImageFile,
   showMediaFile,
   showNoFile,
@@ -48,6 +49,20 @@ export async function openFile(path) {
     }
   }
   refreshPathHint();
+}
+
+// A place the console named: the file opens with the cursor there. The engine names a file by
+// its last part ("game.js" for "js/game.js") and a page with its query ("index.html?t=1"):
+// the project's path that ends so is taken, an exact one first. -> false when the project has
+// no such file (any more).
+export async function openPlace({ fileName, line, column }) {
+  const name = String(fileName).split('?')[0];
+  const paths = [...state.projectFiles.keys()];
+  const path = paths.find((candidate) => candidate === name) ?? paths.find((candidate) => candidate.endsWith(`/${name}`));
+  if (path === undefined || isImageFile(path) || isMediaFile(path)) return false;
+  await openFile(path);
+  revealPosition(line, column);
+  return true;
 }
 
 // The preferred file if the project has it, else the first in path order, else no file.

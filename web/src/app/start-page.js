@@ -25,9 +25,9 @@ import {
   runHeaderFallback,
   startPreviewResize,
 } from '../panels/preview-frame.js';
-import { clearConsole, copyConsole } from '../panels/console-panel.js';
+import { bindConsolePlaces, clearConsole, copyConsole } from '../panels/console-panel.js';
 import { describeChosenSlot, restoreBackup, saveBackup } from '../actions/backups.js';
-import { openFile, saveCurrentFile, toggleEditLock } from '../actions/editing.js';
+import { openFile, openPlace, saveCurrentFile, toggleEditLock } from '../actions/editing.js';
 import {
   createProjectFile,
   deleteCurrentFile,
@@ -87,6 +87,7 @@ export async function startPage() {
 function bindPanels() {
   bindEditor({ save: () => saveCurrentFile() });
   bindFileList({ open: openFile, createStarter: () => createProjectFile('index.html') });
+  bindConsolePlaces({ open: openPlace });
   bindRecentList({ open: openRecentProject, run: runRecentProject, forget: forgetRecentProject });
 }
 

@@ -202,6 +202,8 @@ export const messages = {
   // Added to an explanation when a name close to the one written exists.
   didYouMean: (name, caseOnly) => ` 혹시 '${name}'인가요?${caseOnly ? ' 대소문자만 달라요.' : ''}`,
   explainNoSuchId: (id) => `💡 HTML에 id가 '${id}'인 요소가 없어요.`,
+  openPlaceTitle: '이 줄의 코드를 편집기에서 엽니다',
+  placeFileGone: (name) => `'${name}' 파일이 프로젝트에 없어서 열 수 없어요.`,
   existingIds: (ids) => ` 있는 id: ${ids.map((id) => `'${id}'`).join(', ')}`,
   // A file the preview asked for that the project does not hold.
   previewFileMissing: (path) => `📁 '${path}' 파일을 찾을 수 없어요.`,

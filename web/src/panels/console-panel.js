@@ -41,6 +41,7 @@ export function receivePreviewMessage(event) {
         'error',
         formatRuntimeError(message.message, message.lineno, message.fileName),
         explainError(message.message, message.lineno, explanationHints(message.fileName, message.lineno)),
+        message.fileName && message.lineno ? { fileName: message.fileName, line: message.lineno, column: message.colno } : null,
       );
       break;
     case 'IFRAME_SAVE_SHORTCUT':
@@ -117,17 +118,39 @@ function startRun() {
   appendEntry(separator);
 }
 
+// What choosing a place does (open the file there); handed in by the page's start.
+let openPlace = async () => false;
+
+export function bindConsolePlaces({ open }) {
+  openPlace = open;
+}
+
+// A place line as a button: the file opens in the editor at that line. A file the project no
+// longer has gets a short note.
+function placeButton(text, place) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.className = 'log-place';
+  button.textContent = text;
+  button.title = messages.openPlaceTitle;
+  button.addEventListener('click', async () => {
+    if (!(await openPlace(place))) appendLogItem('log', messages.placeFileGone(String(place.fileName).split('?')[0]));
+  });
+  return button;
+}
+
 // The content goes in as text (it comes from the pupil's page); its line breaks as <br>.
 // An explanation is one more line of the same entry, set apart by its own look, so that it
-// stays under its error and is copied with it.
-function appendLogItem(kind, content, explanation = null) {
+// stays under its error and is copied with it. With a place ({ fileName, line, column }) the
+// first line, which names it, is a button that opens the code there.
+function appendLogItem(kind, content, explanation = null, place = null) {
   const item = document.createElement('div');
   item.className = `log-item ${kind}`;
   String(content)
     .split('\n')
     .forEach((line, index) => {
       if (index > 0) item.appendChild(document.createElement('br'));
-      item.appendChild(document.createTextNode(line));
+      item.appendChild(index === 0 && place ? placeButton(line, place) : document.createTextNode(line));
     });
   if (explanation) {
     const line = document.createElement('span');

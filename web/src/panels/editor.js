@@ -290,6 +290,16 @@ export async function showTextFile(path, onEdit) {
   dom.monacoContainer.classList.toggle('read-only-mask', !state.editingEnabled);
 }
 
+// Puts the cursor on a line (and column, when known) of the file shown, in view, and gives
+// the editor the keyboard.
+export function revealPosition(line, column = 1) {
+  if (!codeEditor) return;
+  const position = { lineNumber: line, column: column || 1 };
+  codeEditor.setPosition(position);
+  codeEditor.revealPositionInCenter(position);
+  codeEditor.focus();
+}
+
 // The editor with no file: an empty text under the "no file" name that nothing reads back.
 export async function showNoFile() {
   dom.activeTabName.textContent = messages.noFile;
