@@ -1,14 +1,16 @@
-// Entry module. The two listeners below belong to the preview, but they are attached while
+// Entry module. The listeners below belong to the preview, but they are attached while
 // the script is evaluated so that they exist before the service worker can send its first
 // request; everything else waits for startPage.
 
 import { answerVirtualFileRequest } from './services/virtual-server.js';
 import { receivePreviewMessage } from './panels/console-panel.js';
+import { receivePickerMessage } from './panels/element-picker.js';
 import { startPage } from './app/start-page.js';
 
 if ('serviceWorker' in navigator) {
   navigator.serviceWorker.addEventListener('message', answerVirtualFileRequest);
 }
 window.addEventListener('message', receivePreviewMessage);
+window.addEventListener('message', receivePickerMessage);
 
 document.addEventListener('DOMContentLoaded', () => startPage(), { once: true });

@@ -6,10 +6,12 @@ import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
 import { isImageFile, isMediaFile, sortFilePaths } from '../base/file-rules.js';
 import { saveFailureAlert, saveFailureReason } from '../base/save-failures.js';
+import { findSourceElement } from '../base/html-source-map.js';
 import { dropDraft, keepDraft, writeDrafts } from '../services/drafts.js';
 import { isProjectFolderGone, savesToFolder, saveTextFile } from '../services/project-folder.js';
 import {
   revealPosition,
+  selectOffsets,
   showImageFile,
   showMediaFile,
   showNoFile,
@@ -63,6 +65,22 @@ export async function openPlace({ fileName, line, column }) {
   await openFile(path);
   revealPosition(line, column);
   return true;
+}
+
+// An element picked in the preview: the HTML file of the page that showed it opens with the
+// start tag that wrote it (or its nearest ancestor written in HTML) selected.
+// `page` is the frame's address path ("/virtual-server/sub/page.html").
+export async function openPickedElement({ page, path }) {
+  const marker = '/virtual-server/';
+  const at = String(page).indexOf(marker);
+  if (at === -1) return;
+  const file = decodeURIComponent(String(page).slice(at + marker.length)) || 'index.html';
+  const html = state.projectFiles.get(file);
+  if (typeof html !== 'string') return;
+  const found = findSourceElement(html, path);
+  await openFile(file);
+  if (found) selectOffsets(found.start, found.end);
+  else revealPosition(1, 1);
 }
 
 // The preferred file if the project has it, else the first in path order, else no file.

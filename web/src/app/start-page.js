@@ -27,7 +27,8 @@ import {
 } from '../panels/preview-frame.js';
 import { bindConsolePlaces, clearConsole, copyConsole } from '../panels/console-panel.js';
 import { describeChosenSlot, restoreBackup, saveBackup } from '../actions/backups.js';
-import { openFile, openPlace, saveCurrentFile, toggleEditLock } from '../actions/editing.js';
+import { openFile, openPickedElement, openPlace, saveCurrentFile, toggleEditLock } from '../actions/editing.js';
+import { bindElementPicker, togglePicking } from '../panels/element-picker.js';
 import {
   createProjectFile,
   deleteCurrentFile,
@@ -88,6 +89,7 @@ function bindPanels() {
   bindEditor({ save: () => saveCurrentFile() });
   bindFileList({ open: openFile, createStarter: () => createProjectFile('index.html') });
   bindConsolePlaces({ open: openPlace });
+  bindElementPicker({ open: openPickedElement });
   bindRecentList({ open: openRecentProject, run: runRecentProject, forget: forgetRecentProject });
 }
 
@@ -122,6 +124,7 @@ function attachEventHandlers() {
   dom.editorUndo.addEventListener('click', undoEditor);
   dom.editorRedo.addEventListener('click', redoEditor);
   dom.saveFile.addEventListener('click', () => saveCurrentFile());
+  dom.pickElement.addEventListener('click', togglePicking);
 
   dom.toggleSidebar.addEventListener('click', toggleSidebar);
   dom.togglePreview.addEventListener('click', togglePreviewColumn);

@@ -300,6 +300,18 @@ export function revealPosition(line, column = 1) {
   codeEditor.focus();
 }
 
+// Selects [start, end) of the file shown (offsets in its text), in view, and gives the editor
+// the keyboard.
+export function selectOffsets(start, end) {
+  const model = codeEditor?.getModel();
+  if (!model) return;
+  const from = model.getPositionAt(start);
+  const to = model.getPositionAt(end);
+  codeEditor.setSelection({ startLineNumber: from.lineNumber, startColumn: from.column, endLineNumber: to.lineNumber, endColumn: to.column });
+  codeEditor.revealRangeInCenter({ startLineNumber: from.lineNumber, startColumn: from.column, endLineNumber: to.lineNumber, endColumn: to.column });
+  codeEditor.focus();
+}
+
 // The editor with no file: an empty text under the "no file" name that nothing reads back.
 export async function showNoFile() {
   dom.activeTabName.textContent = messages.noFile;

@@ -86,12 +86,66 @@ const hotCssBridgeSource = `(function () {
   });
 })();`;
 
+// "요소 찾기": while the page that holds the frame asks for it, the element under the pointer
+// is described (tag and box) as the pointer moves, and the next click picks it instead of
+// reaching the page's own handlers: its path from the document element ([tag, index among
+// the siblings of that tag] per level, this bridge's own elements left out) goes to the
+// page, with the address of the document. Escape stops. Nothing is added to the document.
+const pickBridgeSource = `(function () {
+  var target = window.parent;
+  if (target === window) return;
+  var picking = false;
+  window.addEventListener('message', function (event) {
+    var data = event.data;
+    if (event.source !== target || !data) return;
+    if (data.type === 'PICK_ELEMENT_START') picking = true;
+    if (data.type === 'PICK_ELEMENT_STOP') picking = false;
+  });
+  function ours(element) {
+    return element.id && element.id.indexOf('tolami-') === 0;
+  }
+  function pathOf(element) {
+    var steps = [];
+    for (var node = element; node && node.nodeType === 1; node = node.parentElement) {
+      var index = 0;
+      for (var sibling = node.previousElementSibling; sibling; sibling = sibling.previousElementSibling) {
+        if (sibling.localName === node.localName && !ours(sibling)) index += 1;
+      }
+      steps.unshift([node.localName, index]);
+    }
+    return steps;
+  }
+  function swallow(event) {
+    if (!picking) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    if (event.type !== 'click') return;
+    picking = false;
+    target.postMessage({ type: 'IFRAME_ELEMENT_PICKED', path: pathOf(event.target), page: location.pathname }, '*');
+  }
+  var kinds = ['pointerdown', 'pointerup', 'mousedown', 'mouseup', 'click', 'dblclick', 'auxclick', 'contextmenu', 'touchstart', 'touchend'];
+  for (var i = 0; i < kinds.length; i++) window.addEventListener(kinds[i], swallow, true);
+  window.addEventListener('mousemove', function (event) {
+    if (!picking || !event.target.getBoundingClientRect) return;
+    var box = event.target.getBoundingClientRect();
+    target.postMessage({ type: 'IFRAME_PICK_HOVER', tag: event.target.localName, box: { left: box.left, top: box.top, width: box.width, height: box.height } }, '*');
+  }, true);
+  window.addEventListener('keydown', function (event) {
+    if (!picking || event.key !== 'Escape') return;
+    picking = false;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    target.postMessage({ type: 'IFRAME_PICK_CANCELLED' }, '*');
+  }, true);
+})();`;
+
 // One line, so the previewed page's own line numbers (in its error reports) stay as written.
 const oneLine = (source) => source.replace(/\n\s*/g, ' ');
 
 const previewBridgeInsert =
   `<script id="tolami-console-bridge">${oneLine(consoleBridgeSource)}</script>` +
-  `<script id="tolami-hot-css-bridge">${oneLine(hotCssBridgeSource)}</script>`;
+  `<script id="tolami-hot-css-bridge">${oneLine(hotCssBridgeSource)}</script>` +
+  `<script id="tolami-pick-bridge">${oneLine(pickBridgeSource)}</script>`;
 
 // The bridges must run before the page's own scripts; a bare <head> is the earliest safe
 // spot. Tags with attributes are deliberately not matched.

@@ -1,0 +1,50 @@
+// "요소 찾기" in the desktop window (WebKit): the frame's pick bridge works in this engine too.
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { clickInPage, launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
+import { writeProject } from './launcher-steps.js';
+
+const INDEX = '<html><body>\n<h1>제목</h1>\n<p>글 <button id="go" onclick="window.clicks = 1">시작</button></p>\n</body></html>';
+
+describe('pointing at the preview in the desktop window', () => {
+  let app;
+  let scratch;
+
+  before(async () => {
+    scratch = mkdtempSync(join(tmpdir(), 'tolami-pick-'));
+    const project = join(scratch, 'pick');
+    writeProject(project, { 'index.html': INDEX, 'style.css': 'p {}' });
+    app = await launchApp({ folderToPick: project });
+    await openFolderThroughModal(app.session);
+    await waitForPageSignal(app.session, () => Boolean(document.getElementById('preview-frame').contentDocument?.getElementById('go')));
+  });
+
+  after(async () => {
+    await app?.quit();
+    if (scratch) rmSync(scratch, { recursive: true, force: true });
+  });
+
+  test('a picked element opens its start tag, and the page never sees the click', async () => {
+    const { session } = app;
+    await clickInPage(session, '#file-list .file-item:nth-child(2)');
+    await clickInPage(session, '#btn-pick-element');
+    // The frame's own events, as the pointer would make them.
+    await pageEval(session, () => {
+      const button = document.getElementById('preview-frame').contentDocument.getElementById('go');
+      button.dispatchEvent(new MouseEvent('mousemove', { bubbles: true }));
+      button.click();
+    });
+    const shown = await waitForPageSignal(session, () => {
+      const editor = window.monaco?.editor.getEditors()[0];
+      const text = editor?.getModel()?.getValueInRange(editor.getSelection());
+      return text?.startsWith('<button') && { file: document.getElementById('active-tab-name').textContent, text };
+    });
+    assert.deepEqual(shown, { file: 'index.html', text: '<button id="go" onclick="window.clicks = 1">' });
+    assert.equal(await pageEval(session, () => document.getElementById('preview-frame').contentWindow.clicks ?? 'never'), 'never');
+    assert.equal(await pageEval(session, () => document.getElementById('btn-pick-element').getAttribute('aria-pressed')), 'false');
+  });
+});
