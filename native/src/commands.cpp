@@ -104,6 +104,14 @@ constexpr std::pair<std::string_view, Handler> kCommands[] = {
        if (auto refusal = args.refusal()) return rejected(std::move(*refusal));
        return finish(write_project_file(folder_path, file_path, content));
      }},
+    {"import_project_file",
+     [](Arguments& args, ServerStore&) {
+       std::string folder_path = args.text("folderPath");
+       std::string file_path = args.text("filePath");
+       std::string base64 = args.text("base64");
+       if (auto refusal = args.refusal()) return rejected(std::move(*refusal));
+       return finish(import_project_file(folder_path, file_path, base64));
+     }},
     {"rename_project_file",
      [](Arguments& args, ServerStore&) {
        std::string folder_path = args.text("folderPath");

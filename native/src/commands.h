@@ -1,4 +1,4 @@
-// The command table: the eight commands the page may invoke through the bridge.
+// The command table: the nine commands the page may invoke through the bridge.
 #pragma once
 
 #include <expected>

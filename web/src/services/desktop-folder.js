@@ -6,7 +6,7 @@ import { state } from '../base/state.js';
 import { folderNameFromPath } from '../base/file-rules.js';
 import * as host from './host.js';
 import { readProjectBundle } from './project-bundle.js';
-import { inPathByteOrder, retyped } from './project-map.js';
+import { heldContent, inPathByteOrder, retyped } from './project-map.js';
 
 const linked = () => state.nativeFolderPath !== '';
 
@@ -38,6 +38,12 @@ export const desktopFolder = {
   // The host creates the folders on the path itself.
   writeFile: (path, text) => host.writeProjectFile(state.nativeFolderPath, path, text),
 
+  // The bytes cross the bridge as base64 text; the map then holds them as a load would.
+  async importFile(path, file) {
+    await host.importProjectFile(state.nativeFolderPath, path, await base64Of(file));
+    return heldContent(path, file);
+  },
+
   renameFile: (oldName, newName) => host.renameProjectFile(state.nativeFolderPath, oldName, newName),
 
   // The host refuses a rename onto a name the folder already has.
@@ -61,3 +67,13 @@ export const desktopFolder = {
     state.projectFiles = inPathByteOrder(state.projectFiles);
   },
 };
+
+// The Blob's bytes as base64 text, encoded by the engine itself (a data: URL without its head).
+function base64Of(blob) {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result.slice(reader.result.indexOf(',') + 1));
+    reader.onerror = () => reject(reader.error);
+    reader.readAsDataURL(blob);
+  });
+}

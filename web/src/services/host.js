@@ -70,6 +70,12 @@ export function writeProjectFile(folderPath, filePath, content) {
   return invokeHost('write_project_file', { folderPath, filePath, content });
 }
 
+// Writes a file the pupil brought in; `base64` is its bytes as base64 text, the form in which
+// bytes cross the bridge (a JSON array of numbers would be several times larger and slower).
+export function importProjectFile(folderPath, filePath, base64) {
+  return invokeHost('import_project_file', { folderPath, filePath, base64 });
+}
+
 export function renameProjectFile(folderPath, oldFilePath, newFilePath) {
   return invokeHost('rename_project_file', { folderPath, oldFilePath, newFilePath });
 }
