@@ -353,9 +353,10 @@ TEST_F(Commands, WithGrantsOnlyChosenFoldersAreTouched) {
                   {{"folderPath", chosen.string()}, {"filePath", "a.html"}, {"content", "hi"}}),
       "resolved: null");
   EXPECT_EQ(read_text(chosen / "a.html"), "hi");
-  EXPECT_EQ(run_granted("import_project_file",
-                        {{"folderPath", chosen.string()}, {"filePath", "사진.png"}, {"base64", "AP8="}}),
-            "resolved: null");
+  EXPECT_EQ(
+      run_granted("import_project_file",
+                  {{"folderPath", chosen.string()}, {"filePath", "사진.png"}, {"base64", "AP8="}}),
+      "resolved: null");
   EXPECT_EQ(read_text(chosen / "사진.png"), std::string("\x00\xff", 2));
   EXPECT_EQ(run_granted("stop_project_server", Json::object()), "resolved: null");
 }

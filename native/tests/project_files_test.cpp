@@ -373,16 +373,16 @@ TEST_F(ProjectFolder, WriteErrors) {
 TEST_F(ProjectFolder, ImportWritesTheBytesUnderTheirOwnNameAndReplacesAnOldFile) {
   // A PNG's first bytes, a NUL among them, under a Korean name in a new folder.
   const std::string png("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16);
-  ASSERT_EQ(outcome_text(import_project_file(folder(), "img/고양이.png", "iVBORw0KGgoAAAANSUhEUg==")),
-            "ok");
+  ASSERT_EQ(
+      outcome_text(import_project_file(folder(), "img/고양이.png", "iVBORw0KGgoAAAANSUhEUg==")),
+      "ok");
   EXPECT_EQ(get("img/고양이.png"), png);
   put("song.mp3", "an older, longer recording");
   ASSERT_EQ(outcome_text(import_project_file(folder(), "song.mp3", "//uQAA==")), "ok");
   EXPECT_EQ(get("song.mp3"), std::string("\xff\xfb\x90\x00", 4));
   ASSERT_EQ(outcome_text(import_project_file(folder(), "empty.txt", "")), "ok");
   EXPECT_EQ(get("empty.txt"), "");
-  EXPECT_EQ(tree(),
-            (std::vector<std::string>{"empty.txt", "img", "img/고양이.png", "song.mp3"}));
+  EXPECT_EQ(tree(), (std::vector<std::string>{"empty.txt", "img", "img/고양이.png", "song.mp3"}));
 }
 
 TEST_F(ProjectFolder, ImportRefusesPathsFirstThenSizeAndBrokenBytes) {
