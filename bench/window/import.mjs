@@ -1,19 +1,19 @@
-// Bringing a file into a project in the window: the page's road for a file's bytes to the
-// host (base64 text in a bridge message, import_project_file), timed inside the page (needs a
-// test build and a display):
+// Bringing a file into a project in the window: the road of a file's bytes from the page to
+// the host, timed inside the page (needs a test build and a display):
 //   bench/window/import.sh
-// Env: TOLAMI_BUILD_DIR (default build-test), RUNS (default 5), SIZES (default "5,20": MB of
-// random bytes, 20 being the import limit; the largest a pupil may bring is 20 MiB).
+// Env: TOLAMI_BUILD_DIR (default build-test), RUNS (default 5), SIZES (default "5,20": MiB of
+// random bytes, 20 being the import limit).
 //
 // For each size, after one round that is not counted, the median of RUNS rounds of
-//   whole road      the File to base64 (FileReader), the bridge, the host's decode and its
-//                   write by a temporary file and a rename: what a pupil waits for
-//   encode only     the File to base64 in the page
-//   bridge only     the same message to a folder the pupil did not choose: it crosses the
-//                   bridge and is parsed, then refused before anything is decoded
-//   numbers, bridge the same bytes as a JSON array of numbers (the form the listing uses),
-//                   refused at the argument check: the road not taken, for comparison
-// and MB/s of the whole road. The written file is compared with the bytes afterwards.
+//   post (the road)  import:ticket, then the bytes as the body of a POST to the one-time
+//                    address; the host reads the body and writes the file by a temporary file
+//                    and a rename: what a pupil waits for
+//   base64 message   the bytes as base64 text (FileReader) inside a bridge message: what the
+//                    message's road would cost before anything is decoded or written (the
+//                    message names no command, so the host parses it whole and refuses it)
+//   numbers message  the first 100 KiB only, as a JSON array of numbers inside a bridge
+//                    message, refused the same way (the whole file this way runs for minutes)
+// with MiB/s of each. The written file is compared with the bytes afterwards.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -49,41 +49,37 @@ function makeFile(bytes) {
 async function timeVariant(variant, folderPath) {
   const file = window.__benchFile;
   const host = window.__TOLAMI_HOST__;
-  const base64Of = (blob) =>
-    new Promise((resolve, reject) => {
-      const reader = new FileReader();
-      reader.onload = () => resolve(reader.result.slice(reader.result.indexOf(',') + 1));
-      reader.onerror = () => reject(reader.error);
-      reader.readAsDataURL(blob);
-    });
-  const refused = (promise) => promise.then(
-    () => {
-      throw new Error(`${variant}: the host accepted it`);
-    },
-    () => {},
-  );
-  if (variant === 'bridge only' || variant === 'numbers, bridge') {
-    // Prepared outside the timing: only the crossing is timed.
-    const args =
-      variant === 'bridge only'
-        ? { folderPath: `${folderPath}-not-chosen`, filePath: 'bench.mp4', base64: await base64Of(file) }
-        : { folderPath, filePath: 'bench.mp4', content: Array.from(new Uint8Array(await file.arrayBuffer())) };
-    const command = variant === 'bridge only' ? 'import_project_file' : 'write_project_file';
-    const start = performance.now();
-    await refused(host.invoke(command, args));
+  const start = performance.now();
+  if (variant === 'post (the road)') {
+    const address = await host.invoke('import:ticket', { folderPath, filePath: 'bench.mp4' });
+    const response = await fetch(new URL(address, 'tolami://app/'), { method: 'POST', body: await file.arrayBuffer() });
+    if (!response.ok) throw new Error(await response.text());
     return performance.now() - start;
   }
-  const start = performance.now();
-  const base64 = await base64Of(file);
-  if (variant === 'whole road') {
-    await host.invoke('import_project_file', { folderPath, filePath: 'bench.mp4', base64 });
+  let args;
+  if (variant === 'base64 message') {
+    const data = await new Promise((resolve, reject) => {
+      const reader = new FileReader();
+      reader.onload = () => resolve(reader.result);
+      reader.onerror = () => reject(reader.error);
+      reader.readAsDataURL(file);
+    });
+    args = { folderPath, filePath: 'bench.mp4', base64: data.slice(data.indexOf(',') + 1) };
+  } else {
+    const bytes = new Uint8Array(await file.slice(0, 100 * 1024).arrayBuffer());
+    args = { folderPath, filePath: 'bench.mp4', content: Array.from(bytes) };
   }
+  const accepted = await host.invoke('bench:not-a-command', args).then(
+    () => true,
+    () => false,
+  );
+  if (accepted) throw new Error(`${variant}: the host accepted it`);
   return performance.now() - start;
 }
 
 // --- the run -----------------------------------------------------------------------------
 
-const variants = ['whole road', 'encode only', 'bridge only', 'numbers, bridge'];
+const variants = ['post (the road)', 'base64 message', 'numbers message'];
 const fmt = (value) => value.toFixed(0).padStart(6);
 
 const folder = mkdtempSync(join(tmpdir(), 'tolami-import-bench-'));
@@ -119,7 +115,8 @@ try {
     console.log(`a file of ${mb.toFixed(1)} MiB: ms, median of ${runs} runs`);
     for (const variant of variants) {
       const ms = median(times[variant]);
-      const rate = variant === 'whole road' ? `   ${(mb / (ms / 1000)).toFixed(0)} MiB/s` : '';
+      const moved = variant === 'numbers message' ? 100 / 1024 : mb;
+      const rate = `   ${(moved / (ms / 1000)).toFixed(moved < 1 ? 2 : 0)} MiB/s`;
       console.log(`  ${variant.padEnd(16)} ${fmt(ms)} ms   (${times[variant].map((t) => t.toFixed(0)).join(', ')})${rate}`);
     }
     console.log(`  the written file equals the bytes: ${written.equals(expected) ? 'yes' : 'NO'}`);

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <utility>
 
-#include "base64.h"
 #include "messages.h"
 #include "path_rules.h"
 #include "utf8.h"
@@ -121,16 +120,14 @@ Status write_project_file(const std::string& folder_path, const std::string& fil
 }
 
 Status import_project_file(const std::string& folder_path, const std::string& file_path,
-                           std::string_view base64) {
+                           const std::string& bytes) {
   if (auto target = safe_project_path(folder_path, file_path); !target) {
     return std::unexpected(std::move(target.error()));
   }
-  const auto size = base64_decoded_size(base64);
-  if (!size) return std::unexpected(std::string(messages::kImportedBytesBroken));
-  if (*size > kImportLimitBytes) return std::unexpected(std::string(messages::kFileTooLarge));
-  auto bytes = decode_base64(base64);
-  if (!bytes) return std::unexpected(std::string(messages::kImportedBytesBroken));
-  return write_project_file(folder_path, file_path, *bytes);
+  if (bytes.size() > kImportLimitBytes) {
+    return std::unexpected(std::string(messages::kFileTooLarge));
+  }
+  return write_project_file(folder_path, file_path, bytes);
 }
 
 Status rename_project_file(const std::string& folder_path, const std::string& old_file_path,

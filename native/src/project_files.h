@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <expected>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "posix_files.h"
@@ -42,11 +41,10 @@ Status write_project_file(const std::string& folder_path, const std::string& fil
 // The largest file a pupil may bring into the project.
 inline constexpr std::size_t kImportLimitBytes = 20 * 1024 * 1024;
 
-// Writes a file the pupil brought in, its bytes given as base64 text (the bridge carries
-// text), exactly as write_project_file writes: the same path rules first, then the size
-// (over kImportLimitBytes is refused before anything is decoded), then the same replace.
+// Writes the bytes of a file the pupil brought in, as write_project_file writes: the same path
+// rules first, then the size (over kImportLimitBytes is refused), then the same replace.
 Status import_project_file(const std::string& folder_path, const std::string& file_path,
-                           std::string_view base64);
+                           const std::string& bytes);
 // Moves the file to a new relative path (creating missing folders); never replaces anything.
 Status rename_project_file(const std::string& folder_path, const std::string& old_file_path,
                            const std::string& new_file_path);

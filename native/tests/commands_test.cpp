@@ -97,9 +97,6 @@ TEST_F(Commands, ArgumentErrorsNameTheFirstBadKeyAndRunNothing) {
       {"write_project_file",
        {{"folderPath", f}, {"content", "x"}},
        "invalid args `filePath` for command `write_project_file`: missing key"},
-      {"import_project_file",
-       {{"folderPath", f}, {"filePath", "a.png"}, {"content", "Zg=="}},
-       "invalid args `base64` for command `import_project_file`: missing key"},
       {"rename_project_file",
        {{"folderPath", f}},
        "invalid args `oldFilePath` for command `rename_project_file`: missing key"},
@@ -181,10 +178,6 @@ TEST_F(Commands, PathsWithANulByteAreRefusedAndTouchNothing) {
       {"rename_project_file",
        R"({"folderPath":")" + f + R"(\u0000","oldFilePath":"index.html","newFilePath":"b.html"})",
        kFolder},
-      {"import_project_file",
-       R"({"folderPath":")" + f + R"(","filePath":"cat.png\u0000.sh","base64":"Zg=="})", kFile},
-      {"import_project_file",
-       R"({"folderPath":")" + f + R"(\u0000","filePath":"cat.png","base64":"Zg=="})", kFolder},
       {"delete_project_file", R"({"folderPath":")" + f + R"(","filePath":"index.html\u0000.png"})",
        kFile},
       {"delete_project_file", R"({"folderPath":")" + f + R"(","filePath":"css/a.css\u0000/b.css"})",
@@ -333,7 +326,6 @@ TEST_F(Commands, WithGrantsOnlyChosenFoldersAreTouched) {
       {"rename_project_file",
        {{"folderPath", o}, {"oldFilePath", "index.html"}, {"newFilePath", "b.html"}}},
       {"delete_project_file", {{"folderPath", o}, {"filePath", "index.html"}}},
-      {"import_project_file", {{"folderPath", o}, {"filePath", "index.html"}, {"base64", "Zg=="}}},
       {"start_project_server", {{"folderPath", o}}},
       {"project_file_exists", {{"folderPath", o}, {"filePath", "index.html"}}},
       // A path that names the same folder in other words is still not the chosen one.
@@ -353,11 +345,6 @@ TEST_F(Commands, WithGrantsOnlyChosenFoldersAreTouched) {
                   {{"folderPath", chosen.string()}, {"filePath", "a.html"}, {"content", "hi"}}),
       "resolved: null");
   EXPECT_EQ(read_text(chosen / "a.html"), "hi");
-  EXPECT_EQ(
-      run_granted("import_project_file",
-                  {{"folderPath", chosen.string()}, {"filePath", "사진.png"}, {"base64", "AP8="}}),
-      "resolved: null");
-  EXPECT_EQ(read_text(chosen / "사진.png"), std::string("\x00\xff", 2));
   EXPECT_EQ(run_granted("stop_project_server", Json::object()), "resolved: null");
 }
 

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "base64.h"
 #include "project_bundle.h"
 #include "project_json.h"
 #include "temp_folder.h"
@@ -373,45 +372,35 @@ TEST_F(ProjectFolder, WriteErrors) {
 TEST_F(ProjectFolder, ImportWritesTheBytesUnderTheirOwnNameAndReplacesAnOldFile) {
   // A PNG's first bytes, a NUL among them, under a Korean name in a new folder.
   const std::string png("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16);
-  ASSERT_EQ(
-      outcome_text(import_project_file(folder(), "img/고양이.png", "iVBORw0KGgoAAAANSUhEUg==")),
-      "ok");
+  ASSERT_EQ(outcome_text(import_project_file(folder(), "img/고양이.png", png)), "ok");
   EXPECT_EQ(get("img/고양이.png"), png);
   put("song.mp3", "an older, longer recording");
-  ASSERT_EQ(outcome_text(import_project_file(folder(), "song.mp3", "//uQAA==")), "ok");
-  EXPECT_EQ(get("song.mp3"), std::string("\xff\xfb\x90\x00", 4));
+  const std::string sound("\xff\xfb\x90\x00", 4);
+  ASSERT_EQ(outcome_text(import_project_file(folder(), "song.mp3", sound)), "ok");
+  EXPECT_EQ(get("song.mp3"), sound);
   ASSERT_EQ(outcome_text(import_project_file(folder(), "empty.txt", "")), "ok");
   EXPECT_EQ(get("empty.txt"), "");
   EXPECT_EQ(tree(), (std::vector<std::string>{"empty.txt", "img", "img/고양이.png", "song.mp3"}));
 }
 
-TEST_F(ProjectFolder, ImportRefusesPathsFirstThenSizeAndBrokenBytes) {
+TEST_F(ProjectFolder, ImportRefusesPathsFirstThenSizes) {
   put("page.html", "x");
-  // 'A' is six zero bits: a text of n groups decodes to 3n zero bytes, less its padding.
-  const std::size_t groups = (kImportLimitBytes + 2) / 3;
-  const std::string at_limit = std::string(groups * 4 - 1, 'A') + "=";
-  const std::string over_limit(groups * 4, 'A');
-  ASSERT_EQ(base64_decoded_size(at_limit), kImportLimitBytes);
-  const std::string too_large = "20MB보다 큰 파일은 가져올 수 없습니다.";
-  const std::string broken = "가져온 파일의 내용을 읽을 수 없습니다.";
+  const std::string at_limit(kImportLimitBytes, 'a');
+  const std::string over_limit(kImportLimitBytes + 1, 'a');
   struct Case {
     std::string folder;
     const char* path;
-    std::string base64;
     std::string message;
   };
   const Case cases[] = {
-      {folder() + "/missing", "a.png", over_limit, kFolderNotFound},
-      {folder(), "../a.png", over_limit, kOutside},
-      {folder(), "notes.doc", "Zg==", kNotClassFile},
-      {folder(), ".secret.png", "Zg", kNotClassFile},
-      {folder(), "big.mp4", over_limit, too_large},
-      {folder(), "page.html", "Zg", broken},
-      {folder(), "page.html", "Zm9v\n", broken},
-      {folder(), "page.html", "Zm9v-_==", broken},
+      {folder() + "/missing", "a.png", kFolderNotFound},
+      {folder(), "../a.png", kOutside},
+      {folder(), "notes.doc", kNotClassFile},
+      {folder(), ".secret.png", kNotClassFile},
+      {folder(), "page.html", "20MB보다 큰 파일은 가져올 수 없습니다."},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(outcome_text(import_project_file(c.folder, c.path, c.base64)), c.message) << c.path;
+    EXPECT_EQ(outcome_text(import_project_file(c.folder, c.path, over_limit)), c.message) << c.path;
   }
   EXPECT_EQ(tree(), (std::vector<std::string>{"page.html"}));
   EXPECT_EQ(get("page.html"), "x");

@@ -188,6 +188,44 @@ describe('bringing files into a project in the window', () => {
     assert.equal(existsSync(join(project, 'new.png')), false);
   });
 
+  test('the host writes only a POST to an unused import address, and refuses more than 20 MB by itself', async () => {
+    const { session } = app;
+    const answers = await pageEval(
+      session,
+      async (folderPath, limit) => {
+        const ticket = (filePath) => window.__TOLAMI_HOST__.invoke('import:ticket', { folderPath, filePath });
+        const post = async (address, body, method = 'POST') => {
+          const response = await fetch(new URL(address, 'tolami://app/'), { method, body });
+          return [response.status, await response.text()];
+        };
+        const once = await ticket('once.txt');
+        const got = await ticket('got.txt');
+        const over = await ticket('over.mp4');
+        return {
+          first: await post(once, new TextEncoder().encode('first')),
+          again: await post(once, new TextEncoder().encode('again')),
+          get: await post(got, undefined, 'GET'),
+          getUsedUp: await post(got, new TextEncoder().encode('late')),
+          over: await post(over, new Uint8Array(limit + 1)),
+          refusedPath: await ticket('../outside.png').then(String, String),
+        };
+      },
+      project,
+      20 * 1024 * 1024,
+    );
+    assert.deepEqual(answers, {
+      first: [200, ''],
+      again: [403, '파일을 받을 수 없습니다. 파일 가져오기를 다시 해 보세요.'],
+      get: [403, '파일을 받을 수 없습니다. 파일 가져오기를 다시 해 보세요.'],
+      getUsedUp: [403, '파일을 받을 수 없습니다. 파일 가져오기를 다시 해 보세요.'],
+      over: [422, '20MB보다 큰 파일은 가져올 수 없습니다.'],
+      refusedPath: '프로젝트 폴더 밖의 파일은 사용할 수 없습니다.',
+    });
+    assert.equal(readFileSync(join(project, 'once.txt'), 'utf8'), 'first');
+    for (const name of ['got.txt', 'over.mp4']) assert.equal(existsSync(join(project, name)), false, name);
+    assert.equal(existsSync(join(scratch, 'outside.png')), false);
+  });
+
   test('files dropped on the workspace are brought in as chosen ones are', async () => {
     const { session } = app;
     // index.html is the file shown again, so the drop lands at the top of the project.

@@ -117,13 +117,13 @@ const names = [
   ['rename_project_file', command],
   ['delete_project_file', command],
   ['project_file_exists', command],
-  ['import_project_file', command],
   ['open_project_url', command],
   // The page opens projects through bundle:ticket; the listing's JSON stays a command for the
   // tests (and any other caller).
   ['list_project_files', [hostCommands, fuzzDictionary]],
   ['bundle:ticket', [bridge, pageRequests]],
   ['dialog:open', [bridge, pageRequests]],
+  ['import:ticket', [bridge, pageRequests]],
   // The bridge object, under its two names.
   ['__TOLAMI_HOST__', [hostGlobals, pageGlobals]],
   ['tolamiHost', [hostGlobals, pageGlobals]],

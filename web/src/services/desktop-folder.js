@@ -38,9 +38,9 @@ export const desktopFolder = {
   // The host creates the folders on the path itself.
   writeFile: (path, text) => host.writeProjectFile(state.nativeFolderPath, path, text),
 
-  // The bytes cross the bridge as base64 text; the map then holds them as a load would.
+  // The host writes the bytes; the map then holds them as a load would.
   async importFile(path, file) {
-    await host.importProjectFile(state.nativeFolderPath, path, await base64Of(file));
+    await host.importProjectFile(state.nativeFolderPath, path, file);
     return heldContent(path, file);
   },
 
@@ -67,13 +67,3 @@ export const desktopFolder = {
     state.projectFiles = inPathByteOrder(state.projectFiles);
   },
 };
-
-// The Blob's bytes as base64 text, encoded by the engine itself (a data: URL without its head).
-function base64Of(blob) {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(reader.result.slice(reader.result.indexOf(',') + 1));
-    reader.onerror = () => reject(reader.error);
-    reader.readAsDataURL(blob);
-  });
-}
