@@ -83,7 +83,9 @@ const variants = ['post (the road)', 'base64 message', 'numbers message'];
 const fmt = (value) => value.toFixed(0).padStart(6);
 
 const folder = mkdtempSync(join(tmpdir(), 'tolami-import-bench-'));
-const app = await launchApp({ folderToPick: folder });
+// A message that blocks the window's main thread for seconds makes the watchdog end the page
+// once the thread is free again: the roads are timed with a watchdog that waits 10 minutes.
+const app = await launchApp({ folderToPick: folder, env: { TOLAMI_TEST_HANG_MS: '600000' } });
 try {
   const { session } = app;
   writeFileSync(join(folder, 'index.html'), '<p>bench</p>');
@@ -96,7 +98,9 @@ try {
     for (let run = 0; run <= runs; run++) {
       const order = run % 2 ? [...variants].reverse() : variants;
       for (const variant of order) {
-        const ms = await pageEval(session, timeVariant, variant, folder);
+        const ms = await pageEval(session, timeVariant, variant, folder).catch((error) => {
+          throw new Error(`${variant}, ${megabytes} MiB: ${error.message.split('\n')[0]}`);
+        });
         await sleep(200);
         if (run > 0) times[variant].push(ms);
       }
