@@ -287,12 +287,36 @@ void answer_import_request(WindowShell& shell, WebKitURISchemeRequest* request,
     finish_request(request, 422, "text/plain; charset=utf-8", std::string(bytes.error()));
     return;
   }
-  Status written = import_project_file(target->folder, target->file_path, *bytes);
-  if (written) {
-    finish_request(request, 200, "text/plain; charset=utf-8", "");
-  } else {
-    finish_request(request, 422, "text/plain; charset=utf-8", std::move(written.error()));
-  }
+  // The write (a temporary file, its sync to the disk, a rename) runs on a thread of its own,
+  // so that the window stays responsive meanwhile; the request is finished on the main thread.
+  struct Write {
+    WebKitURISchemeRequest* request;  // owned reference
+    ProjectFileTarget target;
+    std::string bytes;
+    Status written;
+  };
+  auto* write = new Write{static_cast<WebKitURISchemeRequest*>(g_object_ref(request)),
+                          std::move(*target),
+                          std::move(*bytes),
+                          {}};
+  std::thread([write] {
+    write->written =
+        import_project_file(write->target.folder, write->target.file_path, write->bytes);
+    write->bytes = std::string();
+    g_idle_add(
+        [](gpointer data) {
+          std::unique_ptr<Write> done(static_cast<Write*>(data));
+          if (done->written) {
+            finish_request(done->request, 200, "text/plain; charset=utf-8", "");
+          } else {
+            finish_request(done->request, 422, "text/plain; charset=utf-8",
+                           std::move(done->written.error()));
+          }
+          g_object_unref(done->request);
+          return G_SOURCE_REMOVE;
+        },
+        write);
+  }).detach();
 }
 
 }  // namespace
