@@ -73,8 +73,8 @@ export function writeProjectFile(folderPath, filePath, content) {
 // Writes a file the pupil brought in (a Blob) to filePath. The host hands out a one-time
 // address for that file of a folder the pupil chose (refusing, with its Korean text, a path
 // the rules refuse), and the bytes go there as the body of a POST: a bridge message carries
-// text only, and bytes as text are many times slower (bench/window/import.sh). Rejects with
-// the host's Korean text.
+// text only, and bytes as base64 text took about twice as long and hold the window's main
+// thread meanwhile (bench/window/import.sh). Rejects with the host's Korean text.
 export async function importProjectFile(folderPath, filePath, blob) {
   const address = await invokeHost('import:ticket', { folderPath, filePath });
   // The bytes themselves: WebKit cannot hand the host a Blob body (the host's read of it
