@@ -2,6 +2,9 @@
 // chooser behind "파일 가져오기" and a drop on the workspace, what reaches the folder, the
 // map and the preview, every refusal, and the question before a file is replaced.
 
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeSharedBrowser, listOpfsFolder, readOpfsFile } from './browser-harness.js';
@@ -22,11 +25,21 @@ import { importCases, onePixelPng, previewPictureWidth } from './file-import-cas
 
 after(closeSharedBrowser);
 
+// The files the tests choose, written to disk first: the browser reads a chosen path itself,
+// where bytes handed over would cross the driver's connection (slow for 20 MB).
+const source = mkdtempSync(join(tmpdir(), 'tolami-import-source-'));
+after(() => rmSync(source, { recursive: true, force: true }));
+
 // Chooses `files` ({ name, buffer }) in the chooser that "파일 가져오기" opens.
 async function chooseFiles(page, files) {
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#btn-import-files')]);
   assert.equal(chooser.isMultiple(), true, 'the chooser takes several files');
-  await chooser.setFiles(files.map(({ name, buffer }) => ({ name, mimeType: 'application/octet-stream', buffer })));
+  const paths = files.map(({ name, buffer }) => {
+    const path = join(source, name);
+    writeFileSync(path, buffer);
+    return path;
+  });
+  await chooser.setFiles(paths);
 }
 
 // Drops `files` ({ name, text | base64 }) on the element, as a drag from the desktop would.
@@ -61,6 +74,11 @@ test('the chooser copies pictures, sounds and Korean names into the folder; list
     await page.click('#btn-toggle-edit');
     await typeAtEnd(page, '<b>mine</b>');
     await waitFor(async () => (await saveButtonText(page)) === '저장*', 'the unsaved mark');
+    // The preview has loaded the page and found no picture to show.
+    await waitFor(
+      () => page.evaluate(() => document.getElementById('preview-frame').contentDocument?.getElementById('pic')?.complete),
+      'the preview with its broken picture',
+    );
     assert.equal(await page.evaluate(previewPictureWidth), 0, 'no picture yet');
 
     const chosen = importCases.chooser;
