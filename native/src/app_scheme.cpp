@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "page_assets.h"
 #include "posix_files.h"
 #include "project_bundle.h"
+#include "project_files.h"
 #include "virtual_files.h"
 #include "window_shell_state.h"
 
@@ -48,6 +50,11 @@ void finish_request(WebKitURISchemeRequest* request, int status, std::string_vie
     soup_message_headers_append(headers, "Pragma", "no-cache");
     soup_message_headers_append(headers, "Expires", "0");
   }
+#ifdef TOLAMI_DEV_SERVER_ORIGIN
+  // The page comes from the dev server's origin there and reads answers (an import's) across
+  // origins.
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", TOLAMI_DEV_SERVER_ORIGIN);
+#endif
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -225,6 +232,93 @@ void answer_bundle_request(WindowShell& shell, WebKitURISchemeRequest* request,
   }).detach();
 }
 
+// --- a file the pupil brings in ------------------------------------------------------------
+// The page POSTs the file's bytes to the import address the bridge handed out (bridge_protocol.h)
+// for one file of a chosen folder; the body is written with import_project_file. The bytes so
+// cross as a request body rather than as text in a bridge message (bench/window/import.sh
+// measures both). The answer is empty, or the Korean refusal as plain text.
+
+// The body, read whole (no body at all is an empty file), or the refusal: the import limit's
+// text once it is passed (reading stops there), or that of a body that cannot be read.
+std::expected<std::string, std::string_view> read_import_body(WebKitURISchemeRequest* request) {
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (!body) return std::string();
+  // Read straight into the string, a large piece at a time: each read of the stream costs
+  // far more than its bytes.
+  constexpr std::size_t kPiece = 1 << 20;
+  std::expected<std::string, std::string_view> read;
+  std::size_t filled = 0;
+  for (;;) {
+    read->resize(filled + kPiece);
+    GError* error = nullptr;
+    const gssize got = g_input_stream_read(body, read->data() + filled, kPiece, nullptr, &error);
+    if (got < 0) {
+      g_error_free(error);
+      read = std::unexpected(messages::kImportRefused);
+      break;
+    }
+    if (got == 0) {
+      read->resize(filled);
+      break;
+    }
+    filled += static_cast<std::size_t>(got);
+    if (filled > kImportLimitBytes) {
+      read = std::unexpected(messages::kFileTooLarge);
+      break;
+    }
+  }
+  g_object_unref(body);
+  return read;
+}
+
+void answer_import_request(WindowShell& shell, WebKitURISchemeRequest* request,
+                           std::string_view path) {
+  // As for the bundle: the address is secret and used once, and only the main page gets it.
+  std::optional<ProjectFileTarget> target = take_import_ticket(shell.bridge, path);
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (!target || webkit_uri_scheme_request_get_web_view(request) != shell.main_view || !method ||
+      std::string_view(method) != "POST") {
+    finish_request(request, 403, "text/plain; charset=utf-8",
+                   std::string(messages::kImportRefused));
+    return;
+  }
+  auto bytes = read_import_body(request);
+  if (!bytes) {
+    finish_request(request, 422, "text/plain; charset=utf-8", std::string(bytes.error()));
+    return;
+  }
+  // The write (a temporary file, its sync to the disk, a rename) runs on a thread of its own,
+  // so that the window stays responsive meanwhile; the request is finished on the main thread.
+  struct Write {
+    WebKitURISchemeRequest* request;  // owned reference
+    ProjectFileTarget target;
+    std::string bytes;
+    Status written;
+  };
+  auto* write = new Write{static_cast<WebKitURISchemeRequest*>(g_object_ref(request)),
+                          std::move(*target),
+                          std::move(*bytes),
+                          {}};
+  std::thread([write] {
+    write->written =
+        import_project_file(write->target.folder, write->target.file_path, write->bytes);
+    write->bytes = std::string();
+    g_idle_add(
+        [](gpointer data) {
+          std::unique_ptr<Write> done(static_cast<Write*>(data));
+          if (done->written) {
+            finish_request(done->request, 200, "text/plain; charset=utf-8", "");
+          } else {
+            finish_request(done->request, 422, "text/plain; charset=utf-8",
+                           std::move(done->written.error()));
+          }
+          g_object_unref(done->request);
+          return G_SOURCE_REMOVE;
+        },
+        write);
+  }).detach();
+}
+
 }  // namespace
 
 // The web extension (native/web_extension) reads the folder in the page's own process; it
@@ -249,6 +343,10 @@ void answer_app_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   if (raw_path && std::string_view(raw_path).starts_with(kBundlePathPrefix)) {
     answer_bundle_request(shell, request, raw_path);
+    return;
+  }
+  if (raw_path && std::string_view(raw_path).starts_with(kImportPathPrefix)) {
+    answer_import_request(shell, request, raw_path);
     return;
   }
   // Routed before decoding: the virtual server decodes by its own rules.

@@ -28,8 +28,8 @@ std::string reply_for(const CommandOutcome& outcome, std::string_view command) {
   return rejected_reply("unknown command: " + std::string(command));
 }
 
-// A handful of unused addresses is all the page ever has; older ones are dropped.
-constexpr std::size_t kMaxBundleTickets = 8;
+// A handful of unused addresses of each kind is all the page ever has; older ones are dropped.
+constexpr std::size_t kMaxTickets = 8;
 
 // 128 random bits as hex: an address nobody can guess.
 std::string random_ticket() {
@@ -48,14 +48,43 @@ std::string random_ticket() {
   return text;
 }
 
+// Hands out a new address under `prefix` for `value` (kept in `tickets`) as the reply.
+template <typename Value>
+std::string hand_out_ticket(std::deque<std::pair<std::string, Value>>& tickets,
+                            std::string_view prefix, Value value) {
+  std::string ticket = random_ticket();
+  std::string address = std::string(prefix) + ticket;
+  tickets.emplace_back(std::move(ticket), std::move(value));
+  if (tickets.size() > kMaxTickets) tickets.pop_front();
+  return resolved_reply(dump_json(address));
+}
+
+// The value of an address under `prefix`, once: the ticket is used up.
+template <typename Value>
+std::optional<Value> take_ticket(std::deque<std::pair<std::string, Value>>& tickets,
+                                 std::string_view prefix, std::string_view uri_path) {
+  if (!uri_path.starts_with(prefix)) return std::nullopt;
+  const std::string_view ticket = uri_path.substr(prefix.size());
+  for (auto it = tickets.begin(); it != tickets.end(); ++it) {
+    if (it->first == ticket) {
+      Value value = std::move(it->second);
+      tickets.erase(it);
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
 std::string answer_bundle_ticket(BridgeHost& host, const Json& args) {
   auto folder = granted_folder(kBundleTicketCommand, args, host.grants);
   if (!folder) return rejected_reply(folder.error());
-  std::string ticket = random_ticket();
-  std::string address = std::string(kBundlePathPrefix) + ticket;
-  host.bundle_tickets.emplace_back(std::move(ticket), std::move(*folder));
-  if (host.bundle_tickets.size() > kMaxBundleTickets) host.bundle_tickets.pop_front();
-  return resolved_reply(dump_json(address));
+  return hand_out_ticket(host.bundle_tickets, kBundlePathPrefix, std::move(*folder));
+}
+
+std::string answer_import_ticket(BridgeHost& host, const Json& args) {
+  auto target = granted_file(kImportTicketCommand, args, host.grants);
+  if (!target) return rejected_reply(target.error());
+  return hand_out_ticket(host.import_tickets, kImportPathPrefix, std::move(*target));
 }
 
 // One request: the command name and its argument value ({} when the page sent none).
@@ -98,6 +127,9 @@ BridgeAction answer_bridge_message(BridgeHost& host, std::string_view json_text)
   if (request->command == kBundleTicketCommand) {
     return {answer_bundle_ticket(host, request->args), {}};
   }
+  if (request->command == kImportTicketCommand) {
+    return {answer_import_ticket(host, request->args), {}};
+  }
   CommandOutcome outcome;
   try {
     if (host.handler && host.store) {
@@ -116,16 +148,11 @@ std::string answer_folder_choice(BridgeHost& host, const std::optional<std::stri
 }
 
 std::optional<std::string> take_bundle_ticket(BridgeHost& host, std::string_view uri_path) {
-  if (!uri_path.starts_with(kBundlePathPrefix)) return std::nullopt;
-  const std::string_view ticket = uri_path.substr(kBundlePathPrefix.size());
-  for (auto it = host.bundle_tickets.begin(); it != host.bundle_tickets.end(); ++it) {
-    if (it->first == ticket) {
-      std::string folder = std::move(it->second);
-      host.bundle_tickets.erase(it);
-      return folder;
-    }
-  }
-  return std::nullopt;
+  return take_ticket(host.bundle_tickets, kBundlePathPrefix, uri_path);
+}
+
+std::optional<ProjectFileTarget> take_import_ticket(BridgeHost& host, std::string_view uri_path) {
+  return take_ticket(host.import_tickets, kImportPathPrefix, uri_path);
 }
 
 std::string resolved_reply(std::string_view value_json) {

@@ -30,6 +30,14 @@ inline constexpr std::string_view kBundlePathPrefix = "/__project-bundle/";
 // answered with the folder (a byte string) or the refusal text (a string).
 inline constexpr std::string_view kBundleFolderMessage = "bundle:folder";
 
+// Also not a command: asks for a one-time address to which the page POSTs the bytes of a file
+// the pupil brings in, for args.folderPath and args.filePath (granted_file: the folder checked
+// as the folder commands check it, the path by the path rules). The app's scheme writes the
+// request's body there with import_project_file; the address is good for one request. The
+// bytes so travel as a request body, not as text in a bridge message.
+inline constexpr std::string_view kImportTicketCommand = "import:ticket";
+inline constexpr std::string_view kImportPathPrefix = "/__project-import/";
+
 // `grants` holds the folders the pupil chose in the folder dialog so far.
 using CommandHandler =
     std::function<CommandOutcome(std::string_view name, const nlohmann::json& args,
@@ -45,6 +53,8 @@ struct BridgeHost {
   // Bundle addresses handed out and not used yet: the secret part of the path and the
   // folder, oldest first.
   std::deque<std::pair<std::string, std::string>> bundle_tickets;
+  // Import addresses handed out and not used yet, the same way.
+  std::deque<std::pair<std::string, ProjectFileTarget>> import_tickets;
 };
 
 // What the shell does with one message: send `reply`, or (without one) show the folder
@@ -65,6 +75,9 @@ std::string answer_folder_choice(BridgeHost& host, const std::optional<std::stri
 // The folder a bundle address was handed out for, once: the ticket is used up. nullopt for
 // any path that is not an unused address (a guessed one, a used one, a foreign one).
 std::optional<std::string> take_bundle_ticket(BridgeHost& host, std::string_view uri_path);
+
+// The file an import address was handed out for, once, as take_bundle_ticket.
+std::optional<ProjectFileTarget> take_import_ticket(BridgeHost& host, std::string_view uri_path);
 
 // The two reply envelopes. `value_json` is already JSON text; `error` is plain text (bytes
 // that are not UTF-8 become U+FFFD).

@@ -5,6 +5,7 @@
 
 #include "browser_opener.h"
 #include "messages.h"
+#include "path_rules.h"
 #include "project_files.h"
 #include "project_json.h"
 
@@ -166,6 +167,18 @@ std::expected<std::string, std::string> granted_folder(std::string_view request,
   std::string folder_path = arguments.text("folderPath");
   if (auto refusal = arguments.refusal()) return std::unexpected(std::move(*refusal));
   return folder_path;
+}
+
+std::expected<ProjectFileTarget, std::string> granted_file(std::string_view request,
+                                                           const nlohmann::json& args,
+                                                           const FolderGrants& grants) {
+  Arguments arguments(request, args, &grants);
+  ProjectFileTarget target{arguments.text("folderPath"), arguments.text("filePath")};
+  if (auto refusal = arguments.refusal()) return std::unexpected(std::move(*refusal));
+  if (auto path = safe_project_path(target.folder, target.file_path); !path) {
+    return std::unexpected(std::move(path.error()));
+  }
+  return target;
 }
 
 std::string server_response_to_json(const ServerResponse& response) {

@@ -45,6 +45,21 @@ std::expected<std::string, std::string> granted_folder(std::string_view request,
                                                        const nlohmann::json& args,
                                                        const FolderGrants& grants);
 
+// One file of a project folder the page names: the folder and the path relative to it.
+struct ProjectFileTarget {
+  std::string folder;
+  std::string file_path;
+  bool operator==(const ProjectFileTarget&) const = default;
+};
+
+// The file of a request outside the command table that writes one project file:
+// args.folderPath and args.filePath, read as the file commands read them, the folder checked
+// against `grants` and the path by the path rules, so that a refusal comes before any bytes
+// are sent. The error is the text such a command would reject with.
+std::expected<ProjectFileTarget, std::string> granted_file(std::string_view request,
+                                                           const nlohmann::json& args,
+                                                           const FolderGrants& grants);
+
 // {"url":…,"port":…,"folderName":…}, in that key order.
 std::string server_response_to_json(const ServerResponse& response);
 

@@ -43,6 +43,10 @@ inline constexpr std::string_view kNameTaken = "이미 같은 이름의 파일�
 inline constexpr std::string_view kFileNotRenamed = "파일 이름을 바꿀 수 없습니다: ";
 inline constexpr std::string_view kDeleteTargetMissing = "삭제할 파일을 찾을 수 없습니다.";
 inline constexpr std::string_view kFileNotDeleted = "파일을 삭제할 수 없습니다: ";
+// Files the pupil brings into the project (the page says kFileTooLarge too).
+inline constexpr std::string_view kFileTooLarge = "20MB보다 큰 파일은 가져올 수 없습니다.";
+inline constexpr std::string_view kImportRefused =
+    "파일을 받을 수 없습니다. 파일 가져오기를 다시 해 보세요.";
 
 // The preview server's life and the browser.
 inline constexpr std::string_view kNoIndexHtml = "선택한 폴더 안에 index.html 파일이 없습니다.";

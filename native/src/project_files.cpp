@@ -119,6 +119,17 @@ Status write_project_file(const std::string& folder_path, const std::string& fil
   return {};
 }
 
+Status import_project_file(const std::string& folder_path, const std::string& file_path,
+                           const std::string& bytes) {
+  if (auto target = safe_project_path(folder_path, file_path); !target) {
+    return std::unexpected(std::move(target.error()));
+  }
+  if (bytes.size() > kImportLimitBytes) {
+    return std::unexpected(std::string(messages::kFileTooLarge));
+  }
+  return write_project_file(folder_path, file_path, bytes);
+}
+
 Status rename_project_file(const std::string& folder_path, const std::string& old_file_path,
                            const std::string& new_file_path) {
   auto source = safe_project_path(folder_path, old_file_path);

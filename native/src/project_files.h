@@ -2,6 +2,7 @@
 // the listing as the page receives it).
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <vector>
@@ -37,6 +38,13 @@ std::expected<std::vector<FoundFile>, std::string> find_project_files(
 // leaves a half-written file; an existing file keeps its permission bits.
 Status write_project_file(const std::string& folder_path, const std::string& file_path,
                           const std::string& content);
+// The largest file a pupil may bring into the project.
+inline constexpr std::size_t kImportLimitBytes = 20 * 1024 * 1024;
+
+// Writes the bytes of a file the pupil brought in, as write_project_file writes: the same path
+// rules first, then the size (over kImportLimitBytes is refused), then the same replace.
+Status import_project_file(const std::string& folder_path, const std::string& file_path,
+                           const std::string& bytes);
 // Moves the file to a new relative path (creating missing folders); never replaces anything.
 Status rename_project_file(const std::string& folder_path, const std::string& old_file_path,
                            const std::string& new_file_path);

@@ -213,5 +213,61 @@ TEST_F(BridgeGrants, BundleAddressesOnlyForChosenFoldersAndGoodOnce) {
   EXPECT_EQ(take_bundle_ticket(host, addresses[9]), chosen);
 }
 
+TEST_F(BridgeGrants, ImportAddressesOnlyForAllowedFilesOfChosenFoldersAndGoodOnce) {
+  ServerStore store;
+  BridgeHost host = dispatching_host(store);
+  const std::string chosen = (root_ / "chosen").string();
+  answer_folder_choice(host, chosen);
+  auto request = [](const Json& args) {
+    return Json{{"command", "import:ticket"}, {"args", args}}.dump();
+  };
+  auto refusal = [](const std::string& text) {
+    return Json{{"ok", false}, {"error", text}}.dump();
+  };
+  const std::string other = (root_ / "other").string();
+  const struct {
+    Json args;
+    std::string reply;
+  } refusals[] = {
+      {{{"filePath", "a.png"}},
+       refusal("invalid args `folderPath` for command `import:ticket`: missing key")},
+      {{{"folderPath", chosen}},
+       refusal("invalid args `filePath` for command `import:ticket`: missing key")},
+      {{{"folderPath", chosen}, {"filePath", 1}},
+       refusal(
+           "invalid args `filePath` for command `import:ticket`: expected a string, got number")},
+      {{{"folderPath", other}, {"filePath", "a.png"}},
+       refusal("프로젝트 폴더를 찾을 수 없습니다.")},
+      {{{"folderPath", chosen + std::string(1, '\0')}, {"filePath", "a.png"}},
+       refusal("프로젝트 폴더를 찾을 수 없습니다.")},
+      {{{"folderPath", chosen}, {"filePath", "../other/a.png"}},
+       refusal("프로젝트 폴더 밖의 파일은 사용할 수 없습니다.")},
+      {{{"folderPath", chosen}, {"filePath", "a.png" + std::string(1, '\0') + ".sh"}},
+       refusal("수업용 웹 파일만 만들거나 저장할 수 있습니다.")},
+      {{{"folderPath", chosen}, {"filePath", "node_modules/a.png"}},
+       refusal("수업용 웹 파일만 만들거나 저장할 수 있습니다.")},
+      {{{"folderPath", chosen}, {"filePath", "notes.doc"}},
+       refusal("수업용 웹 파일만 만들거나 저장할 수 있습니다.")},
+  };
+  for (const auto& c : refusals) {
+    EXPECT_EQ(answer(host, request(c.args)), c.reply) << c.args.dump();
+  }
+  EXPECT_TRUE(host.import_tickets.empty()) << "a refused request hands out no address";
+
+  const Json reply =
+      Json::parse(answer(host, request({{"folderPath", chosen}, {"filePath", "img/고양이.png"}})));
+  ASSERT_EQ(reply["ok"], true) << reply.dump();
+  const std::string address = reply["value"];
+  ASSERT_TRUE(address.starts_with(kImportPathPrefix)) << address;
+  EXPECT_GE(address.size() - kImportPathPrefix.size(), 32u) << "too short to be secret";
+  // Each kind of address is taken only as what it is.
+  const std::string suffix = address.substr(kImportPathPrefix.size());
+  EXPECT_EQ(take_bundle_ticket(host, std::string(kBundlePathPrefix) + suffix), std::nullopt);
+  EXPECT_EQ(take_import_ticket(host, std::string(kImportPathPrefix) + "0123"), std::nullopt);
+  EXPECT_EQ(take_import_ticket(host, address), (ProjectFileTarget{chosen, "img/고양이.png"}));
+  EXPECT_EQ(take_import_ticket(host, address), std::nullopt) << "an address is good once";
+  EXPECT_FALSE(fs::exists(root_ / "chosen" / "img")) << "a ticket writes nothing";
+}
+
 }  // namespace
 }  // namespace tolami

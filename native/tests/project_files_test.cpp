@@ -367,6 +367,48 @@ TEST_F(ProjectFolder, WriteErrors) {
   EXPECT_EQ(get("page.html"), "x");
 }
 
+// --- import ---------------------------------------------------------------------------
+
+TEST_F(ProjectFolder, ImportWritesTheBytesUnderTheirOwnNameAndReplacesAnOldFile) {
+  // A PNG's first bytes, a NUL among them, under a Korean name in a new folder.
+  const std::string png("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16);
+  ASSERT_EQ(outcome_text(import_project_file(folder(), "img/고양이.png", png)), "ok");
+  EXPECT_EQ(get("img/고양이.png"), png);
+  put("song.mp3", "an older, longer recording");
+  const std::string sound("\xff\xfb\x90\x00", 4);
+  ASSERT_EQ(outcome_text(import_project_file(folder(), "song.mp3", sound)), "ok");
+  EXPECT_EQ(get("song.mp3"), sound);
+  ASSERT_EQ(outcome_text(import_project_file(folder(), "empty.txt", "")), "ok");
+  EXPECT_EQ(get("empty.txt"), "");
+  EXPECT_EQ(tree(), (std::vector<std::string>{"empty.txt", "img", "img/고양이.png", "song.mp3"}));
+}
+
+TEST_F(ProjectFolder, ImportRefusesPathsFirstThenSizes) {
+  put("page.html", "x");
+  const std::string at_limit(kImportLimitBytes, 'a');
+  const std::string over_limit(kImportLimitBytes + 1, 'a');
+  struct Case {
+    std::string folder;
+    const char* path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {folder() + "/missing", "a.png", kFolderNotFound},
+      {folder(), "../a.png", kOutside},
+      {folder(), "notes.doc", kNotClassFile},
+      {folder(), ".secret.png", kNotClassFile},
+      {folder(), "page.html", "20MB보다 큰 파일은 가져올 수 없습니다."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(outcome_text(import_project_file(c.folder, c.path, over_limit)), c.message) << c.path;
+  }
+  EXPECT_EQ(tree(), (std::vector<std::string>{"page.html"}));
+  EXPECT_EQ(get("page.html"), "x");
+
+  ASSERT_EQ(outcome_text(import_project_file(folder(), "big.mp4", at_limit)), "ok");
+  EXPECT_EQ(fs::file_size(folder_ / "big.mp4"), kImportLimitBytes);
+}
+
 // --- delete -----------------------------------------------------------------------------
 
 TEST_F(ProjectFolder, DeleteRemovesTheFileOrLinkAndKeepsItsFolder) {

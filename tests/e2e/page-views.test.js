@@ -141,8 +141,10 @@ test('the right column collapses even when the preview size set its width direct
   });
 });
 
-test('dropping files is refused with advice; dropping text shows nothing; drags never navigate', async () => {
+test('files dropped on the home view are refused with advice naming the card; text shows nothing; drags never navigate', async () => {
   await withPage({ shared: true }, async ({ page, dialogs }) => {
+    // The card the advice names is the home view's own.
+    assert.equal(await page.textContent('#btn-open-folder .hero-button'), '앱 안에서 프로젝트 열기');
     const drop = (withFile) =>
       page.evaluate((withFile) => {
         const transfer = new DataTransfer();
@@ -162,7 +164,7 @@ test('dropping files is refused with advice; dropping text shows nothing; drags 
       {
         type: 'alert',
         message:
-          '파일을 개별로 불러오려면 상단의 [새 프로젝트 폴더 연결]을 통해 폴더 자체를 열어 실습하는 편이 좋습니다!',
+          '파일을 가져오려면 먼저 [앱 안에서 프로젝트 열기]로 프로젝트 폴더를 연 다음, 파일을 끌어다 놓거나 [파일 가져오기]를 눌러 주세요.',
       },
     ]);
   });

@@ -123,6 +123,7 @@ const names = [
   ['list_project_files', [hostCommands, fuzzDictionary]],
   ['bundle:ticket', [bridge, pageRequests]],
   ['dialog:open', [bridge, pageRequests]],
+  ['import:ticket', [bridge, pageRequests]],
   // The bridge object, under its two names.
   ['__TOLAMI_HOST__', [hostGlobals, pageGlobals]],
   ['tolamiHost', [hostGlobals, pageGlobals]],

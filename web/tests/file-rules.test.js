@@ -5,6 +5,9 @@ import {
   fileTypeBadge,
   folderNameFromPath,
   imageMimeType,
+  importFolder,
+  importLimitBytes,
+  importRefusal,
   isAllowedFile,
   isBinaryFile,
   isBlockedName,
@@ -13,6 +16,7 @@ import {
   mediaMimeType,
   sortFilePaths,
 } from '../src/base/file-rules.js';
+import { messages } from '../src/base/messages.js';
 
 function checkTable(fn, cases) {
   for (const [input, expected] of cases) {
@@ -209,4 +213,32 @@ test('comparePathBytes orders paths as their UTF-8 bytes do, as the host lists t
   assert.deepEqual(expected.slice(0, 5), ['A.css', 'a', 'a-b.css', 'a.css', 'a/b.css']);
   assert.deepEqual(expected.slice(-4), ['\uE000.txt', '\uFB00.txt', '\u{1F600}.txt', '\u{1F601}.txt']);
   assert.equal(comparePathBytes('same.txt', 'same.txt'), 0);
+});
+
+test('importRefusal: the name rules of a new file first, then the 20 MB limit', () => {
+  const limit = importLimitBytes;
+  const cases = [
+    ['고양이 사진.PNG', limit, ''],
+    ['song.mp3', 0, ''],
+    ['movie.mp4', limit + 1, messages.fileTooLarge],
+    ['notes.doc', 10, messages.nameHasWrongType],
+    ['.hidden.png', 10, messages.nameIsHidden],
+    ['package-lock.json', 10, messages.nameIsHidden],
+    [' cat.png', 10, messages.nameHasOuterSpaces],
+    ['a..png', limit + 1, messages.nameLeavesFolder],
+    ['README', limit + 1, messages.nameHasWrongType],
+  ];
+  for (const [name, size, expected] of cases) {
+    assert.equal(importRefusal(name, size), expected, `${name} (${size} bytes)`);
+  }
+});
+
+test("importFolder: the shown file's folder, or the top", () => {
+  checkTable(importFolder, [
+    ['index.html', ''],
+    ['img/cat.png', 'img'],
+    ['pages/사진/a.html', 'pages/사진'],
+    [null, ''],
+    [undefined, ''],
+  ]);
 });

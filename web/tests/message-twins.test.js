@@ -21,7 +21,10 @@ function nativeText(name) {
   return [...definition[1].matchAll(/"([^"]*)"/g)].map((match) => match[1]).join('');
 }
 
-const twins = [['leaveWarning', 'kLeaveWarning']];
+const twins = [
+  ['leaveWarning', 'kLeaveWarning'],
+  ['fileTooLarge', 'kFileTooLarge'],
+];
 
 for (const [pageKey, nativeName] of twins) {
   test(`the host's ${nativeName} is the page's ${pageKey}`, () => {

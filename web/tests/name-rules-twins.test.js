@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { allowedExtensions, blockedNames } from '../src/base/file-rules.js';
+import { allowedExtensions, blockedNames, importLimitBytes } from '../src/base/file-rules.js';
 
 const nativeSrc = resolve(dirname(fileURLToPath(import.meta.url)), '../../native/src');
 
@@ -33,3 +33,11 @@ for (const [what, pageList, nativeName] of cases) {
     assert.deepEqual([...pageList].sort(), nativeList(nativeName).sort());
   });
 }
+
+test("the page's import limit equals the host's kImportLimitBytes", () => {
+  const header = readFileSync(join(nativeSrc, 'project_files.h'), 'utf8');
+  const definition = /\bkImportLimitBytes\s*=\s*([\d\s*]+);/.exec(header);
+  assert.ok(definition, 'kImportLimitBytes in native/src/project_files.h');
+  const bytes = definition[1].split('*').reduce((product, factor) => product * Number(factor), 1);
+  assert.equal(bytes, importLimitBytes);
+});

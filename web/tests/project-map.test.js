@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { state } from '../src/base/state.js';
-import { inFolderOrder, inPathByteOrder, putBackUnsavedTexts, unsavedTexts } from '../src/services/project-map.js';
+import { heldContent, inFolderOrder, inPathByteOrder, putBackUnsavedTexts, unsavedTexts } from '../src/services/project-map.js';
 
 const map = (entries) => new Map(Object.entries(entries));
 
@@ -87,4 +87,26 @@ test('unsaved texts survive a load: in place when the file is still there, at th
     ['gone.js', 'draft'],
   ]);
   state.unsavedFiles = new Set();
+});
+
+test('heldContent: an imported file is held as a load holds it: text decoded, other bytes as a Blob of its type', async () => {
+  const bytes = (...values) => new Blob([new Uint8Array(values)]);
+  const cases = [
+    // [path, the file's bytes, a text, or the Blob's type]
+    ['notes.txt', new Blob(['\uFEFF안녕']), '안녕'],
+    ['bad.txt', bytes(0x61, 0xff, 0x62), 'a\uFFFDb'],
+    ['cat.png', bytes(0x89, 0x50), { type: 'image/png' }],
+    ['photo.JPG', bytes(0xff, 0xd8), { type: 'image/jpeg' }],
+    ['song.mp3', bytes(0xff, 0xfb, 0x00), { type: 'audio/mpeg' }],
+  ];
+  for (const [path, blob, expected] of cases) {
+    const held = await heldContent(path, blob);
+    if (typeof expected === 'string') {
+      assert.equal(held, expected, path);
+    } else {
+      assert.ok(held instanceof Blob, `${path} is a Blob`);
+      assert.equal(held.type, expected.type, `${path}'s type`);
+      assert.deepEqual(new Uint8Array(await held.arrayBuffer()), new Uint8Array(await blob.arrayBuffer()), `${path}'s bytes`);
+    }
+  }
 });

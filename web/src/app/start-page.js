@@ -35,6 +35,7 @@ import {
   promptNewFile,
   renameCurrentFile,
 } from '../actions/file-operations.js';
+import { chooseFilesToImport, importChosenFiles, importFiles, prepareFileChooser } from '../actions/file-import.js';
 import { launcherPickAndRun, launcherReopen, launcherStop, runInBrowser } from '../actions/launcher.js';
 import {
   forgetRecentProject,
@@ -138,6 +139,9 @@ function attachEventHandlers() {
   dom.newFile.addEventListener('click', () => promptNewFile());
   dom.renameFile.addEventListener('click', () => renameCurrentFile());
   dom.deleteFile.addEventListener('click', () => deleteCurrentFile());
+  prepareFileChooser();
+  dom.importFiles.addEventListener('click', chooseFilesToImport);
+  dom.importFileInput.addEventListener('change', () => importChosenFiles());
 
   dom.saveBackup.addEventListener('click', () => saveBackup());
   dom.restoreBackup.addEventListener('click', () => restoreBackup());
@@ -161,7 +165,8 @@ function attachEventHandlers() {
   window.addEventListener('beforeunload', warnBeforeLeaving);
   window.addEventListener('pagehide', () => writeDrafts());
   window.addEventListener('dragover', (event) => event.preventDefault());
-  window.addEventListener('drop', handleDrop);
+  // Caught on the way down, so that the editor never takes a dropped file as text of its own.
+  window.addEventListener('drop', handleDrop, true);
 }
 
 async function runFromHeader() {
@@ -177,7 +182,13 @@ function warnBeforeLeaving(event) {
   return messages.leaveWarning;
 }
 
+// Files dropped on the workspace are brought into the project; on the home view no project
+// is open yet, and the alert says how to open one. A drop of text (no files) is left alone.
 function handleDrop(event) {
   event.preventDefault();
-  if ((event.dataTransfer?.files?.length ?? 0) > 0) alert(messages.dropAdvice);
+  const files = [...(event.dataTransfer?.files ?? [])];
+  if (files.length === 0) return;
+  event.stopPropagation();
+  if (dom.workspaceView.classList.contains('hidden')) alert(messages.dropOnHome);
+  else importFiles(files);
 }

@@ -41,6 +41,8 @@ export const dom = {
   newFile: byId('btn-new-file'),
   renameFile: byId('btn-rename-file'),
   deleteFile: byId('btn-delete-file'),
+  importFiles: byId('btn-import-files'),
+  importFileInput: byId('import-file-input'),
   fileList: byId('file-list'),
   backupSlotSelect: byId('backup-slot-select'),
   saveBackup: byId('btn-save-backup'),

@@ -92,6 +92,22 @@ export function checkFileName(name) {
   return '';
 }
 
+// The largest file a pupil may bring into the project (the host refuses larger ones too).
+export const importLimitBytes = 20 * 1024 * 1024;
+
+// Why a file of that name and size may not be brought in (the name check's message, or the
+// size's), or '' when it may.
+export function importRefusal(name, size) {
+  return checkFileName(name) || (size > importLimitBytes ? messages.fileTooLarge : '');
+}
+
+// The folder a file brought in goes to: that of the file shown, when it is in a subfolder,
+// else the top ('').
+export function importFolder(currentFile) {
+  const cut = typeof currentFile === 'string' ? currentFile.lastIndexOf('/') : -1;
+  return cut > 0 ? currentFile.slice(0, cut) : '';
+}
+
 // One collator for every comparison: a.localeCompare(b, 'ko') gives the same order but sets
 // up a collator on each call, which made sorting a thousand paths take a tenth of a second.
 const koreanOrder = new Intl.Collator('ko');

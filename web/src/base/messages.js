@@ -4,8 +4,9 @@
 export const messages = {
   // ---- start-up and views ----
   leaveWarning: '수정된 코드가 아직 저장되지 않았습니다. 정말 나갈까요?',
-  dropAdvice:
-    '파일을 개별로 불러오려면 상단의 [새 프로젝트 폴더 연결]을 통해 폴더 자체를 열어 실습하는 편이 좋습니다!',
+  // A file dropped on the home view: no project is open to take it yet.
+  dropOnHome:
+    '파일을 가져오려면 먼저 [앱 안에서 프로젝트 열기]로 프로젝트 폴더를 연 다음, 파일을 끌어다 놓거나 [파일 가져오기]를 눌러 주세요.',
   sidebarOpen: '왼쪽 메뉴 접기',
   sidebarClosed: '왼쪽 메뉴 펴기',
   previewColumnOpen: '미리보기 접기',
@@ -90,6 +91,15 @@ export const messages = {
     return lines.join('\n');
   },
   deleteFailed: '파일을 삭제하지 못했습니다. 폴더 권한이 끊겼거나 파일이 이미 사라졌는지 확인해 주세요.',
+
+  // ---- bringing files in ----
+  importNeedsFolder: '파일 가져오기는 컴퓨터 폴더를 연동한 프로젝트에서만 사용할 수 있습니다.',
+  importReplaceQuestion: (name) => `'${name}' 파일이 이미 있습니다. 바꿀까요?`,
+  // The host says this one too.
+  fileTooLarge: '20MB보다 큰 파일은 가져올 수 없습니다.',
+  // One line per file that was not brought in, all in one alert.
+  importRefused: (name, reason) => `'${name}' 파일은 가져올 수 없습니다. ${reason}`,
+  importFailed: (name) => `'${name}' 파일을 가져오지 못했습니다. 폴더 접근 권한이 끊겼는지 확인해 주세요.`,
 
   // ---- the editor, saving and the badge ----
   editorStartFailed: '웹 에디터를 시작하는 동안 문제가 발생했습니다. 브라우저를 새로고침해 주세요.',

@@ -48,6 +48,13 @@ export const browserFolder = {
 
   renameFile,
 
+  // Written through the entry, then read back from it as a load reads it.
+  async importFile(path, file) {
+    const handle = await createFileHandle(state.folderHandle, path);
+    await writeFileHandle(handle, file);
+    return readFileHandle(handle);
+  },
+
   // A rename onto a taken name would overwrite that file.
   refusesTakenNames: false,
 
@@ -131,10 +138,10 @@ async function readFileHandle(fileHandle) {
   return file.text();
 }
 
-// Whether the folder holds a file of that name at its top.
-async function fileExists(name) {
+// Whether the folder holds a file at that path (a missing folder on the way holds none).
+async function fileExists(path) {
   try {
-    await state.folderHandle.getFileHandle(name);
+    await findFileHandle(state.folderHandle, path);
     return true;
   } catch (error) {
     if (error?.name === 'NotFoundError') return false;

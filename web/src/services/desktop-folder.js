@@ -6,7 +6,7 @@ import { state } from '../base/state.js';
 import { folderNameFromPath } from '../base/file-rules.js';
 import * as host from './host.js';
 import { readProjectBundle } from './project-bundle.js';
-import { inPathByteOrder, retyped } from './project-map.js';
+import { heldContent, inPathByteOrder, retyped } from './project-map.js';
 
 const linked = () => state.nativeFolderPath !== '';
 
@@ -37,6 +37,12 @@ export const desktopFolder = {
 
   // The host creates the folders on the path itself.
   writeFile: (path, text) => host.writeProjectFile(state.nativeFolderPath, path, text),
+
+  // The host writes the bytes; the map then holds them as a load would.
+  async importFile(path, file) {
+    await host.importProjectFile(state.nativeFolderPath, path, file);
+    return heldContent(path, file);
+  },
 
   renameFile: (oldName, newName) => host.renameProjectFile(state.nativeFolderPath, oldName, newName),
 

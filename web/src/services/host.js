@@ -70,6 +70,24 @@ export function writeProjectFile(folderPath, filePath, content) {
   return invokeHost('write_project_file', { folderPath, filePath, content });
 }
 
+// Writes a file the pupil brought in (a Blob) to filePath. The host hands out a one-time
+// address for that file of a folder the pupil chose (refusing, with its Korean text, a path
+// the rules refuse), and the bytes go there as the body of a POST: a bridge message carries
+// text only, and bytes as base64 text took about twice as long and hold the window's main
+// thread meanwhile (bench/window/import.sh). Rejects with the host's Korean text.
+export async function importProjectFile(folderPath, filePath, blob) {
+  const address = await invokeHost('import:ticket', { folderPath, filePath });
+  // The bytes themselves: WebKit cannot hand the host a Blob body (the host's read of it
+  // crashes the window), and bytes without a type need no preflight when the dev server's page
+  // posts across origins.
+  const response = await fetch(new URL(address, 'tolami://app/'), {
+    method: 'POST',
+    body: await blob.arrayBuffer(),
+    cache: 'no-store',
+  });
+  if (!response.ok) throw await response.text();
+}
+
 export function renameProjectFile(folderPath, oldFilePath, newFilePath) {
   return invokeHost('rename_project_file', { folderPath, oldFilePath, newFilePath });
 }

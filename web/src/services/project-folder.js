@@ -36,6 +36,7 @@ const noFolder = {
   saveText: async () => {},
   writeFile: refuseWithoutFolder,
   renameFile: refuseWithoutFolder,
+  importFile: refuseWithoutFolder,
   refusesTakenNames: false,
   deleteFile: refuseWithoutFolder,
   isFolderGone: async () => true,
@@ -126,10 +127,10 @@ function progressAnnouncer() {
 
 // ---- asking the folder ----
 
-// Whether the folder holds a file of that name at its top, which the map may not know
-// (added from outside since the last load).
-export function fileExistsInFolder(name) {
-  return road.fileExists(name);
+// Whether the folder holds a file at that path, which the map may not know (added from
+// outside since the last load).
+export function fileExistsInFolder(path) {
+  return road.fileExists(path);
 }
 
 // Whether renaming onto a name the folder already has fails by itself; where it does not,
@@ -155,6 +156,14 @@ export function isProjectFolderGone() {
 // A file the page has just written with `text`.
 export async function noteCreatedFile(path, text) {
   state.projectFiles.set(path, text);
+  await road.settleOrder();
+  announce('files-loaded');
+}
+
+// A file the pupil brought in (a File or Blob), written to `path` and then held in the map
+// as a load would hold it. Its order is settled as for a created file.
+export async function importFileAt(path, file) {
+  state.projectFiles.set(path, await road.importFile(path, file));
   await road.settleOrder();
   announce('files-loaded');
 }

@@ -35,6 +35,14 @@ export function retyped(blob, path) {
   return blob.type === type ? blob : new Blob([blob], { type });
 }
 
+const textDecoder = new TextDecoder('utf-8');
+
+// What a load would hold for a file of these bytes (a Blob) at `path`.
+export async function heldContent(path, blob) {
+  if (contentKind(path) !== 'text') return retyped(blob, path);
+  return textDecoder.decode(await blob.arrayBuffer());
+}
+
 // The map in the order of the host's listing: by path bytes.
 export function inPathByteOrder(files) {
   return new Map([...files].sort(([a], [b]) => comparePathBytes(a, b)));
