@@ -5,7 +5,8 @@
 // project-folder.js links it and calls it.
 
 import { state } from '../base/state.js';
-import { isAllowedFile, isBlockedPath, isImageFile, isMediaFile, mediaMimeType } from '../base/file-rules.js';
+import { isAllowedFile, isBlockedPath } from '../base/file-rules.js';
+import { heldContent } from './project-map.js';
 
 const linked = () => state.uploadedFolder !== null;
 
@@ -22,15 +23,6 @@ export function uploadedFolderFrom(fileList) {
     if (path !== '' && !isBlockedPath(path) && isAllowedFile(path)) files.push({ path, file });
   }
   return name === '' ? null : { name, files };
-}
-
-async function readUploadedFile({ path, file }) {
-  if (isImageFile(path)) return file;
-  if (isMediaFile(path)) {
-    const type = mediaMimeType(path);
-    return file.type === type ? file : new File([file], file.name, { type });
-  }
-  return file.text();
 }
 
 export const uploadedFolder = {
@@ -53,7 +45,7 @@ export const uploadedFolder = {
       const contents = new Map();
       onProgress(0, folder.files.length);
       for (const entry of folder.files) {
-        contents.set(entry.path, await readUploadedFile(entry));
+        contents.set(entry.path, await heldContent(entry.path, entry.file));
         onProgress(contents.size, folder.files.length);
       }
       folder.contents = contents;
@@ -68,6 +60,13 @@ export const uploadedFolder = {
 
   writeFile: async (path, text) => {
     state.uploadedFolder.contents.set(path, text);
+  },
+
+  // A file brought in joins the copy in memory, held as a loaded file of its kind is.
+  async importFile(path, file) {
+    const held = await heldContent(path, file);
+    state.uploadedFolder.contents.set(path, held);
+    return held;
   },
 
   async renameFile(oldName, newName) {
