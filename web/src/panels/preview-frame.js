@@ -120,7 +120,10 @@ function onPageHide() {
 export function preparePreviewFrame() {
   dom.previewFrame.addEventListener('load', onPreviewFrameLoad);
   window.addEventListener('pagehide', onPageHide);
-  new ResizeObserver(fitPreviewFrame).observe(dom.previewSection);
+  // The frame's room changes with the section and with the rows its size controls take.
+  const fitter = new ResizeObserver(fitPreviewFrame);
+  fitter.observe(dom.previewSection);
+  fitter.observe(dom.previewSizeControls);
   if (!previewWasLoading()) return;
   markPreviewLoading(false);
   if (isDesktopHost() && !isBroughtBackByHost()) return;
