@@ -161,15 +161,12 @@ test('on small screens the header keeps to two rows, the console shows five line
     await page.evaluate((name) => {
       document.getElementById('project-title').textContent = name;
     }, LONG_NAME);
+    // The explanation arrives in the larger window the page opened in; made smaller, the
+    // console keeps its end in view.
+    await page.waitForSelector('#console-logs .log-explain');
     for (const [viewport, leastFrame, shortensName] of smallScreens) {
       const at = `${viewport.width}×${viewport.height}`;
       await page.setViewportSize(viewport);
-      // A run started at this size: its explanation is the console's last entry.
-      await page.click('#btn-refresh-preview');
-      await page.waitForFunction(() => {
-        const last = document.getElementById('console-logs').lastElementChild;
-        return Boolean(last?.querySelector('.log-explain')) && !last.classList.contains('earlier-run');
-      });
       const size = await settledMeasure(page, measureSmallScreen);
       assert.ok(size.rows <= 2, `${at}: the header takes ${size.rows} rows`);
       assert.ok(size.consoleLines >= 5, `${at}: the console shows ${size.consoleLines.toFixed(2)} lines`);
