@@ -38,6 +38,11 @@ const files = { 'index.html': '<p>size</p>' };
 async function withWideWindow(body) {
   await withPreviewProject(files, async (session) => {
     await session.page.setViewportSize({ width: 1600, height: 1100 });
+    // The frame is fitted to its room after the next layout (a resize observer): wait two
+    // frames, so that the handle is where the new window draws it.
+    await session.page.evaluate(
+      () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
+    );
     await body(session);
   });
 }

@@ -1,7 +1,9 @@
 // The workspace fits its window in Chromium: at the window's default size (980×760) and at
 // its minimum (860×640) the editor column keeps room for code, nothing in the sidebar runs
 // past its edge, and the preview frame keeps the pupil's chosen size but is drawn scaled to
-// fit its column. Above 1180 px the columns are as they were.
+// fit its column. Above 1180 px the columns are as they were. On small screens (a netbook's
+// 1024×600, a laptop's 1366×768) the header keeps to two rows, the console shows five lines
+// and the frame is drawn whole above it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { withPreviewProject } from './preview-helpers.js';
@@ -42,11 +44,11 @@ function measure(page) {
 }
 
 // The columns animate their widths: measure once two readings agree.
-async function settledMeasure(page) {
+async function settledMeasure(page, read = measure) {
   let last = null;
   for (let attempt = 0; attempt < 40; attempt += 1) {
     await page.waitForTimeout(100);
-    const now = await measure(page);
+    const now = await read(page);
     if (last && JSON.stringify(now) === JSON.stringify(last)) return now;
     last = now;
   }
@@ -99,5 +101,85 @@ test('in a narrow window a wide chosen size is kept and drawn scaled inside the 
     assert.ok(size.drawnFrame[0] < size.rightColumn, `drawn ${size.drawnFrame[0]} px in a ${size.rightColumn} px column`);
     assert.ok(size.drawnFrame[2] <= size.rightEdge + 0.5, 'drawn inside the column');
     assert.ok(size.editor >= 400, `editor ${size.editor} px`);
+  });
+});
+
+// A script error, so that the console holds an explanation the pupil must be able to read.
+const FAILING_INDEX = '<!doctype html><html><body><p>x</p><script>undefinedThing();</script></body></html>';
+// A pupil's folder name longer than the header has room for.
+const LONG_NAME = '우리반-과학-발표-프로젝트-최종-진짜-최종-수정본-2학기';
+
+function measureSmallScreen(page) {
+  return page.evaluate(() => {
+    const rect = (element) => element.getBoundingClientRect();
+    // Header rows: the tops of its visible items, those closer than half a button apart
+    // being one row.
+    const items = [...document.querySelectorAll('.workspace-header .header-group > *')].filter(
+      (element) => rect(element).width > 0,
+    );
+    const half = rect(document.getElementById('btn-back-home')).height / 2;
+    const tops = items.map((element) => rect(element).top).sort((a, b) => a - b);
+    const rows = tops.filter((top, index) => index === 0 || top - tops[index - 1] > half).length;
+
+    const logs = document.getElementById('console-logs');
+    const logStyle = getComputedStyle(logs);
+    const logRoom = logs.clientHeight - parseFloat(logStyle.paddingTop) - parseFloat(logStyle.paddingBottom);
+    const consoleTop = rect(document.querySelector('.console-panel')).top;
+
+    const section = rect(document.querySelector('.preview-viewport-section'));
+    const frame = rect(document.getElementById('preview-frame'));
+    const shellBottom = Math.max(
+      rect(document.querySelector('.preview-frame-shell')).bottom,
+      rect(document.getElementById('preview-resize-handle')).bottom,
+    );
+    // What a pupil sees of the frame: inside its section, above the console and the window's edge.
+    const visibleTop = Math.max(frame.top, section.top, 0);
+    const visibleBottom = Math.min(frame.bottom, section.bottom, consoleTop, window.innerHeight);
+
+    const explanations = [...logs.querySelectorAll('.log-explain')];
+    const last = explanations.at(-1);
+    return {
+      rows,
+      titleShortened: document.getElementById('project-title').scrollWidth > document.getElementById('project-title').clientWidth,
+      consoleLines: logRoom / parseFloat(logStyle.lineHeight),
+      visibleFrame: Math.max(0, visibleBottom - visibleTop),
+      frameBelowConsole: shellBottom - consoleTop,
+      explanationShown: Boolean(last) && rect(last).top >= rect(logs).top - 0.5 && rect(last).bottom <= rect(logs).bottom + 0.5,
+      label: document.getElementById('preview-size-label').textContent,
+    };
+  });
+}
+
+// [viewport, least visible frame height, whether the header shortens a long project name]
+const smallScreens = [
+  [{ width: 1024, height: 600 }, 240, true],
+  [{ width: 1366, height: 768 }, 240, false],
+];
+
+test('on small screens the header keeps to two rows, the console shows five lines and the frame is whole above it', async () => {
+  await withPreviewProject({ 'index.html': FAILING_INDEX }, async ({ page, frame }) => {
+    await page.evaluate((name) => {
+      document.getElementById('project-title').textContent = name;
+    }, LONG_NAME);
+    // The explanation arrives in the larger window the page opened in; made smaller, the
+    // console keeps its end in view.
+    await page.waitForSelector('#console-logs .log-explain');
+    for (const [viewport, leastFrame, shortensName] of smallScreens) {
+      const at = `${viewport.width}×${viewport.height}`;
+      await page.setViewportSize(viewport);
+      const size = await settledMeasure(page, measureSmallScreen);
+      assert.ok(size.rows <= 2, `${at}: the header takes ${size.rows} rows`);
+      assert.ok(size.consoleLines >= 5, `${at}: the console shows ${size.consoleLines.toFixed(2)} lines`);
+      assert.ok(size.visibleFrame >= leastFrame, `${at}: ${size.visibleFrame} px of the frame visible`);
+      assert.ok(size.frameBelowConsole <= 0.5, `${at}: the frame runs ${size.frameBelowConsole} px under the console`);
+      assert.equal(size.explanationShown, true, `${at}: the error's explanation is shown whole`);
+      if (shortensName) assert.equal(size.titleShortened, true, `${at}: the long project name is shortened`);
+      assert.equal(size.label, '360 x 520', `${at}: the chosen size is kept`);
+      assert.deepEqual(
+        await frame().evaluate(() => [window.innerWidth, window.innerHeight]),
+        [358, 518],
+        `${at}: the page inside lays out at the chosen size`,
+      );
+    }
   });
 });

@@ -69,6 +69,7 @@ export const dom = {
   openBrowser: byId('btn-open-browser'),
   serverToggle: byId('server-toggle'),
   previewSection: document.querySelector('.preview-viewport-section'),
+  previewSizeControls: document.querySelector('.preview-size-controls'),
   previewPresetMobile: byId('preview-preset-mobile'),
   previewPresetTablet: byId('preview-preset-tablet'),
   previewPresetWeb: byId('preview-preset-web'),

@@ -161,6 +161,17 @@ function appendLogItem(kind, content, explanation = null, place = null) {
   appendEntry(item);
 }
 
+// The log follows its end: made lower or narrower (a smaller window, a wrapping header) it
+// keeps its latest entries in view, unless the pupil has scrolled up to read earlier ones.
+let followsEnd = true;
+dom.consoleLogs.addEventListener('scroll', () => {
+  const logs = dom.consoleLogs;
+  followsEnd = logs.scrollTop + logs.clientHeight >= logs.scrollHeight - 2;
+});
+new ResizeObserver(() => {
+  if (followsEnd) dom.consoleLogs.scrollTop = dom.consoleLogs.scrollHeight;
+}).observe(dom.consoleLogs);
+
 function appendEntry(item) {
   dom.consoleLogs.appendChild(item);
   dropOldestEntries();

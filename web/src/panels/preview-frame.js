@@ -120,7 +120,10 @@ function onPageHide() {
 export function preparePreviewFrame() {
   dom.previewFrame.addEventListener('load', onPreviewFrameLoad);
   window.addEventListener('pagehide', onPageHide);
-  new ResizeObserver(fitPreviewFrame).observe(dom.previewSection);
+  // The frame's room changes with the section and with the rows its size controls take.
+  const fitter = new ResizeObserver(fitPreviewFrame);
+  fitter.observe(dom.previewSection);
+  fitter.observe(dom.previewSizeControls);
   if (!previewWasLoading()) return;
   markPreviewLoading(false);
   if (isDesktopHost() && !isBroughtBackByHost()) return;
@@ -163,18 +166,31 @@ export function applyPreviewSize() {
 
 // In a narrow window the column is narrower than the chosen size: the frame keeps that size
 // (the page inside lays out for it) and is drawn scaled down to fit, as a device preview.
+// In a short window the same holds for the height left between the size controls and the
+// console.
 function fitPreviewFrame() {
   const section = dom.previewSection;
   const style = getComputedStyle(section);
-  // Widths of the frame inside the shell's border: the room there is and the chosen one.
+  const isSet = (name) => style.getPropertyValue(name).trim() === '1';
+  // Sizes of the frame inside the shell's border: the room there is and the chosen one.
   const borders = styleSheetPixels('--preview-frame-borders');
   const room = section.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - borders;
   const frameWidth = Number(dom.previewWidthRange.value) - borders;
   // Only below the stylesheet's breakpoint, where the column is capped; above it the column
   // follows the chosen width (after its animation), so the frame is never scaled there.
-  const mayScale = style.getPropertyValue('--preview-may-scale').trim() === '1';
-  const scale = mayScale && room > 0 && room < frameWidth ? room / frameWidth : 1;
+  let scale = isSet('--preview-may-scale') && room > 0 && room < frameWidth ? room / frameWidth : 1;
+  if (isSet('--preview-fit-height')) {
+    const frameHeight = Number(dom.previewHeightRange.value) - borders;
+    const roomHeight = section.clientHeight - shellOffsetTop(section) - parseFloat(style.paddingBottom) - borders;
+    if (roomHeight > 0 && roomHeight < frameHeight * scale) scale = roomHeight / frameHeight;
+  }
   section.style.setProperty('--preview-scale', String(scale));
+}
+
+// Where the frame's shell starts inside the section's content, however far it is scrolled.
+function shellOffsetTop(section) {
+  const shellTop = dom.previewFrameShell.getBoundingClientRect().top;
+  return shellTop - section.getBoundingClientRect().top - section.clientTop + section.scrollTop;
 }
 
 function snapPreviewDimension(value, minimum, maximum) {
