@@ -200,8 +200,29 @@ function markActivePreset(width, height) {
   };
   for (const [name, button] of Object.entries(buttons)) {
     const preset = presets[name];
-    button.classList.toggle('active', preset.width === width && preset.height === height);
+    const active = preset.width === width && preset.height === height;
+    button.classList.toggle('active', active);
+    button.setAttribute('aria-pressed', String(active));
   }
+}
+
+// The handle's keys: each arrow moves the frame's bottom-right corner one step of the grid,
+// as a drag does (right and down make it larger).
+const resizeKeySteps = {
+  ArrowLeft: [-SIZE_STEP, 0],
+  ArrowRight: [SIZE_STEP, 0],
+  ArrowUp: [0, -SIZE_STEP],
+  ArrowDown: [0, SIZE_STEP],
+};
+
+export function onResizeHandleKey(event) {
+  const step = resizeKeySteps[event.key];
+  if (!step || event.altKey || event.ctrlKey || event.metaKey) return;
+  event.preventDefault();
+  setPreviewSize(
+    Number(dom.previewWidthRange.value) + step[0],
+    Number(dom.previewHeightRange.value) + step[1],
+  );
 }
 
 export function startPreviewResize(event) {
