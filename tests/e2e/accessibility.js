@@ -3,8 +3,10 @@
 //
 // Exports
 //   wcagTags                      the axe tags run: wcag2a, wcag2aa, wcag21a, wcag21aa.
-//   axeViolations(evaluate)       injects axe-core into the page (once) and runs it over the
-//                                 document -> [{ id, nodes: [{ target, summary }] }].
+//   axeViolations(evaluate, include?)
+//                                 injects axe-core into the page (once) and runs it over the
+//                                 document, or only over the elements matching the selector
+//                                 `include` -> [{ id, nodes: [{ target, summary }] }].
 //                                 evaluate(fn, arg) runs fn(arg) in the page and resolves to
 //                                 its result: (fn, arg) => page.evaluate(fn, arg) in Chromium,
 //                                 (fn, arg) => pageEval(session, fn, arg) in the window. The
@@ -22,11 +24,13 @@ const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 export const wcagTags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
 
 // Runs in the page. axe's own script defines window.axe when it runs at the top level.
-function runAxeInPage({ source, tags }) {
+function runAxeInPage({ source, tags, include }) {
   if (!window.axe) new Function(source).call(window);
+  const context = { exclude: [['#preview-frame']] };
+  if (include) context.include = [[include]];
   return window.axe
     .run(
-      { exclude: [['#preview-frame']] },
+      context,
       { runOnly: { type: 'tag', values: tags }, resultTypes: ['violations'], iframes: false },
     )
     .then((results) =>
@@ -40,8 +44,8 @@ function runAxeInPage({ source, tags }) {
     );
 }
 
-export function axeViolations(evaluate) {
-  return evaluate(runAxeInPage, { source: axeSource, tags: wcagTags });
+export function axeViolations(evaluate, include = null) {
+  return evaluate(runAxeInPage, { source: axeSource, tags: wcagTags, include });
 }
 
 export function describeViolations(violations) {
