@@ -12,6 +12,13 @@
 //                                 type(text), evaluate(fn, arg), waitFor(fn, arg),
 //                                 savedText() -> style.css as the folder holds it }.
 //                                 Only keys drive the page; evaluate and waitFor only look.
+//   ringProject                   a small project for checkFocusRings.
+//   checkFocusRings(road)         Tabs round the home view, then round the workspace with
+//                                 ringProject open, and checks that every stop draws a focus
+//                                 ring and that the stops include the card, the editor, the
+//                                 preview frame, its resize handle, the preview switch and the
+//                                 console's log. road: { press, evaluate, focus(selector),
+//                                 openProject() }.
 
 import assert from 'node:assert/strict';
 
@@ -97,4 +104,56 @@ export async function walkMainRoadWithKeys(road) {
       !document.getElementById('home-view').classList.contains('hidden') &&
       document.activeElement?.id === 'btn-open-folder',
   );
+}
+
+export const ringProject = { 'index.html': '<p>hi</p>', 'style.css': 'p {}' };
+
+// Runs in the page: what has the keyboard focus now, whether a ring is drawn for it (the
+// editor's text area draws it on the editor's host, the preview switch on its track, the
+// preview frame on its shell), and whether it is the start again. null while the focus is
+// outside the page (between the last stop and the first).
+function focusStop(startSelector) {
+  const element = document.activeElement;
+  if (!element || element === document.body) return null;
+  const editorHost = element.closest('#monaco-editor-container');
+  const holders = [
+    ['.switch input', () => element.nextElementSibling],
+    ['#preview-frame', () => element.parentElement],
+  ];
+  const [, holderOf] = holders.find(([selector]) => element.matches(selector)) ?? [null, () => element];
+  const style = getComputedStyle(editorHost ?? holderOf());
+  return {
+    name: editorHost ? 'editor' : element.id || element.getAttribute('aria-label') || element.textContent.trim().slice(0, 30),
+    ring: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2,
+    again: element.matches(startSelector),
+  };
+}
+
+// Tab from `start` round the page until the focus comes back to it -> the stops in between.
+async function tabRound(road, start) {
+  await road.focus(start);
+  const stops = [];
+  for (let count = 0; count < 120; count += 1) {
+    await road.press('Tab');
+    const stop = await road.evaluate(focusStop, start);
+    if (stop?.again) return stops;
+    if (stop) stops.push(stop);
+  }
+  throw new Error(`Tab never came back to ${start}: ${stops.map(({ name }) => name).join(', ')}`);
+}
+
+export async function checkFocusRings(road) {
+  const home = await tabRound(road, '#btn-help-structure');
+  assert.ok(home.some(({ name }) => name === 'btn-open-folder'), 'the card is a stop of Tab');
+  await road.openProject();
+  const workspace = await tabRound(road, '#btn-help-structure');
+  const expectedStops = ['btn-back-home', 'editor', 'preview-frame', 'preview-resize-handle', 'server-toggle', 'console-logs'];
+  for (const expected of expectedStops) {
+    assert.ok(
+      workspace.some(({ name }) => name === expected),
+      `${expected} is a stop of Tab (stops: ${workspace.map(({ name }) => name).join(', ')})`,
+    );
+  }
+  const ringless = [...home, ...workspace].filter(({ ring }) => !ring).map(({ name }) => name);
+  assert.deepEqual(ringless, [], 'stops without a focus ring');
 }

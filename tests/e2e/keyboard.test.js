@@ -11,9 +11,15 @@ import {
   withPage,
 } from './browser-harness.js';
 import { diskText, waitForEditorFile } from './editor-steps.js';
-import { keyRoadProject, walkMainRoadWithKeys } from './keyboard-road.js';
+import { checkFocusRings, keyRoadProject, ringProject, walkMainRoadWithKeys } from './keyboard-road.js';
 
 after(closeSharedBrowser);
+
+const playwrightRoad = (page) => ({
+  press: (key) => page.keyboard.press(key),
+  evaluate: (fn, arg) => page.evaluate(fn, arg),
+  waitFor: (fn, arg) => page.waitForFunction(fn, arg, { timeout: 20000 }),
+});
 
 const focusedId = (page) => page.evaluate(() => document.activeElement?.id ?? null);
 
@@ -22,10 +28,8 @@ test('the main road with keys alone: folder, style.css, unlock, type, save, prev
     await fillOpfsFolder(page, 'keys', keyRoadProject);
     await usePickerFolder(page, 'keys');
     await walkMainRoadWithKeys({
-      press: (key) => page.keyboard.press(key),
+      ...playwrightRoad(page),
       type: (text) => page.keyboard.type(text),
-      evaluate: (fn, arg) => page.evaluate(fn, arg),
-      waitFor: (fn, arg) => page.waitForFunction(fn, arg, { timeout: 20000 }),
       savedText: () => diskText(page, 'keys', 'style.css'),
     });
   });
@@ -144,5 +148,18 @@ test('with less motion asked for, columns collapse without animation', async () 
     await page.click('#btn-toggle-sidebar');
     assert.equal(await page.$eval('#sidebar-panel', (element) => element.getBoundingClientRect().width), 0);
     assert.equal(await isHidden(page, '#home-view'), true);
+  });
+});
+
+test('every stop of Tab on the home view and in the workspace shows a focus ring', async () => {
+  await withPage({ shared: true }, async ({ page }) => {
+    await checkFocusRings({
+      ...playwrightRoad(page),
+      focus: (selector) => page.focus(selector),
+      openProject: async () => {
+        await openFolderAndList(page, 'rings', ringProject);
+        await waitForEditorFile(page, 'index.html');
+      },
+    });
   });
 });

@@ -117,6 +117,8 @@ function onPageHide() {
 export function preparePreviewFrame() {
   dom.previewFrame.addEventListener('load', onPreviewFrameLoad);
   window.addEventListener('pagehide', onPageHide);
+  window.addEventListener('blur', showFrameFocus);
+  window.addEventListener('focus', showFrameFocus);
   new ResizeObserver(fitPreviewFrame).observe(dom.previewSection);
   if (!previewWasLoading()) return;
   markPreviewLoading(false);
@@ -125,6 +127,13 @@ export function preparePreviewFrame() {
   state.previewEnabled = false;
   dom.serverToggle.checked = false;
   reloadPreview();
+}
+
+// Keys typed while the pupil's page has the focus go to that page: its shell shows the focus
+// ring then. The frame itself does not match :focus in every engine while its document has
+// the focus, but the page's window loses the focus to it, and its active element is the frame.
+function showFrameFocus() {
+  dom.previewFrameShell.classList.toggle('frame-focused', document.activeElement === dom.previewFrame);
 }
 
 export function openPreviewWindow() {
