@@ -5,7 +5,6 @@ import assert from 'node:assert/strict';
 import {
   closeSharedBrowser,
   fillOpfsFolder,
-  isHidden,
   openFolderAndList,
   usePickerFolder,
   withPage,
@@ -137,17 +136,24 @@ test('screen readers: the editor is named by its file, status changes land in po
   });
 });
 
-test('with less motion asked for, columns collapse without animation', async () => {
+test('with less motion asked for, columns collapse at once and the cursor does not blink', async () => {
   await withPage({ shared: true }, async ({ page }) => {
     const sidebarTransition = () =>
       page.$eval('#sidebar-panel', (element) => getComputedStyle(element).transitionDuration);
     assert.match(await sidebarTransition(), /^0\.24s/);
     await page.emulateMedia({ reducedMotion: 'reduce' });
     assert.match(await sidebarTransition(), /^0s(, 0s)*$/);
-    await openFolderAndList(page, 'motion', { 'index.html': '' });
+    // The editor reads the wish when it is made.
+    await page.reload();
+    await page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
+    await openFolderAndList(page, 'motion', { 'index.html': '<p>hi</p>' });
+    await waitForEditorFile(page, 'index.html');
     await page.click('#btn-toggle-sidebar');
     assert.equal(await page.$eval('#sidebar-panel', (element) => element.getBoundingClientRect().width), 0);
-    assert.equal(await isHidden(page, '#home-view'), true);
+    assert.equal(
+      await page.evaluate(() => window.monaco.editor.getEditors()[0].getRawOptions().cursorBlinking),
+      'solid',
+    );
   });
 });
 
