@@ -15,7 +15,9 @@ test('axe finds no WCAG 2.1 A or AA violation in any view of the page (window)',
     mkdirSync(dirname(join(project, path)), { recursive: true });
     writeFileSync(join(project, path), content);
   }
-  const app = await launchApp({ folderToPick: project });
+  // One run of axe keeps the page's thread busy for seconds on a loaded machine; the watchdog
+  // would take that for a hung page and end it.
+  const app = await launchApp({ folderToPick: project, env: { TOLAMI_TEST_HANG_MS: '60000' } });
   try {
     const { session } = app;
     await waitForPageReady(session);
