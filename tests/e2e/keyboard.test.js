@@ -1,5 +1,6 @@
 // The keyboard road in Chromium: the main road with keys alone, modals that hold the focus,
-// the preview's size controls by keys, what screen readers are told, and less motion.
+// the preview's size controls by keys, what screen readers are told, less motion, and a focus
+// ring on every stop of Tab.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
@@ -35,9 +36,11 @@ test('the main road with keys alone: folder, style.css, unlock, type, save, prev
 });
 
 // [modal, its opener, the key that opens it, how to tell it is open]
+const helpIsOpen = () => !document.getElementById('help-structure-modal').classList.contains('hidden');
+const folderModalIsOpen = () => Boolean(document.getElementById('modal-confirm'));
 const modals = [
-  ['help modal', '#btn-help-structure', 'Enter', () => !document.getElementById('help-structure-modal').classList.contains('hidden')],
-  ['folder modal', '#btn-open-folder', ' ', () => Boolean(document.getElementById('modal-confirm'))],
+  ['help modal', '#btn-help-structure', 'Enter', helpIsOpen],
+  ['folder modal', '#btn-open-folder', ' ', folderModalIsOpen],
 ];
 
 test('each modal takes the focus, keeps Tab and Shift+Tab inside, and Escape gives it back', async () => {
