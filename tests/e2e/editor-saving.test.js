@@ -80,7 +80,7 @@ test('typing marks the file dirty and Ctrl+S in the editor writes it to disk', a
     assert.equal(await saveButtonText(page), '저장*');
     assert.equal(
       await page.evaluate(() => document.getElementById('btn-save-file').style.backgroundColor),
-      'rgb(234, 88, 12)',
+      'rgb(194, 65, 12)',
     );
     await assertBadge(page, unsavedBadge, 'after typing');
     assert.equal(await diskText(page, 'ctrl-s', 'index.html'), '<p>hi</p>', 'nothing written yet');

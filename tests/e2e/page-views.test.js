@@ -47,7 +47,7 @@ test('the help modal closes by both buttons, the dim area and Escape, but not by
   });
 });
 
-test('the folder-selection modal opens once per click and Escape or the dim area never close it', async () => {
+test('the folder-selection modal opens once per click; the dim area never closes it, Escape does', async () => {
   await withPage({ shared: true }, async ({ page }) => {
     await page.click('#btn-open-folder .hero-button');
     assert.equal(await page.locator('body > .modal-overlay:not(.help-modal-overlay)').count(), 1);
@@ -56,9 +56,11 @@ test('the folder-selection modal opens once per click and Escape or the dim area
       await page.$$eval('.modal-steps .m-step', (rows) => rows.map((row) => row.textContent.trim())),
       ['1컴퓨터에 새 폴더 만들기', '2비어 있어도 괜찮아요', '3선택하면 index.html 준비'],
     );
-    await page.keyboard.press('Escape');
     await page.mouse.click(5, 300);
-    assert.equal(await page.locator('#modal-confirm').count(), 1, 'the modal has no other way out');
+    assert.equal(await page.locator('#modal-confirm').count(), 1, 'a click on the dim area keeps the modal');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.locator('.modal-overlay:not(.help-modal-overlay)').count(), 0, 'Escape closes it');
+    assert.equal(await isHidden(page, '#home-view'), false);
   });
 });
 
@@ -75,6 +77,8 @@ test('column toggles collapse and restore each column with their texts and aria-
           sidebar: document.getElementById('sidebar-panel').classList.contains('collapsed'),
           editor: document.getElementById('editor-panel').classList.contains('collapsed'),
           right: document.querySelector('.workspace-right').classList.contains('collapsed'),
+          // A collapsed side column is inert: Tab skips its hidden controls.
+          inert: [document.getElementById('sidebar-panel').inert, document.querySelector('.workspace-right').inert],
           sidebarButton: button('btn-toggle-sidebar'),
           previewButton: button('btn-toggle-preview'),
           editorButton: button('btn-toggle-editor-view'),
@@ -84,6 +88,7 @@ test('column toggles collapse and restore each column with their texts and aria-
       sidebar: false,
       editor: false,
       right: false,
+      inert: [false, false],
       sidebarButton: ['왼쪽 메뉴 접기', 'true'],
       previewButton: ['미리보기 접기', 'true'],
       editorButton: ['에디터 숨기기', null],
@@ -96,6 +101,7 @@ test('column toggles collapse and restore each column with their texts and aria-
       sidebar: true,
       editor: true,
       right: true,
+      inert: [true, true],
       sidebarButton: ['왼쪽 메뉴 펴기', 'false'],
       previewButton: ['미리보기 펴기', 'false'],
       editorButton: ['에디터 보이기', null],
@@ -119,6 +125,7 @@ test('column toggles collapse and restore each column with their texts and aria-
     assert.deepEqual((await look()).sidebarButton, ['왼쪽 메뉴 접기', 'true']);
     assert.equal((await look()).right, false);
     assert.equal((await look()).editor, false);
+    assert.deepEqual((await look()).inert, [false, false]);
 
     // Collapse states outlast a trip home and back into a project.
     await page.click('#btn-toggle-sidebar');

@@ -132,12 +132,13 @@ test('cards come newest first, coloured by the first code unit, with names as te
       }),
     );
     const expectedDate = await page.evaluate((time) => new Date(time).toLocaleDateString(), day);
+    // Dark enough for the label's white text: #0369a1, #c2410c, #0f766e, #7c3aed, #be185d.
     const palette = {
-      0: 'rgb(2, 132, 199)',
-      1: 'rgb(234, 88, 12)',
-      2: 'rgb(13, 148, 136)',
-      3: 'rgb(139, 92, 246)',
-      4: 'rgb(219, 39, 119)',
+      0: 'rgb(3, 105, 161)',
+      1: 'rgb(194, 65, 12)',
+      2: 'rgb(15, 118, 110)',
+      3: 'rgb(124, 58, 237)',
+      4: 'rgb(190, 24, 93)',
     };
     const expected = [
       ['가나다', 2],

@@ -47,7 +47,7 @@ export function openProjectFolder() {
     showFolderModal(() => {
       const road = isDesktopHost() ? openDesktopFolder() : openBrowserFolder();
       road.catch((error) => console.warn('폴더 선택 취소 또는 오류:', error)).finally(resolve);
-    });
+    }, resolve);
   });
 }
 

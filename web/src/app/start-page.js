@@ -14,11 +14,19 @@ import { bindEditor, redoEditor, undoEditor } from '../panels/editor.js';
 import { bindFileList } from '../panels/file-list.js';
 import { bindRecentList, renderRecentList } from '../panels/home-view.js';
 import { setLauncherStatus } from '../panels/launcher-panel.js';
-import { closeHelp, isHelpOpen, openHelp, toggleEditorView, togglePreviewColumn, toggleSidebar } from '../panels/layout.js';
+import {
+  closeHelp,
+  openHelp,
+  prepareHelp,
+  toggleEditorView,
+  togglePreviewColumn,
+  toggleSidebar,
+} from '../panels/layout.js';
 import {
   applyPreviewPreset,
   applyPreviewSize,
   onPreviewSwitchChange,
+  onResizeHandleKey,
   preparePreviewFrame,
   openPreviewWindow,
   reloadPreview,
@@ -92,6 +100,7 @@ function bindPanels() {
   bindConsolePlaces({ open: openPlace });
   bindElementPicker({ open: openPickedElement });
   bindRecentList({ open: openRecentProject, run: runRecentProject, forget: forgetRecentProject });
+  prepareHelp();
 }
 
 function prepareDesktopLauncher() {
@@ -111,8 +120,8 @@ function attachEventHandlers() {
   dom.helpModal.addEventListener('click', (event) => {
     if (event.target === dom.helpModal) closeHelp();
   });
+  // Escape closes the help modal through its hold on the focus (panels/modal-focus.js).
   window.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape' && isHelpOpen()) closeHelp();
     // The editor saves on its own and stops the key there.
     if (isSaveShortcut(event) && !event.defaultPrevented) saveFromShortcut(event);
   });
@@ -156,6 +165,7 @@ function attachEventHandlers() {
   dom.previewPresetTablet.addEventListener('click', () => applyPreviewPreset('tablet'));
   dom.previewPresetWeb.addEventListener('click', () => applyPreviewPreset('web'));
   dom.previewResizeHandle.addEventListener('pointerdown', startPreviewResize);
+  dom.previewResizeHandle.addEventListener('keydown', onResizeHandleKey);
   dom.openTab.addEventListener('click', () => openPreviewWindow());
   dom.openBrowser.addEventListener('click', () => runInBrowser());
 

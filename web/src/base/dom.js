@@ -11,6 +11,7 @@ export const dom = {
   homeView: byId('home-view'),
   workspaceView: byId('workspace-view'),
   helpModal: byId('help-structure-modal'),
+  helpEditorKeys: byId('help-editor-keys'),
 
   // home view
   openFolderCard: byId('btn-open-folder'),
@@ -87,4 +88,5 @@ export const dom = {
   copyConsole: byId('btn-copy-console'),
   clearConsole: byId('btn-clear-console'),
   consoleLogs: byId('console-logs'),
+  consoleAnnouncer: byId('console-announcer'),
 };

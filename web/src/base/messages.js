@@ -1,6 +1,10 @@
 // Every text the page shows a pupil (alerts, questions, badges, status lines), in one table.
 // Texts with a part that varies are functions of that part.
 
+// How Tab works in the code editor and how to leave it with the keyboard.
+const editorTabKeys =
+  '편집기 안에서 Tab 키는 들여쓰기를 합니다. 편집기에서 나가려면 Ctrl+M을 누른 다음 Tab 키를 누르세요.';
+
 export const messages = {
   // ---- start-up and views ----
   leaveWarning: '수정된 코드가 아직 저장되지 않았습니다. 정말 나갈까요?',
@@ -123,6 +127,10 @@ export const messages = {
   badgeTablet: '태블릿 모드 (디스크 저장 안 됨)',
   badgeTabletTooltip:
     '이 브라우저는 파일을 직접 컴퓨터에 저장할 수 없습니다. 대신 [다운로드] 버튼을 사용해 주세요.',
+  // The editor's accessible name, which screen readers say on entering it, and the help
+  // modal's line about the editor's keys: Tab indents there, so the way out is said too.
+  editorKeys: `${editorTabKeys} Ctrl+M을 한 번 더 누르면 Tab 키가 다시 들여쓰기를 합니다.`,
+  editorLabel: (path) => `코드 편집기: ${path}. ${editorTabKeys}`,
   saveButton: '저장',
   saveButtonUnsaved: '저장*',
   unlockButton: '코드 수정',
@@ -232,6 +240,8 @@ export const messages = {
   previewFileOtherCase: (path) => `'${path}' 파일은 있어요. 대소문자를 똑같이 써야 해요.`,
   consoleEntriesDropped: (count) => `이전 기록 ${count}개는 지웠습니다.`,
   consoleRunStarted: (time) => `── 다시 실행 ${time} ──`,
+  // Said by screen readers when an error reaches the console.
+  consoleErrorAnnounced: (text) => `콘솔에 새 오류: ${text}`,
   nothingToCopy: '복사할 콘솔 내용이 없습니다.',
   copyFailed: '콘솔 내용을 복사하지 못했습니다. 내용을 드래그해서 복사해 주세요.',
   copied: '복사됨',

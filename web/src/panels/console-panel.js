@@ -176,6 +176,15 @@ function appendEntry(item) {
   dom.consoleLogs.appendChild(item);
   dropOldestEntries();
   dom.consoleLogs.scrollTop = dom.consoleLogs.scrollHeight;
+  if (kind === 'error') announceError([content, explanation].filter(Boolean).join(' '));
+}
+
+// Screen readers hear of a new error through the console's polite live region; the entries
+// themselves are not one, or every log line of a busy page would be read out. The region's
+// text node is replaced, never edited, so the same error again is a new text to read.
+function announceError(text) {
+  const line = messages.consoleErrorAnnounced(String(text).replace(/\s+/g, ' ').trim());
+  dom.consoleAnnouncer.replaceChildren(document.createTextNode(line));
 }
 
 function dropOldestEntries() {

@@ -27,6 +27,10 @@ const editorOptions = {
   folding: true,
   tabSize: 2,
   scrollbar: { verticalScrollbarSize: 10, horizontalScrollbarSize: 10 },
+  // Replaced with the file's name as each file is shown (showInEditor).
+  ariaLabel: messages.editorLabel(messages.noFile),
+  // A blinking cursor is motion too.
+  cursorBlinking: window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 'solid' : 'blink',
 };
 
 const modelLanguages = new Map([
@@ -172,6 +176,8 @@ function showInEditor(path, text, onChange) {
     });
   }
   codeEditor.setModel(model);
+  // Screen readers name the editor by this: which file it holds and how to leave it.
+  codeEditor.updateOptions({ ariaLabel: messages.editorLabel(path) });
   codeEditor.focus();
 }
 

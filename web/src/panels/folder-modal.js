@@ -1,11 +1,16 @@
 // The folder-selection modal shown before the folder dialog or the directory picker.
 
+import { holdFocus } from './modal-focus.js';
+
 function buildFolderModal() {
   const overlay = document.createElement('div');
   overlay.className = 'modal-overlay';
+  overlay.setAttribute('role', 'dialog');
+  overlay.setAttribute('aria-modal', 'true');
+  overlay.setAttribute('aria-labelledby', 'folder-modal-title');
   overlay.innerHTML = `
     <div class="modal-box">
-      <h2>프로젝트 폴더 선택</h2>
+      <h2 id="folder-modal-title">프로젝트 폴더 선택</h2>
       <p>웹 프로젝트 폴더를 선택해 주세요. 폴더가 비어 있으면 내용 없는 <b>index.html</b> 파일 하나부터 시작할 수 있습니다.</p>
       <div class="modal-steps">
         <div class="m-step"><span class="step-number">1</span>컴퓨터에 새 폴더 만들기</div>
@@ -17,13 +22,27 @@ function buildFolderModal() {
   return overlay;
 }
 
-// Shows the modal; its button removes it and calls onConfirm inside the click, so that a
-// directory picker opened there still has the pupil's gesture behind it.
-export function showFolderModal(onConfirm) {
+// Shows the modal with the focus on its button; the button removes it and calls onConfirm
+// inside the click, so that a directory picker opened there still has the pupil's gesture
+// behind it. Escape removes it and calls onCancel. Either way the focus goes back to what
+// opened it.
+export function showFolderModal(onConfirm, onCancel) {
   const overlay = buildFolderModal();
   document.body.append(overlay);
-  overlay.querySelector('#modal-confirm').addEventListener('click', () => {
+  const confirmButton = overlay.querySelector('#modal-confirm');
+  const close = () => {
     overlay.remove();
+    release();
+  };
+  const release = holdFocus(overlay, {
+    initial: confirmButton,
+    onEscape: () => {
+      close();
+      onCancel();
+    },
+  });
+  confirmButton.addEventListener('click', () => {
+    close();
     onConfirm();
   });
 }

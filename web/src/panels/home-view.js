@@ -5,7 +5,8 @@ import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
 import { listRecentProjects } from '../services/database.js';
 
-const cardPalette = ['#0284c7', '#ea580c', '#0d9488', '#8b5cf6', '#db2777'];
+// Dark enough for the white "DIR" on them (at least 4.5:1).
+const cardPalette = ['#0369a1', '#c2410c', '#0f766e', '#7c3aed', '#be185d'];
 
 let handlers = { open: () => {}, run: () => {}, forget: () => {} };
 
@@ -14,14 +15,19 @@ export function bindRecentList({ open, run, forget }) {
   handlers = { open, run, forget };
 }
 
+// Each view takes the focus with it, so that the keyboard is never left on a control that
+// the other view hid: home on its open-folder card, the workspace on its way back (the
+// first file shown then moves it into the editor).
 export function showHomeView() {
   dom.homeView.classList.remove('hidden');
   dom.workspaceView.classList.add('hidden');
+  dom.openFolderCard.focus();
 }
 
 export function showWorkspaceView() {
   dom.homeView.classList.add('hidden');
   dom.workspaceView.classList.remove('hidden');
+  dom.backHome.focus();
 }
 
 export async function renderRecentList() {

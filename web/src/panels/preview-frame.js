@@ -120,6 +120,8 @@ function onPageHide() {
 export function preparePreviewFrame() {
   dom.previewFrame.addEventListener('load', onPreviewFrameLoad);
   window.addEventListener('pagehide', onPageHide);
+  window.addEventListener('blur', showFrameFocus);
+  window.addEventListener('focus', showFrameFocus);
   // The frame's room changes with the section and with the rows its size controls take.
   const fitter = new ResizeObserver(fitPreviewFrame);
   fitter.observe(dom.previewSection);
@@ -131,6 +133,13 @@ export function preparePreviewFrame() {
   state.previewEnabled = false;
   dom.serverToggle.checked = false;
   reloadPreview();
+}
+
+// Keys typed while the pupil's page has the focus go to that page: its shell shows the focus
+// ring then. The frame itself does not match :focus in every engine while its document has
+// the focus, but the page's window loses the focus to it, and its active element is the frame.
+function showFrameFocus() {
+  dom.previewFrameShell.classList.toggle('frame-focused', document.activeElement === dom.previewFrame);
 }
 
 export function openPreviewWindow() {
@@ -219,8 +228,29 @@ function markActivePreset(width, height) {
   };
   for (const [name, button] of Object.entries(buttons)) {
     const preset = presets[name];
-    button.classList.toggle('active', preset.width === width && preset.height === height);
+    const active = preset.width === width && preset.height === height;
+    button.classList.toggle('active', active);
+    button.setAttribute('aria-pressed', String(active));
   }
+}
+
+// The handle's keys: each arrow moves the frame's bottom-right corner one step of the grid,
+// as a drag does (right and down make it larger).
+const resizeKeySteps = {
+  ArrowLeft: [-SIZE_STEP, 0],
+  ArrowRight: [SIZE_STEP, 0],
+  ArrowUp: [0, -SIZE_STEP],
+  ArrowDown: [0, SIZE_STEP],
+};
+
+export function onResizeHandleKey(event) {
+  const step = resizeKeySteps[event.key];
+  if (!step || event.altKey || event.ctrlKey || event.metaKey) return;
+  event.preventDefault();
+  setPreviewSize(
+    Number(dom.previewWidthRange.value) + step[0],
+    Number(dom.previewHeightRange.value) + step[1],
+  );
 }
 
 export function startPreviewResize(event) {

@@ -20,7 +20,8 @@ export function updateSaveButton() {
   const button = dom.saveFile;
   if (state.hasUnsavedChanges) {
     button.textContent = messages.saveButtonUnsaved;
-    button.style.backgroundColor = '#ea580c';
+    // Orange, as the unsaved badge; dark enough for white text (5.2:1).
+    button.style.backgroundColor = '#c2410c';
     button.style.color = 'white';
   } else {
     button.textContent = messages.saveButton;

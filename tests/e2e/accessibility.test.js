@@ -1,0 +1,63 @@
+// WCAG 2.1 A and AA in Chromium: axe-core finds no violation in any view of the page.
+import { after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  closeSharedBrowser,
+  fillOpfsFolder,
+  openFolderAndList,
+  putStoredRecord,
+  usePickerFolder,
+  withPage,
+} from './browser-harness.js';
+import { axeViolations, describeViolations } from './accessibility.js';
+import { a11yProject, a11yViews } from './accessibility-views.js';
+
+after(closeSharedBrowser);
+
+test('axe finds no WCAG 2.1 A or AA violation in any view of the page (Chromium)', async (t) => {
+  await withPage({}, async ({ page }) => {
+    const road = {
+      click: (selector) => page.click(selector),
+      evaluate: (fn, arg) => page.evaluate(fn, arg),
+      waitFor: (fn, arg) => page.waitForFunction(fn, arg, { timeout: 20000 }),
+      pickFolder: async () => {
+        await fillOpfsFolder(page, 'a11y', a11yProject);
+        await usePickerFolder(page, 'a11y');
+      },
+    };
+    for (const view of a11yViews) {
+      await t.test(view.name, async () => {
+        await view.reach(road);
+        const violations = await axeViolations(road.evaluate);
+        assert.deepEqual(violations.map(({ id }) => id), [], describeViolations(violations));
+      });
+    }
+  });
+});
+
+test('every colour a status badge or a recent-project label can take keeps its text at 4.5:1', async () => {
+  await withPage({ shared: true }, async ({ page }) => {
+    // First letters whose codes pick each of the five label colours (code modulo 5).
+    for (const [index, name] of ['a', 'b', 'c', 'd', 'e'].entries()) {
+      await putStoredRecord(page, 'projects', { id: name, name, handle: null, updatedAt: index });
+    }
+    await page.reload();
+    await page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
+    const cards = await page.locator('#recent-list .project-card').count();
+    assert.equal(cards, 5);
+    const evaluate = (fn, arg) => page.evaluate(fn, arg);
+    const labels = await axeViolations(evaluate, '#recent-list');
+    assert.deepEqual(labels.map(({ id }) => id), [], describeViolations(labels));
+
+    await openFolderAndList(page, 'badges', { 'index.html': '<p>hi</p>' });
+    for (const color of ['green', 'blue', 'red', 'orange']) {
+      await page.evaluate((color) => {
+        const badge = document.getElementById('sync-status');
+        badge.className = `status-badge ${color}`;
+        badge.querySelector('.status-dot').className = `status-dot ${color}`;
+      }, color);
+      const violations = await axeViolations(evaluate, '#sync-status');
+      assert.deepEqual(violations.map(({ id }) => id), [], `${color} badge: ${describeViolations(violations)}`);
+    }
+  });
+});
