@@ -31,8 +31,6 @@ const impliedElements = new Set(['html', 'head', 'body']);
 // Inside these, "<x/>" closes x, as in XML.
 const foreignRoots = new Set(['svg', 'math']);
 
-const LINK_ATTRIBUTES = new Set(['src', 'href']);
-
 // ---- positions ----
 
 // -> offset => { line, column }, both 1-based; "\r\n", "\n" and "\r" end a line, as in the
@@ -104,35 +102,32 @@ export function checkHtml(text, { path = 'index.html', projectPaths = null } = {
     const end = positionOf(Math.min(text.length, Math.max(to, from + 1)));
     findings.push({ kind, line: start.line, column: start.column, endLine: end.line, endColumn: end.column, message, at: from });
   };
-  const checks = htmlChecks(text, add, (offset) => positionOf(offset).line);
   const tokens = tokenizeHtml(text);
-  // What is left in the page after this token: its start and end tags by name.
-  const laterStarts = new Map();
-  const laterEnds = new Map();
-  for (const token of tokens) {
-    if (token.type === 'startTag') laterStarts.set(token.name, (laterStarts.get(token.name) ?? 0) + 1);
-    if (token.type === 'endTag') laterEnds.set(token.name, (laterEnds.get(token.name) ?? 0) + 1);
-  }
+  const checks = htmlChecks(text, add, (offset) => positionOf(offset).line, laterBalances(tokens));
   const links = [];
   let hasBase = false;
   let scriptWithSource = false;
-  for (const token of tokens) {
+  for (let index = 0; index < tokens.length; index += 1) {
+    const token = tokens[index];
     if (token.type === 'startTag') {
-      laterStarts.set(token.name, laterStarts.get(token.name) - 1);
       const readable = checks.startTag(token);
-      scriptWithSource = token.name === 'script' && token.attributes.some((attribute) => attribute.name === 'src');
-      if (token.name === 'base' && token.attributes.some((attribute) => attribute.name === 'href')) hasBase = true;
-      // A tag whose quotes do not pair up has values the pupil did not mean.
-      if (readable) {
-        // A browser takes the first of an attribute written twice.
-        for (const name of LINK_ATTRIBUTES) {
-          const attribute = token.attributes.find((each) => each.name === name);
-          if (attribute && attribute.valueStart !== null && token.name !== 'base') links.push(attribute);
+      const named = (name) => token.attributes.some((attribute) => attribute.name === name);
+      if (token.name === 'script') scriptWithSource = named('src');
+      if (token.name === 'base' && named('href')) hasBase = true;
+      // A tag whose quotes do not pair up has values the pupil did not mean; of an attribute
+      // written twice a browser takes the first.
+      if (readable && token.name !== 'base') {
+        let src = null;
+        let href = null;
+        for (const attribute of token.attributes) {
+          if (attribute.name === 'src') src ??= attribute;
+          else if (attribute.name === 'href') href ??= attribute;
         }
+        if (src?.valueStart != null) links.push(src);
+        if (href?.valueStart != null) links.push(href);
       }
     } else if (token.type === 'endTag') {
-      laterEnds.set(token.name, laterEnds.get(token.name) - 1);
-      checks.endTag(token, (name) => (laterEnds.get(name) ?? 0) - (laterStarts.get(name) ?? 0));
+      checks.endTag(token, index);
     } else if (token.type === 'rawText') {
       if (token.element === 'script' && scriptWithSource && /\S/.test(text.slice(token.start, token.end))) {
         const code = text.slice(token.start, token.end);
@@ -161,7 +156,31 @@ function checkLinks(links, pagePath, projectPaths, add) {
 }
 
 // The checks that follow the page's elements, token by token.
-function htmlChecks(text, add, lineOf) {
+// -> (name, index): how many more end tags than start tags of that name the page has after
+// its token `index`. Asked only when an end tag matches no open element, so each name's tags
+// are listed on first asking.
+function laterBalances(tokens) {
+  const byName = new Map();
+  const listOf = (name) => {
+    let list = byName.get(name);
+    if (!list) {
+      list = [];
+      for (let index = 0; index < tokens.length; index += 1) {
+        const token = tokens[index];
+        if (token.name === name && token.type !== 'rawText') list.push([index, token.type === 'endTag' ? 1 : -1]);
+      }
+      byName.set(name, list);
+    }
+    return list;
+  };
+  return (name, after) => {
+    let balance = 0;
+    for (const [index, step] of listOf(name)) if (index > after) balance += step;
+    return balance;
+  };
+}
+
+function htmlChecks(text, add, lineOf, laterBalance) {
   const { htmlChecks: say } = messages;
   // Open elements, outermost first: { name, tag, told, foreign }. `told`: a mistake about
   // this element was already given, so its closing (or not) says nothing more.
@@ -186,16 +205,19 @@ function htmlChecks(text, add, lineOf) {
   }
 
   function checkAttributes(tag) {
-    const seen = new Set();
+    const { attributes } = tag;
     let quoteTold = false;
-    for (const [index, attribute] of tag.attributes.entries()) {
+    for (let index = 0; index < attributes.length; index += 1) {
+      const attribute = attributes[index];
       const oddName = /^[="'<]|["']/.test(attribute.name);
-      if (!oddName) {
-        if (seen.has(attribute.name)) {
+      // Tags have a few attributes: comparing with each earlier one is quicker than a set.
+      if (!oddName && index > 0) {
+        let earlier = 0;
+        while (earlier < index && attributes[earlier].name !== attribute.name) earlier += 1;
+        if (earlier < index) {
           const to = Math.min(attribute.end, lineEnd(text, attribute.start));
           add('duplicate-attribute', attribute.start, to, say.duplicateAttribute(tag.name, attribute.name));
         }
-        seen.add(attribute.name);
       }
       if (quoteTold) continue;
       // A quote in a name, a name starting with "=", or a quote inside an unquoted value: a
@@ -229,7 +251,7 @@ function htmlChecks(text, add, lineOf) {
   function startTag(tag) {
     const quoteTold = checkAttributes(tag);
     // "<img src=x\n<p>": the browser reads "<p" as an attribute of img, and the p is lost.
-    const swallowed = tag.attributes.filter((attribute) => /^<[a-z]/.test(attribute.name));
+    const swallowed = tag.attributes.length === 0 ? [] : tag.attributes.filter((attribute) => /^<[a-z]/.test(attribute.name));
     if (!tag.closed && !quoteTold) add('unterminated-tag', ...tagNameRange(tag), say.unterminatedTag(tag.name));
     else if (swallowed.length > 0 && !quoteTold) add('unterminated-tag', ...tagNameRange(tag), say.unterminatedTag(tag.name));
     checkId(tag);
@@ -247,8 +269,8 @@ function htmlChecks(text, add, lineOf) {
     return tag.closed && !quoteTold;
   }
 
-  // `laterBalance(name)`: the end tags of that name still to come, less its start tags.
-  function endTag(tag, laterBalance) {
+  // `index`: the end tag's place among the tokens.
+  function endTag(tag, index) {
     const { name } = tag;
     let at = stack.length - 1;
     while (at >= 0 && stack[at].name !== name) at -= 1;
@@ -279,7 +301,7 @@ function htmlChecks(text, add, lineOf) {
     const open = current >= 0 ? stack[current] : null;
     if (open && !open.told) {
       const stillOpen = stack.filter((element) => element.name === open.name).length;
-      if (laterBalance(open.name) < stillOpen) {
+      if (laterBalance(open.name, index) < stillOpen) {
         open.told = true;
         add('mismatched-end-tag', tag.start, tag.end, say.mismatchedEndTag(open.name, name));
         return;

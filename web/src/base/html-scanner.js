@@ -15,37 +15,52 @@
 // Elements whose text is not markup: a "<script>" inside a textarea is text.
 const rawTextElements = new Set(['script', 'style', 'textarea', 'title', 'xmp', 'iframe', 'noembed', 'noframes', 'noscript']);
 
+// A tag's name, from its first letter.
+const tagNamePattern = /[^\s\/>]*/y;
+
+// Where a raw-text element's text ends, by element name (made once per name).
+const rawTextEnds = new Map();
+function rawTextEnd(name) {
+  let pattern = rawTextEnds.get(name);
+  if (!pattern) {
+    pattern = new RegExp(`</${name}[\\s/>]`, 'ig');
+    rawTextEnds.set(name, pattern);
+  }
+  return pattern;
+}
+
 // Where the next token other than text starts.
 const markupStart = /<!--|<!doctype|<\/?[a-zA-Z]/gi;
 
 // One attribute, or the end of the tag, from just after the tag's name. As in a browser, a
 // name runs up to a space, "/", ">" or "=" (its first character may be "=", a quote or "<"),
 // and a quoted value without its closing quote runs to the end of the text.
-const attributePattern = /\s*(?:(\/?>)|([^\s>\/][^\s>\/=]*|\/)(?:\s*=\s*(?:"([^"]*)("?)|'([^']*)('?)|([^\s>]+)))?)/y;
+const attributePattern = /(\s*)(?:(\/?>)|([^\s>\/][^\s>\/=]*|\/)(?:\s*=\s*(?:"([^"]*)("?)|'([^']*)('?)|([^\s>]+)))?)/y;
 
 // Reads one tag's attributes from `at` (just after its name) -> { attributes, selfClosing,
 // closed, end } where end is just after ">", or the end of the text for a tag never closed
 // (closed false).
 function readAttributes(html, at) {
   const attributes = [];
-  const pattern = new RegExp(attributePattern);
+  const pattern = attributePattern;
   pattern.lastIndex = at;
   for (;;) {
     const match = pattern.exec(html);
     if (!match) return { attributes, selfClosing: false, closed: false, end: html.length };
-    if (match[1]) return { attributes, selfClosing: match[1] === '/>', closed: true, end: pattern.lastIndex };
-    if (match[2] === '/') continue;
-    const start = match.index + match[0].search(/\S/);
-    const nameEnd = start + match[2].length;
+    const [, space, tagEnd, rawName, doubleQuoted, doubleClose, singleQuoted, singleClose, unquoted] = match;
+    if (tagEnd) return { attributes, selfClosing: tagEnd === '/>', closed: true, end: pattern.lastIndex };
+    if (rawName === '/') continue;
+    const start = match.index + space.length;
+    const nameEnd = start + rawName.length;
     const end = pattern.lastIndex;
-    const name = match[2].toLowerCase();
-    const value = match[3] ?? match[5] ?? match[7];
+    const name = rawName.toLowerCase();
+    const value = doubleQuoted ?? singleQuoted ?? unquoted;
     if (value === undefined) {
       attributes.push({ name, start, nameEnd, end, value: '', quote: null, valueStart: null, valueEnd: null, valueClosed: true });
       continue;
     }
-    const quote = match[3] !== undefined ? '"' : match[5] !== undefined ? "'" : '';
-    const closingQuote = match[4] ?? match[6] ?? '';
+    const quote = doubleQuoted !== undefined ? '"' : singleQuoted !== undefined ? "'" : '';
+    const closingQuote = doubleClose ?? singleClose ?? '';
     const valueEnd = end - closingQuote.length;
     attributes.push({
       name,
@@ -96,7 +111,7 @@ export function tokenizeHtml(html) {
       at = close < 0 ? html.length : close + 1;
       tokens.push({ type: 'doctype', start, end: at });
     } else if (opening.startsWith('</')) {
-      const name = /[^\s\/>]*/y;
+      const name = tagNamePattern;
       name.lastIndex = scan.lastIndex;
       name.exec(html);
       const close = html.indexOf('>', name.lastIndex);
@@ -114,14 +129,14 @@ export function tokenizeHtml(html) {
 // Adds the start tag whose name begins at `nameAt` (and, for a raw-text element, its text)
 // to `tokens`; returns where the next token starts.
 function startTag(html, start, nameAt, tokens) {
-  const nameEnd = /[^\s\/>]*/y;
+  const nameEnd = tagNamePattern;
   nameEnd.lastIndex = nameAt;
   nameEnd.exec(html);
   const name = html.slice(nameAt, nameEnd.lastIndex).toLowerCase();
   const { attributes, selfClosing, closed, end } = readAttributes(html, nameEnd.lastIndex);
   tokens.push({ type: 'startTag', name, attributes, selfClosing, closed, start, end });
   if (!rawTextElements.has(name)) return end;
-  const closing = new RegExp(`</${name}[\\s/>]`, 'ig');
+  const closing = rawTextEnd(name);
   closing.lastIndex = end;
   const endTag = closing.exec(html);
   const textEnd = endTag ? endTag.index : html.length;
