@@ -2,7 +2,8 @@
 // the mistakes a browser repairs silently, so that the page only looks wrong. Pure: given
 // the text, its path and the project's paths, a list of findings
 //   { kind, line, column, endLine, endColumn, message }
-// with lines and columns 1-based (columns in UTF-16 units, as the editor counts them; the
+// (a missing file's finding also has `target`, the project path it names) with lines and
+// columns 1-based (columns in UTF-16 units, as the editor counts them; the
 // end is just after the range) and one Korean message per kind that names the tag or the
 // attribute (messages.htmlChecks).
 //
@@ -97,10 +98,10 @@ export function linkedProjectPath(value, pagePath) {
 export function checkHtml(text, { path = 'index.html', projectPaths = null } = {}) {
   const positionOf = positionsOf(text);
   const findings = [];
-  const add = (kind, from, to, message) => {
+  const add = (kind, from, to, message, more = {}) => {
     const start = positionOf(from);
     const end = positionOf(Math.min(text.length, Math.max(to, from + 1)));
-    findings.push({ kind, line: start.line, column: start.column, endLine: end.line, endColumn: end.column, message, at: from });
+    findings.push({ kind, line: start.line, column: start.column, endLine: end.line, endColumn: end.column, message, ...more, at: from });
   };
   const tokens = tokenizeHtml(text);
   const checks = htmlChecks(text, add, (offset) => positionOf(offset).line, laterBalances(tokens));
@@ -132,7 +133,8 @@ export function checkHtml(text, { path = 'index.html', projectPaths = null } = {
       if (token.element === 'script' && scriptWithSource && /\S/.test(text.slice(token.start, token.end))) {
         const code = text.slice(token.start, token.end);
         const from = token.start + code.search(/\S/);
-        add('script-src-with-code', from, lineEnd(text, from), messages.htmlChecks.scriptSourceWithCode);
+        const to = Math.min(token.start + code.trimEnd().length, lineEnd(text, from));
+        add('script-src-with-code', from, to, messages.htmlChecks.scriptSourceWithCode);
       }
     } else if (token.type === 'comment' && !token.closed) {
       add('unterminated-comment', token.start, token.start + 4, messages.htmlChecks.unterminatedComment);
@@ -151,7 +153,7 @@ function checkLinks(links, pagePath, projectPaths, add) {
     const target = linkedProjectPath(attribute.value, pagePath);
     if (target === null || projectPaths.has(target)) continue;
     const otherCase = sameFileInOtherCase(target, projectPaths);
-    add('missing-file', attribute.valueStart, attribute.valueEnd, messages.htmlChecks.missingFile(target, otherCase));
+    add('missing-file', attribute.valueStart, attribute.valueEnd, messages.htmlChecks.missingFile(target, otherCase), { target });
   }
 }
 
