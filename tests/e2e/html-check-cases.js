@@ -64,7 +64,7 @@ export const expectedEntries = [
 ];
 
 // Typed at the end of index.html in the editor, and the mark it gets on line 13.
-export const typedMistake = { text: '\n<p>끝</span>', marker: [13, 5, 12, '</span> 닫는 태그와 짝이 되는 여는 태그가 없어요. 위쪽에 <span> 태그를 쓰거나 이 닫는 태그를 지워 보세요.'] };
+export const typedMistake = { text: '\n<p>end</span>', marker: [13, 7, 14, '</span> 닫는 태그와 짝이 되는 여는 태그가 없어요. 위쪽에 <span> 태그를 쓰거나 이 닫는 태그를 지워 보세요.'] };
 
 // Runs in the page: the console's entries as [class, visible text] (earlier runs' dimming
 // left out) and its rows, a run line as its text and an entry as "entry".
