@@ -90,15 +90,14 @@ describe('HTML checks in the desktop window', () => {
 
     // The pointer on the first squiggle ("</h2>") shows the Korean message.
     const squiggle = await session.findElement('css selector', '#monaco-editor-container .squiggly-warning');
-    const origin = Object.values(squiggle)[0];
     await session.performActions([
       {
         type: 'pointer',
         id: 'mouse',
         parameters: { pointerType: 'mouse' },
         actions: [
-          { type: 'pointerMove', origin: { 'element-6066-11e4-a52e-4f52f4f3c9': origin }, x: -4, y: 0, duration: 100 },
-          { type: 'pointerMove', origin: { 'element-6066-11e4-a52e-4f52f4f3c9': origin }, x: 0, y: 0, duration: 100 },
+          { type: 'pointerMove', origin: squiggle, x: -4, y: 0, duration: 100 },
+          { type: 'pointerMove', origin: squiggle, x: 0, y: 0, duration: 100 },
         ],
       },
     ]);

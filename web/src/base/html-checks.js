@@ -157,7 +157,6 @@ function checkLinks(links, pagePath, projectPaths, add) {
   }
 }
 
-// The checks that follow the page's elements, token by token.
 // -> (name, index): how many more end tags than start tags of that name the page has after
 // its token `index`. Asked only when an end tag matches no open element, so each name's tags
 // are listed on first asking.
@@ -182,6 +181,8 @@ function laterBalances(tokens) {
   };
 }
 
+// The checks that follow the page's elements, token by token: startTag(tag) -> whether the
+// tag's attributes read as the pupil meant them, endTag(tag, index), end().
 function htmlChecks(text, add, lineOf, laterBalance) {
   const { htmlChecks: say } = messages;
   // Open elements, outermost first: { name, tag, told, foreign }. `told`: a mistake about
