@@ -42,7 +42,8 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-// -> { cpu, wall } medians in milliseconds, and the first run's CPU time.
+// -> { cpu, wall } medians in milliseconds, the first run's CPU time and the quickest run's
+// (on a machine that other work keeps busy, the quickest is what the code itself costs).
 function timeIt(fn, rounds = 21) {
   const cpu = [];
   const wall = [];
@@ -54,7 +55,7 @@ function timeIt(fn, rounds = 21) {
     wall.push(performance.now() - started);
     cpu.push((used.user + used.system) / 1000);
   }
-  return { cpu: median(cpu), wall: median(wall), first: cpu[0] };
+  return { cpu: median(cpu), wall: median(wall), first: cpu[0], least: Math.min(...cpu) };
 }
 
 for (const mistakes of [false, true]) {
@@ -65,6 +66,7 @@ for (const mistakes of [false, true]) {
   console.log(
     `checking a ${(Buffer.byteLength(page) / 1024).toFixed(0)} KB page ${mistakes ? 'full of mistakes' : 'without mistakes'} ` +
       `(${findings} findings): median ${checking.cpu.toFixed(1)} ms CPU (${checking.wall.toFixed(1)} ms wall), ` +
-      `first run ${checking.first.toFixed(1)} ms CPU (target: median ≤ 30 ms); the tokenizer alone ${tokenizing.cpu.toFixed(1)} ms CPU`,
+      `quickest ${checking.least.toFixed(1)} ms, first run ${checking.first.toFixed(1)} ms CPU (target: median ≤ 30 ms); ` +
+      `the tokenizer alone: median ${tokenizing.cpu.toFixed(1)} ms, quickest ${tokenizing.least.toFixed(1)} ms CPU`,
   );
 }

@@ -30,7 +30,7 @@ function rawTextEnd(name) {
 }
 
 // Where the next token other than text starts.
-const markupStart = /<!--|<!doctype|<\/?[a-zA-Z]/gi;
+const markupStart = /<(?:!--|![dD][oO][cC][tT][yY][pP][eE]|\/?[a-zA-Z])/g;
 
 // One attribute, or the end of the tag, from just after the tag's name. As in a browser, a
 // name runs up to a space, "/", ">" or "=" (its first character may be "=", a quote or "<"),
