@@ -1,7 +1,8 @@
 // HTML checks in Chromium: the mistakes in the project's pages show in the console at each
 // load of the preview (a place line and a "💡" line, at most 20 per file), a missing file
 // is named once with its place and not again by the preview, and the open page's mistakes
-// are marked in the editor with the same Korean text in their hover, following the typing.
+// are marked in the editor with the same Korean text in their hover, following the typing
+// and the files made.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { waitFor, waitForEditorFile } from './editor-steps.js';
@@ -90,5 +91,11 @@ test('the open page is marked where its mistakes are, the hover says the same, a
       'the typed mistake in the console',
       10000,
     );
+
+    // Making the file that a link names takes that link's mark away.
+    page.answerDialog = (dialog) => (dialog.type() === 'prompt' ? 'Cookie.png' : true);
+    await page.click('#btn-new-file');
+    const left = withOwner([...expectedMarkers.filter(([, , , text]) => !text.includes('Cookie.png')), typedMistake.marker]);
+    await waitFor(async () => JSON.stringify(await page.evaluate(readMarkers, 'index.html')) === JSON.stringify(left), 'the link\'s mark gone', 10000);
   });
 });

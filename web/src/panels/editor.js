@@ -6,6 +6,7 @@
 import { state } from '../base/state.js';
 import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
+import { listen } from '../base/events.js';
 import { pageExtension } from '../base/content-types.js';
 import { isImageFile, isMediaFile } from '../base/file-rules.js';
 import { checkHtml } from '../base/html-checks.js';
@@ -190,6 +191,12 @@ function scheduleMistakeMarks(model, path) {
     }, MARK_DELAY_MS),
   );
 }
+
+// A file made, renamed or deleted can make a link right or wrong: the open pages are marked
+// again.
+listen('files-loaded', () => {
+  for (const [path, model] of editorModels) if (isPage(path)) markMistakes(model, path);
+});
 
 // ---- models ----
 
