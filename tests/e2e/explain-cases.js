@@ -54,15 +54,18 @@ export const expectedEntries = [
   ['syntax error', 'log-item error', new RegExp(`^\\[syntax\\.js\\] 2번째 줄\\n❌ [^\\n]*SyntaxError[^\\n]*\\n${escape(syntax)}$`)],
   ['misspelled method', 'log-item error', new RegExp(`^\\[index\\.html\\?t=\\d+\\] 20번째 줄\\n❌ [^\\n]+\\n${escape(misspelledMethod)}$`)],
   ['an error of another kind, without explanation', 'log-item error', /^\[boom\.js\] 1번째 줄\n❌ [^\n]*Error: boom$/],
-  ['missing image', 'log-item missing-file', "📁 'img/dog.png' 파일을 찾을 수 없어요."],
-  ['missing style sheet', 'log-item missing-file', "📁 'style.css' 파일을 찾을 수 없어요."],
-  // asked for twice in one load
+  // Files the page's HTML names are found in its text as the preview starts, with their
+  // place; the preview's own asking for them names them no second time.
+  // Written twice (lines 7 and 8): named once, at the first.
+  ['missing image', 'log-item check missing-file', "[index.html] 7번째 줄\n📁 'img/dog.png' 파일을 찾을 수 없어요."],
+  ['missing style sheet', 'log-item check missing-file', "[index.html] 3번째 줄\n📁 'style.css' 파일을 찾을 수 없어요."],
+  // Only a script asks for it, twice in one load: named by the preview, once.
   ['missing data file', 'log-item missing-file', "📁 'scores.json' 파일을 찾을 수 없어요."],
-  ['image in other letter case', 'log-item missing-file',
-    "📁 'img/Cat.png' 파일을 찾을 수 없어요.\n'img/cat.png' 파일은 있어요. 대소문자를 똑같이 써야 해요."],
-  ['script in other letter case', 'log-item missing-file',
-    "📁 'Game.js' 파일을 찾을 수 없어요.\n'game.js' 파일은 있어요. 대소문자를 똑같이 써야 해요."],
-  ['missing file whose name looks like markup', 'log-item missing-file', "📁 '<i>pic</i>.png' 파일을 찾을 수 없어요."],
+  ['image in other letter case', 'log-item check missing-file',
+    "[index.html] 6번째 줄\n📁 'img/Cat.png' 파일을 찾을 수 없어요.\n'img/cat.png' 파일은 있어요. 대소문자를 똑같이 써야 해요."],
+  ['script in other letter case', 'log-item check missing-file',
+    "[index.html] 16번째 줄\n📁 'Game.js' 파일을 찾을 수 없어요.\n'game.js' 파일은 있어요. 대소문자를 똑같이 써야 해요."],
+  ['missing file whose name looks like markup', 'log-item check missing-file', "[index.html] 9번째 줄\n📁 '<i>pic</i>.png' 파일을 찾을 수 없어요."],
 ];
 
 // The explanation lines, in the order of the errors above, as copying gives them.

@@ -231,7 +231,9 @@ test('each load of the preview starts a run: a separator with the time, earlier 
     const firstRun = [
       ['run', RUN_LINE],
       ['log', '📢 first page'],
-      ['missing-file', /gone\.png/],
+      // Named from the page's text as the run starts, with its place (and not again when the
+      // frame asks for it).
+      ['check', /^\[index\.html\] 1번째 줄\n📁 'gone\.png' 파일을 찾을 수 없어요\.$/],
     ];
     const expectRows = async (runs) => {
       const expected = runs.flatMap((run, index) => run.map(([kind, text]) => [kind, index < runs.length - 1, text]));

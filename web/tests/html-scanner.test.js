@@ -45,7 +45,9 @@ const tokenCases = [
   ['a self-closing tag', '<br/><img src=a.png />', ['startTag(br):<br/>', 'startTag(img):<img src=a.png />']],
   ['"<" not starting a tag is text', 'a < b <3 <?x?> </ >', ['text:a < b <3 <?x?> </ >']],
   ['a tag never closed runs to the end', 'x<div id="a"', ['text:x', 'startTag(div):<div id="a"']],
-  ['a quote where a name should start runs the tag to the end', '<div "x"><b>', ['startTag(div):<div "x"><b>']],
+  ['a quote where a name should start is part of the name, as in a browser', '<div "x"><b>', ['startTag(div):<div "x">', 'startTag(b):<b>']],
+  ['a quoted value never closed runs the tag to the end', '<a href="x.html>go</a><b>', ['startTag(a):<a href="x.html>go</a><b>']],
+  ['a tag without its ">" takes the next tag as an attribute', '<img src="a.png"\n<p>x</p>', ['startTag(img):<img src="a.png"\n<p>', 'text:x', 'endTag(p):</p>']],
   ['an end tag ends at its first ">"', '</div title="<b>"><i>', ['endTag(div):</div title="<b>', 'text:">', 'startTag(i):<i>']],
 ];
 
@@ -81,8 +83,29 @@ test('tokenizeHtml: attributes with their names, quoting, values and offsets', (
     ['on', '', '&amp;', 'on=&amp;', '&amp;'],
     ['selected', null, '', 'selected', null],
   ]);
+  assert.deepEqual(
+    tag.attributes.map((attribute) => html.slice(attribute.start, attribute.nameEnd)),
+    ['HREF', 'data-n', 'w', 'hidden', 'on', 'selected'],
+    'nameEnd: where each name ends as written',
+  );
   assert.equal(tokenizeHtml('<x a=1/>')[0].selfClosing, false, 'an unquoted value takes the "/"');
   assert.equal(tokenizeHtml('<x a="1"/>')[0].selfClosing, true);
+});
+
+test('tokenizeHtml: what was left open (tags, comments, attribute values)', () => {
+  const closedness = (html) =>
+    tokenizeHtml(html)
+      .filter((token) => token.closed !== undefined)
+      .map((token) => [token.type, token.closed, ...(token.attributes ?? []).map((attribute) => attribute.valueClosed)]);
+  const cases = [
+    ['<p a="1" b=\'2\' c=3 d>', [['startTag', true, true, true, true, true]]],
+    ['<p a="1', [['startTag', false, false]]],
+    ["<p a='1\n", [['startTag', false, false]]],
+    ['<p a="1"', [['startTag', false, true]]],
+    ['</p', [['endTag', false]]],
+    ['<!-- a --><!-- b', [['comment', true], ['comment', false]]],
+  ];
+  for (const [html, expected] of cases) assert.deepEqual(closedness(html), expected, html);
 });
 
 test('inlineScriptKind and isEventHandler: what a script tag runs and which attributes are handlers', () => {

@@ -7,54 +7,89 @@
 // It reads as forgivingly as a browser where that is cheap, but it is not a full HTML
 // parser: character references are decoded only on request (decodeAttributeValue), "<!"
 // declarations other than comments and the doctype, "<?" and "</" without a name are text.
+// What a browser reads from a broken tag is kept as a browser keeps it (a quote or a "<"
+// where an attribute's name starts is part of that name; a quote never closed runs to the
+// end of the text), and each token says whether it was closed, so that the pupil's mistakes
+// can be pointed at (base/html-checks.js).
 
 // Elements whose text is not markup: a "<script>" inside a textarea is text.
 const rawTextElements = new Set(['script', 'style', 'textarea', 'title', 'xmp', 'iframe', 'noembed', 'noframes', 'noscript']);
 
-// Where the next token other than text starts.
-const markupStart = /<!--|<!doctype|<\/?[a-zA-Z]/gi;
+// A tag's name, from its first letter.
+const tagNamePattern = /[^\s\/>]*/y;
 
-// One attribute, or the end of the tag, from just after the tag's name.
-const attributePattern = /\s*(?:(\/?>)|([^\s"'>\/=]+|\/)(?:\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))?)/y;
+// Where a raw-text element's text ends, by element name (made once per name).
+const rawTextEnds = new Map();
+function rawTextEnd(name) {
+  let pattern = rawTextEnds.get(name);
+  if (!pattern) {
+    pattern = new RegExp(`</${name}[\\s/>]`, 'ig');
+    rawTextEnds.set(name, pattern);
+  }
+  return pattern;
+}
+
+// Where the next token other than text starts.
+const markupStart = /<(?:!--|![dD][oO][cC][tT][yY][pP][eE]|\/?[a-zA-Z])/g;
+
+// One attribute, or the end of the tag, from just after the tag's name. As in a browser, a
+// name runs up to a space, "/", ">" or "=" (its first character may be "=", a quote or "<"),
+// and a quoted value without its closing quote runs to the end of the text.
+const attributePattern = /(\s*)(?:(\/?>)|([^\s>\/][^\s>\/=]*|\/)(?:\s*=\s*(?:"([^"]*)("?)|'([^']*)('?)|([^\s>]+)))?)/y;
 
 // Reads one tag's attributes from `at` (just after its name) -> { attributes, selfClosing,
-// end } where end is just after ">". A tag that is never closed, or a quote where a name
-// should start, runs to the end of the text.
+// closed, end } where end is just after ">", or the end of the text for a tag never closed
+// (closed false).
 function readAttributes(html, at) {
   const attributes = [];
-  const pattern = new RegExp(attributePattern);
+  const pattern = attributePattern;
   pattern.lastIndex = at;
   for (;;) {
     const match = pattern.exec(html);
-    if (!match) return { attributes, selfClosing: false, end: html.length };
-    if (match[1]) return { attributes, selfClosing: match[1] === '/>', end: pattern.lastIndex };
-    if (match[2] === '/') continue;
-    const start = match.index + match[0].search(/\S/);
+    if (!match) return { attributes, selfClosing: false, closed: false, end: html.length };
+    const [, space, tagEnd, rawName, doubleQuoted, doubleClose, singleQuoted, singleClose, unquoted] = match;
+    if (tagEnd) return { attributes, selfClosing: tagEnd === '/>', closed: true, end: pattern.lastIndex };
+    if (rawName === '/') continue;
+    const start = match.index + space.length;
+    const nameEnd = start + rawName.length;
     const end = pattern.lastIndex;
-    const name = match[2].toLowerCase();
-    const value = match[3] ?? match[4] ?? match[5];
+    const name = rawName.toLowerCase();
+    const value = doubleQuoted ?? singleQuoted ?? unquoted;
     if (value === undefined) {
-      attributes.push({ name, start, end, value: '', quote: null, valueStart: null, valueEnd: null });
+      attributes.push({ name, start, nameEnd, end, value: '', quote: null, valueStart: null, valueEnd: null, valueClosed: true });
       continue;
     }
-    const quote = match[3] !== undefined ? '"' : match[4] !== undefined ? "'" : '';
-    const valueEnd = end - quote.length;
-    attributes.push({ name, start, end, value, quote, valueStart: valueEnd - value.length, valueEnd });
+    const quote = doubleQuoted !== undefined ? '"' : singleQuoted !== undefined ? "'" : '';
+    const closingQuote = doubleClose ?? singleClose ?? '';
+    const valueEnd = end - closingQuote.length;
+    attributes.push({
+      name,
+      start,
+      nameEnd,
+      end,
+      value,
+      quote,
+      valueStart: valueEnd - value.length,
+      valueEnd,
+      valueClosed: closingQuote === quote,
+    });
   }
 }
 
 // The tokens of an HTML text, in order, covering it without gaps:
 //   { type: 'text', start, end }
-//   { type: 'comment', start, end }                 "<!-- … -->" (an open one runs to the end)
+//   { type: 'comment', closed, start, end }         "<!-- … -->" (an open one runs to the end)
 //   { type: 'doctype', start, end }                 "<!DOCTYPE … >"
-//   { type: 'startTag', name, attributes, selfClosing, start, end }
-//   { type: 'endTag', name, start, end }
+//   { type: 'startTag', name, attributes, selfClosing, closed, start, end }
+//   { type: 'endTag', name, closed, start, end }
 //   { type: 'rawText', element, start, end }        a raw-text element's text, right after its
 //                                                   start tag (possibly empty)
-// Names are in lower case. An attribute is { name, start, end, value, quote, valueStart,
-// valueEnd }: value as written (character references not decoded, '' when there is none),
-// quote '"', "'" or '' (unquoted), and null with null value offsets when the attribute has
-// no value.
+// Names are in lower case; `closed` is false for a tag or comment that runs to the end of
+// the text without its ">" or "-->". An attribute is { name, start, nameEnd, end, value,
+// quote, valueStart, valueEnd, valueClosed }: value as written (character references not
+// decoded, '' when there is none), quote '"', "'" or '' (unquoted), and null with null value
+// offsets when the attribute has no value; valueClosed is false for a quoted value whose
+// closing quote never came.
 export function tokenizeHtml(html) {
   const tokens = [];
   const pushText = (start, end) => {
@@ -70,18 +105,18 @@ export function tokenizeHtml(html) {
     if (opening === '<!--') {
       const close = html.indexOf('-->', start + 4);
       at = close < 0 ? html.length : close + 3;
-      tokens.push({ type: 'comment', start, end: at });
+      tokens.push({ type: 'comment', closed: close >= 0, start, end: at });
     } else if (opening === '<!doctype') {
       const close = html.indexOf('>', scan.lastIndex);
       at = close < 0 ? html.length : close + 1;
       tokens.push({ type: 'doctype', start, end: at });
     } else if (opening.startsWith('</')) {
-      const name = /[^\s\/>]*/y;
+      const name = tagNamePattern;
       name.lastIndex = scan.lastIndex;
       name.exec(html);
       const close = html.indexOf('>', name.lastIndex);
       at = close < 0 ? html.length : close + 1;
-      tokens.push({ type: 'endTag', name: html.slice(start + 2, name.lastIndex).toLowerCase(), start, end: at });
+      tokens.push({ type: 'endTag', name: html.slice(start + 2, name.lastIndex).toLowerCase(), closed: close >= 0, start, end: at });
     } else {
       at = startTag(html, start, scan.lastIndex - 1, tokens);
     }
@@ -94,17 +129,17 @@ export function tokenizeHtml(html) {
 // Adds the start tag whose name begins at `nameAt` (and, for a raw-text element, its text)
 // to `tokens`; returns where the next token starts.
 function startTag(html, start, nameAt, tokens) {
-  const nameEnd = /[^\s\/>]*/y;
+  const nameEnd = tagNamePattern;
   nameEnd.lastIndex = nameAt;
   nameEnd.exec(html);
   const name = html.slice(nameAt, nameEnd.lastIndex).toLowerCase();
-  const { attributes, selfClosing, end } = readAttributes(html, nameEnd.lastIndex);
-  tokens.push({ type: 'startTag', name, attributes, selfClosing, start, end });
+  const { attributes, selfClosing, closed, end } = readAttributes(html, nameEnd.lastIndex);
+  tokens.push({ type: 'startTag', name, attributes, selfClosing, closed, start, end });
   if (!rawTextElements.has(name)) return end;
-  const closing = new RegExp(`</${name}[\\s/>]`, 'ig');
+  const closing = rawTextEnd(name);
   closing.lastIndex = end;
-  const closed = closing.exec(html);
-  const textEnd = closed ? closed.index : html.length;
+  const endTag = closing.exec(html);
+  const textEnd = endTag ? endTag.index : html.length;
   tokens.push({ type: 'rawText', element: name, start: end, end: textEnd });
   return textEnd;
 }

@@ -236,8 +236,32 @@ export const messages = {
   placeFileGone: (name) => `'${name}' 파일이 프로젝트에 없어서 열 수 없어요.`,
   existingIds: (ids) => ` 있는 id: ${ids.map((id) => `'${id}'`).join(', ')}`,
   // A file the preview asked for that the project does not hold.
-  previewFileMissing: (path) => `📁 '${path}' 파일을 찾을 수 없어요.`,
+  previewFileMissing: (path) => `📁 ${messages.fileNotFound(path)}`,
+  fileNotFound: (path) => `'${path}' 파일을 찾을 수 없어요.`,
   previewFileOtherCase: (path) => `'${path}' 파일은 있어요. 대소문자를 똑같이 써야 해요.`,
+  // A page's mistakes, found in its text (see base/html-checks.js); the console puts
+  // "💡 " (a missing file: "📁 ") in front, the editor shows them as they are.
+  htmlChecks: {
+    mismatchedEndTag: (open, close) =>
+      `<${open}> 태그를 </${close}> 태그로 닫았어요. 여는 태그와 이름이 같은 </${open}> 태그로 닫아 보세요.`,
+    strayEndTag: (name) =>
+      `</${name}> 닫는 태그와 짝이 되는 여는 태그가 없어요. 위쪽에 <${name}> 태그를 쓰거나 이 닫는 태그를 지워 보세요.`,
+    unclosedElement: (name) => `<${name}> 태그가 닫히지 않았어요. 내용이 끝나는 곳에 </${name}> 태그를 써 보세요.`,
+    voidEndTag: (name) => `<${name}> 태그는 닫는 태그가 필요 없어요. </${name}> 태그를 지워 보세요.`,
+    unterminatedTag: (name) => `<${name}> 태그 끝에 '>' 기호가 빠졌어요. 태그를 끝내는 곳에 '>' 기호를 써 보세요.`,
+    unterminatedValue: (tag, attribute) =>
+      `<${tag}> 태그의 ${attribute} 속성값에서 따옴표 짝이 맞지 않아요. 값의 앞과 뒤에 같은 따옴표(")를 써 보세요.`,
+    unterminatedComment: "주석이 끝나지 않아서 그 뒤의 코드가 모두 주석이 되었어요. 주석이 끝나는 곳에 '-->' 기호를 써 보세요.",
+    duplicateAttribute: (tag, attribute) =>
+      `<${tag}> 태그에 ${attribute} 속성이 두 번 있어요. 처음 것만 쓰이니 하나만 남겨 보세요.`,
+    duplicateId: (id, firstLine) =>
+      `id '${id}' 값은 ${firstLine}번째 줄에서 이미 썼어요. 한 파일에서 같은 id는 한 번만 쓸 수 있으니 다른 이름으로 바꿔 보세요.`,
+    scriptSourceWithCode:
+      'src 속성이 있는 <script> 태그 안의 코드는 실행되지 않아요. 이 코드는 src가 없는 다른 <script> 태그 안으로 옮겨 보세요.',
+    missingFile: (path, otherCase) =>
+      otherCase ? `${messages.fileNotFound(path)}\n${messages.previewFileOtherCase(otherCase)}` : messages.fileNotFound(path),
+    more: (count) => `살펴볼 곳이 ${count}개 더 있어요. 편집기의 물결 밑줄에서 확인해 보세요.`,
+  },
   consoleEntriesDropped: (count) => `이전 기록 ${count}개는 지웠습니다.`,
   consoleRunStarted: (time) => `── 다시 실행 ${time} ──`,
   // Said by screen readers when an error reaches the console.

@@ -5,8 +5,8 @@ import { pageExtension } from './content-types.js';
 const isPage = (filePath) => ['html', 'htm'].includes(pageExtension(filePath));
 
 // The file the pupil most likely meant: the same path in other letter case. It loads on a
-// computer that ignores case and nowhere else.
-function sameFileInOtherCase(filePath, files) {
+// computer that ignores case and nowhere else. `files`: the file map, or a set of paths.
+export function sameFileInOtherCase(filePath, files) {
   const wanted = filePath.toLowerCase();
   for (const path of files.keys()) {
     if (path.toLowerCase() === wanted) return path;

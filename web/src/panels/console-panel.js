@@ -1,13 +1,17 @@
 // Preview console and diagnostics: entries forwarded by the console bridge of the previewed
-// page, each run of it set apart from the earlier ones, with a plain explanation under the errors pupils meet most, the files the preview
-// asked for and did not find, copying and clearing them, and the hint about
-// computer-internal addresses.
+// page, each run of it set apart from the earlier ones, with a plain explanation under the
+// errors pupils meet most, the mistakes found in the project's HTML files at each load, the
+// files the preview asked for and did not find, copying and clearing them, and the hint
+// about computer-internal addresses.
 import { dom } from '../base/dom.js';
 import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
 import { announce, listen } from '../base/events.js';
 import { formatRuntimeError, findAbsolutePaths } from '../base/console-format.js';
 import { explainError } from '../base/error-explanations.js';
+import { checkHtml } from '../base/html-checks.js';
+import { pageExtension } from '../base/content-types.js';
+import { sortFilePaths } from '../base/file-rules.js';
 import { clockLabel } from '../base/time-labels.js';
 import { projectIds, projectNames } from '../base/did-you-mean.js';
 
@@ -59,6 +63,7 @@ let awaitingFrameStart = false;
 
 listen('preview-run-start', () => {
   startRun();
+  showHtmlChecks();
   awaitingFrameStart = true;
 });
 // A page without the bridge (a missing index.html) never says it started.
@@ -103,6 +108,7 @@ function explanationHints(fileName, lineNumber) {
 // line with the time of day starts this run's entries.
 function startRun() {
   projectHints = null;
+  checkedMissingFiles.clear();
   const last = dom.consoleLogs.lastElementChild;
   if (last?.classList.contains('log-run')) {
     // A run that showed nothing (a load replaced by the next at once) gives way to this one.
@@ -202,9 +208,65 @@ function dropOldestEntries() {
   droppedLine.textContent = messages.consoleEntriesDropped(droppedCount);
 }
 
+// ---- the mistakes in the project's HTML ----
+
+// At most this many entries per file at each load; one more line says how many are left.
+const CHECKS_SHOWN_PER_FILE = 20;
+
+// Missing files this run's checks already named with their place: the virtual server's
+// answer for the same file in the same run says nothing more. Files only a script or a
+// style sheet asks for (fetch, url()) are still named when the preview asks for them.
+const checkedMissingFiles = new Set();
+
+// The findings of each page, kept while its text and the project's paths stay the same.
+const checkedPages = new Map();
+
+function pageFindings(path, text, pathList) {
+  const known = checkedPages.get(path);
+  if (known && known.text === text && known.pathList === pathList) return known.findings;
+  const findings = checkHtml(text, { path, projectPaths: state.projectFiles });
+  checkedPages.set(path, { text, pathList, findings });
+  return findings;
+}
+
+// Every HTML file of the project, index.html first: each mistake as a place line and one
+// "💡" line; a missing file (once per page, at its first place) as the 📁 lines the
+// preview gives, under its place.
+function showHtmlChecks() {
+  const paths = [...state.projectFiles.keys()];
+  const pathList = paths.join('\n');
+  for (const path of checkedPages.keys()) if (!state.projectFiles.has(path)) checkedPages.delete(path);
+  for (const path of sortFilePaths(paths.filter((each) => ['html', 'htm'].includes(pageExtension(each))))) {
+    const text = state.projectFiles.get(path);
+    if (typeof text !== 'string') continue;
+    const named = new Set();
+    const shown = pageFindings(path, text, pathList).filter((finding) => {
+      if (finding.kind !== 'missing-file') return true;
+      if (named.has(finding.target)) return false;
+      named.add(finding.target);
+      return true;
+    });
+    for (const finding of shown.slice(0, CHECKS_SHOWN_PER_FILE)) {
+      const place = `[${path}] ${messages.lineNumber(finding.line)}`;
+      if (finding.kind === 'missing-file') {
+        checkedMissingFiles.add(finding.target);
+        appendLogItem('check missing-file', `${place}\n📁 ${finding.message}`);
+      } else {
+        appendLogItem('check', place, `💡 ${finding.message}`);
+      }
+    }
+    if (shown.length > CHECKS_SHOWN_PER_FILE) {
+      appendLogItem('check', `[${path}] ${messages.htmlChecks.more(shown.length - CHECKS_SHOWN_PER_FILE)}`);
+    }
+  }
+}
+
+// ---- missing files ----
+
 // A file the preview asked the virtual server for that the project does not hold; when only
 // the letter case differs, the file that is there is named too.
 function showMissingFile({ path, otherCase }) {
+  if (checkedMissingFiles.has(path)) return;
   const lines = [messages.previewFileMissing(path)];
   if (otherCase) lines.push(messages.previewFileOtherCase(otherCase));
   appendLogItem('missing-file', lines.join('\n'));

@@ -1,12 +1,15 @@
-// The code editor column: the one editor instance with a model per file, the viewer for
-// images and media, the tab name, and undo and redo. What an edit or Ctrl+S does is handed
+// The code editor column: the one editor instance with a model per file, the mistakes of an
+// HTML file marked in its text, the viewer for images and media, the tab name, and undo and
+// redo. What an edit or Ctrl+S does is handed
 // in by the caller (bindEditor, showTextFile).
 
 import { state } from '../base/state.js';
 import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
+import { listen } from '../base/events.js';
 import { pageExtension } from '../base/content-types.js';
 import { isImageFile, isMediaFile } from '../base/file-rules.js';
+import { checkHtml } from '../base/html-checks.js';
 import { virtualServerUrl } from '../services/virtual-server.js';
 
 // The editor component is shipped with the page and served from the page's own origin,
@@ -31,6 +34,9 @@ const editorOptions = {
   ariaLabel: messages.editorLabel(messages.noFile),
   // A blinking cursor is motion too.
   cursorBlinking: window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 'solid' : 'blink',
+  // The mistakes of a page are marked while editing is still locked, too (by default the
+  // editor draws marks only where it can be edited).
+  renderValidationDecorations: 'on',
 };
 
 const modelLanguages = new Map([
@@ -148,6 +154,54 @@ export function preloadEditor() {
   });
 }
 
+// ---- the mistakes in an HTML file ----
+
+// The same findings as the console's (base/html-checks.js), as squiggles whose hover says
+// the Korean message. Monaco's own HTML service finds no mistakes (its worker has no
+// validation), so these are the only marks on a page and nothing says a thing twice.
+const MARKER_OWNER = 'tolami-html';
+// After the last keystroke: quick enough to follow the typing, late enough not to flash a
+// mark on every half-typed tag.
+const MARK_DELAY_MS = 300;
+const markTimers = new Map();
+
+const isPage = (path) => ['html', 'htm'].includes(pageExtension(path));
+
+function markMistakes(model, path) {
+  const monaco = window.monaco;
+  if (!monaco || model.isDisposed()) return;
+  const findings = checkHtml(model.getValue(), { path, projectPaths: state.projectFiles });
+  monaco.editor.setModelMarkers(
+    model,
+    MARKER_OWNER,
+    findings.map((finding) => ({
+      severity: monaco.MarkerSeverity.Warning,
+      message: finding.message,
+      startLineNumber: finding.line,
+      startColumn: finding.column,
+      endLineNumber: finding.endLine,
+      endColumn: finding.endColumn,
+    })),
+  );
+}
+
+function scheduleMistakeMarks(model, path) {
+  clearTimeout(markTimers.get(path));
+  markTimers.set(
+    path,
+    setTimeout(() => {
+      markTimers.delete(path);
+      markMistakes(model, path);
+    }, MARK_DELAY_MS),
+  );
+}
+
+// A file made, renamed or deleted can make a link right or wrong: the open pages are marked
+// again.
+listen('files-loaded', () => {
+  for (const [path, model] of editorModels) if (isPage(path)) markMistakes(model, path);
+});
+
 // ---- models ----
 
 function modelLanguage(path) {
@@ -172,9 +226,12 @@ function showInEditor(path, text, onChange) {
     editorModels.set(path, model);
     const changedModel = model;
     model.onDidChangeContent(() => {
+      if (isPage(path)) scheduleMistakeMarks(changedModel, path);
       if (onChange && !replacingModelText) onChange(changedModel.getValue());
     });
   }
+  // Opening marks at once: other files may have come or gone since the last marks.
+  if (isPage(path)) markMistakes(model, path);
   codeEditor.setModel(model);
   // Screen readers name the editor by this: which file it holds and how to leave it.
   codeEditor.updateOptions({ ariaLabel: messages.editorLabel(path) });
@@ -184,6 +241,8 @@ function showInEditor(path, text, onChange) {
 export function disposeEditorModels() {
   // Detach first so the editor never shows a disposed model.
   codeEditor?.setModel(null);
+  for (const timer of markTimers.values()) clearTimeout(timer);
+  markTimers.clear();
   for (const model of editorModels.values()) model.dispose();
   editorModels.clear();
 }

@@ -1,0 +1,140 @@
+// The HTML checks: each kind of mistake found on its line, with its Korean message naming the
+// tag or attribute; correct pages (optional end tags, void tags written XML-style, custom
+// elements, inline SVG, templates, scripts and styles holding "<" and "</", comments, Korean
+// text, entities) give nothing; src/href to project files that are not there.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { checkHtml, linkedProjectPath } from '../src/base/html-checks.js';
+import { messages } from '../src/base/messages.js';
+
+const say = messages.htmlChecks;
+const project = new Set(['index.html', 'style.css', 'game.js', 'img/cat.png', 'pages/about.html']);
+const check = (html, path = 'index.html') => checkHtml(html, { path, projectPaths: project });
+const brief = (findings) => findings.map(({ kind, line, message }) => [kind, line, message]);
+
+// [what, html, [[kind, line, message], …]]: exactly these findings, in this order.
+const mistakes = [
+  ['a close tag that does not match', '<body>\n<h1>쿠키 게임</h2>\n<p>hi</p>\n</body>', [['mismatched-end-tag', 2, say.mismatchedEndTag('h1', 'h2')]]],
+  ['a list closed with the other list', '<ul>\n<li>a\n<li>b\n</ol>', [['mismatched-end-tag', 4, say.mismatchedEndTag('ul', 'ol')]]],
+  ['a close tag too many', '<div>\n<p>x</p></p>\n</div>', [['stray-end-tag', 2, say.strayEndTag('p')]]],
+  ['a close tag with no open tag', '<div>a</span>\n</div>', [['stray-end-tag', 1, say.strayEndTag('span')]]],
+  ['a div never closed', '<body>\n<div class="box">\n<p>hi</p>\n</body>', [['unclosed-element', 2, say.unclosedElement('div')]]],
+  ['an element left open at the end', '<main>\n<section>\n<h2>제목</h2>', [
+    ['unclosed-element', 1, say.unclosedElement('main')],
+    ['unclosed-element', 2, say.unclosedElement('section')],
+  ]],
+  ['a span closed by its parent', '<p>\n<span>a\n</p>', [['unclosed-element', 2, say.unclosedElement('span')]]],
+  ['misnested tags: one mistake, told once', '<b><i>x</b></i>', [['unclosed-element', 1, say.unclosedElement('i')]]],
+  ['a script never closed', '<p>a</p>\n<script>\nlet a = 1;', [['unclosed-element', 2, say.unclosedElement('script')]]],
+  ['"<div/>" does not close a div', '<div/>\n<p>x</p>', [['unclosed-element', 1, say.unclosedElement('div')]]],
+  ['a close tag for img', '<img src="img/cat.png"></img>', [['void-end-tag', 1, say.voidEndTag('img')]]],
+  ['a close tag for br and input', '줄<br></br>\n<input></input>', [
+    ['void-end-tag', 1, say.voidEndTag('br')],
+    ['void-end-tag', 2, say.voidEndTag('input')],
+  ]],
+  ['an open tag without ">" takes the next tag', '<div class="box"\n<h1>Hi</h1>\n</div>', [['unterminated-tag', 1, say.unterminatedTag('div')]]],
+  ['an open tag cut off at the end', '<p>a</p>\n<img src="img/cat.png"', [['unterminated-tag', 2, say.unterminatedTag('img')]]],
+  ['an attribute value never closed', '<p>\n<a href="pages/about.html>소개</a>\n</p>', [['unterminated-attribute-value', 2, say.unterminatedValue('a', 'href')]]],
+  ['a value closed by the next one\'s quote', '<img src="img/cat.png alt="고양이">', [['unterminated-attribute-value', 1, say.unterminatedValue('img', 'src')]]],
+  ['a value without its opening quote', '<img src=img/cat.png">', [['unterminated-attribute-value', 1, say.unterminatedValue('img', 'src')]]],
+  ['a comment never closed', '<p>a</p>\n<!-- 메모\n<p>b</p>', [['unterminated-comment', 2, say.unterminatedComment]]],
+  ['the same attribute twice', '<img\n  src="img/cat.png"\n  alt="a" ALT="b">', [['duplicate-attribute', 3, say.duplicateAttribute('img', 'alt')]]],
+  ['the same id twice', '<p id="score">0</p>\n<template><b id="score"></b></template>\n<div id="score"></div>', [['duplicate-id', 3, say.duplicateId('score', 1)]]],
+  ['a script with src that holds code', '<script src="game.js">\n  start();\n</script>', [['script-src-with-code', 2, say.scriptSourceWithCode]]],
+  ['a missing file, and one in other letter case', '<link rel="stylesheet" href="Style.css">\n<img src="img/dog.png">', [
+    ['missing-file', 1, say.missingFile('Style.css', 'style.css')],
+    ['missing-file', 2, say.missingFile('img/dog.png', null)],
+  ]],
+  ['a missing file of the first of two src', '<img src="x.png" src="img/cat.png">', [
+    ['missing-file', 1, say.missingFile('x.png', null)],
+    ['duplicate-attribute', 1, say.duplicateAttribute('img', 'src')],
+  ]],
+  ['CRLF and CR line ends count as in the editor', '<p>a</p>\r\n<p>b</p>\r<h1>x</h3>', [['mismatched-end-tag', 3, say.mismatchedEndTag('h1', 'h3')]]],
+];
+
+test('each kind of mistake is found on its line, with its message', () => {
+  for (const [what, html, expected] of mistakes) assert.deepEqual(brief(check(html)), expected, what);
+});
+
+test('a finding covers what it names, on the editor\'s lines and columns', () => {
+  const html = '<p>\n  <h1>쿠키</h2>\n<img src="nope.png">';
+  const [mismatch, missing] = check(html);
+  assert.deepEqual(
+    { line: mismatch.line, column: mismatch.column, endLine: mismatch.endLine, endColumn: mismatch.endColumn },
+    { line: 2, column: 9, endLine: 2, endColumn: 14 },
+    'the end tag "</h2>"',
+  );
+  assert.deepEqual(
+    { line: missing.line, column: missing.column, endLine: missing.endLine, endColumn: missing.endColumn },
+    { line: 3, column: 11, endLine: 3, endColumn: 19 },
+    'the value "nope.png"',
+  );
+  const [, unclosed] = check('<main>\n  <div id="a">');
+  assert.deepEqual([unclosed.line, unclosed.column, unclosed.endColumn], [2, 3, 7], 'the start of "<div"');
+});
+
+const correctPages = [
+  [
+    'optional end tags',
+    `<!DOCTYPE html>
+<html lang="ko">
+<head>
+<meta charset="utf-8">
+<title>쿠키 게임</title>
+<body>
+<p>첫 문단
+<p>둘째 문단
+<ul><li>하나<li>둘</ul>
+<dl><dt>용어<dd>뜻</dl>
+<table><caption>점수<thead><tr><th>이름<th>점수<tbody><tr><td>민지<td>10<tr><td>준호<td>8</table>
+<select><optgroup label="과일"><option>사과<option selected>배</select>
+<ruby>漢<rp>(<rt>한<rp>)</ruby>
+</body>
+</html>`,
+  ],
+  ['no html, head or body written, and their end tags alone', '<title>x</title>\n<h1>안녕</h1>\n</body>\n</html>'],
+  ['void tags, written both ways', '<br><br/><br />\n<img src="img/cat.png" alt="고양이"/><input type="text" disabled>\n<hr/><meta charset="utf-8"/><link rel="stylesheet" href="style.css" />'],
+  ['custom elements', '<cookie-counter start="3"><score-board></score-board></cookie-counter>'],
+  [
+    'inline SVG, with self-closing shapes',
+    '<svg viewBox="0 0 10 10" xmlns="http://www.w3.org/2000/svg">\n  <circle cx="5" cy="5" r="4"/>\n  <path d="M0 0L10 10" />\n  <g><rect width="1" height="1"></rect></g>\n  <use href="#icon"/>\n</svg>\n<math><mi>x</mi><mo>=</mo><mn>1</mn><mspace/></math>',
+  ],
+  ['templates', '<template id="card"><div class="card"><p id="title"></p></div></template>\n<div id="cards"></div>'],
+  [
+    'scripts and styles holding "<" and "</"',
+    '<script>\nif (a < b && c <d) document.write("<p>" + "</div>" + "</h2>");\nconst html = `<img src="x.png"></img>`;\n</script>\n<style>\nbody > p::after { content: "</span>"; }\n</style>\n<textarea><b></i></textarea>',
+  ],
+  ['comments', '<!-- <div> 아직 </h2> -->\n<p>a</p><!---->\n<!-- 여러 줄\n  메모 -->'],
+  ['Korean text and entities', '<p>점수: 10 &lt; 20 &amp;&amp; 30 &gt; 5 &nbsp;&copy; 2024 — 안녕 &#128512;</p>\n<p title="&quot;쿠키&quot;">쿠키</p>'],
+  [
+    'links that are not project files, or are there',
+    '<a href="#top">위로</a><a href="https://example.com/x.png">x</a><a href="mailto:a@b.c">메일</a>\n<img src="data:image/png;base64,AAAA"><a href="//cdn.example.com/a.js">a</a>\n<a href="pages/about.html?x=1#part">소개</a><a href="./img/cat.png">고양이</a><a href="/style.css">css</a>\n<a href="">빈</a><a href="javascript:void(0)">x</a><a href="pages/">폴더</a>',
+  ],
+  ['attributes without values, unquoted values, and odd spacing', '<input type=checkbox checked disabled>\n<p class = "a"  id=b >x</p >\n<button onclick="if (a > b) go()">버튼</button>'],
+  ['a script with src and nothing inside but spaces', '<script src="game.js">\n</script>\n<script type="module" src="game.js"></script>'],
+];
+
+test('correct pages give nothing', () => {
+  for (const [what, html] of correctPages) assert.deepEqual(brief(check(html)), [], what);
+});
+
+test('links: resolved from the page\'s folder; a base href leaves them alone; no paths, no link checks', () => {
+  assert.deepEqual(brief(check('<img src="../img/cat.png"><a href="../index.html">홈</a><img src="cat.png">', 'pages/about.html')), [
+    ['missing-file', 1, say.missingFile('pages/cat.png', null)],
+  ]);
+  assert.deepEqual(check('<base href="https://example.com/"><img src="nope.png">'), []);
+  assert.deepEqual(checkHtml('<img src="nope.png">'), [], 'without the project paths');
+  const resolved = [
+    ['a%20b.png', 'index.html', 'a b.png'],
+    ['img\\cat.png', 'index.html', 'img/cat.png'],
+    ['&lt;i&gt;.png', 'index.html', '<i>.png'],
+    ['/img/cat.png', 'pages/about.html', 'img/cat.png'],
+    [' x.png ', 'index.html', 'x.png'],
+    ['../../x.png', 'pages/about.html', null],
+    ['C:\\Users\\x.png', 'index.html', null],
+    ['#a', 'index.html', null],
+    ['?v=2', 'index.html', null],
+    ['%zz.png', 'index.html', '%zz.png'],
+  ];
+  for (const [value, page, path] of resolved) assert.equal(linkedProjectPath(value, page), path, value);
+});
