@@ -99,3 +99,26 @@ test('the open page is marked where its mistakes are, the hover says the same, a
     await waitFor(async () => JSON.stringify(await page.evaluate(readMarkers, 'index.html')) === JSON.stringify(left), 'the link\'s mark gone', 10000);
   });
 });
+
+test('style sheets and style attributes are checked too: Korean lines in the console, marks in the editor and no English ones', async () => {
+  const files = {
+    'index.html': '<link rel="stylesheet" href="style.css">\n<h1 style="width: 100">제목</h1>',
+    'style.css': 'h1 {\n  colr: red;\n}',
+  };
+  const unknown = "'colr'는 CSS 속성이 아니에요. 혹시 'color'인가요?";
+  await withPreviewProject(files, async ({ page }) => {
+    let shown;
+    await waitFor(async () => (shown = (await page.evaluate(readCheckConsole)).entries).length >= 2, 'the CSS lines');
+    assert.deepEqual(shown, [
+      ['log-item check', "[index.html] 2번째 줄\n💡 'width: 100'에 단위가 없어요. 예: 100px"],
+      ['log-item check', `[style.css] 2번째 줄\n💡 ${unknown}`],
+    ]);
+
+    // The place opens the style sheet, where the mark is the only one.
+    await page.click('#console-logs button.log-place:has-text("[style.css]")');
+    await waitForEditorFile(page, 'style.css');
+    await waitFor(async () => (await page.evaluate(readMarkers, 'style.css'))?.length > 0, 'the mark on style.css');
+    await sleep(1000);
+    assert.deepEqual(await page.evaluate(readMarkers, 'style.css'), [['tolami-html', 2, 3, 7, unknown]]);
+  });
+});

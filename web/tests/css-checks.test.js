@@ -4,19 +4,19 @@ import { checkCss, checkDeclarations } from '../src/base/css-checks.js';
 
 // [snippet, [kind, the text the finding covers, message]...]
 const mistakes = [
-  ['h1 { colr: tomato; }', [['unknown-property', 'colr', "💡 'colr'는 CSS 속성이 아니에요. 혹시 'color'인가요?"]]],
-  ['p { backgroud-color: red; }', [['unknown-property', 'backgroud-color', "💡 'backgroud-color'는 CSS 속성이 아니에요. 혹시 'background-color'인가요?"]]],
-  ['p { zzqqxx: 1; }', [['unknown-property', 'zzqqxx', "💡 'zzqqxx'는 CSS 속성이 아니에요. 속성 이름의 철자를 확인해 보세요."]]],
-  ['body {\n  background: yellow\n  color: red;\n}', [['missing-semicolon', 'background: yellow', "💡 'background' 값 끝에 ';'가 빠져서 다음 줄까지 값이 이어졌어요."]]],
-  ['body { color red; }', [['missing-colon', 'color red', "💡 'color' 뒤에 ':'가 빠졌어요. 예: color: red;"]]],
-  ['h1 { color: red;\n\np { margin: 0; }', [['unclosed-block', 'h1 {', "💡 'h1'의 { 를 닫는 } 가 없어요."]]],
-  ['h1 { color: red; } }', [['stray-close-brace', '}', '💡 여는 { 없이 닫는 } 가 있어요.']]],
-  ['h1\n  color: red;\n}', [['missing-open-brace', 'h1', "💡 'h1' 뒤에 여는 { 가 빠졌어요."]]],
-  ['p { color: reed; }', [['unknown-color', 'reed', "💡 'reed'라는 색 이름은 없어요. 혹시 'red'인가요?"]]],
-  ['p { background-color: bleu !important; }', [['unknown-color', 'bleu', "💡 'bleu'라는 색 이름은 없어요. 혹시 'blue'인가요?"]]],
-  ['div { width: 100; }', [['missing-unit', '100', "💡 'width: 100'에 단위가 없어요. 예: 100px"]]],
-  ['div { margin: 0 20 10px; }', [['missing-unit', '20', "💡 'margin: 20'에 단위가 없어요. 예: 20px"]]],
-  ['/* 제목\nh1 { color: red; }', [['unclosed-comment', '/*', "💡 주석 '/*'가 닫히지 않았어요. 주석 끝에 '*/'를 써 주세요."]]],
+  ['h1 { colr: tomato; }', [['unknown-property', 'colr', "'colr'는 CSS 속성이 아니에요. 혹시 'color'인가요?"]]],
+  ['p { backgroud-color: red; }', [['unknown-property', 'backgroud-color', "'backgroud-color'는 CSS 속성이 아니에요. 혹시 'background-color'인가요?"]]],
+  ['p { zzqqxx: 1; }', [['unknown-property', 'zzqqxx', "'zzqqxx'는 CSS 속성이 아니에요. 속성 이름의 철자를 확인해 보세요."]]],
+  ['body {\n  background: yellow\n  color: red;\n}', [['missing-semicolon', 'background: yellow', "'background' 값 끝에 ';'가 빠져서 다음 줄까지 값이 이어졌어요."]]],
+  ['body { color red; }', [['missing-colon', 'color red', "'color' 뒤에 ':'가 빠졌어요. 예: color: red;"]]],
+  ['h1 { color: red;\n\np { margin: 0; }', [['unclosed-block', 'h1 {', "'h1'의 { 를 닫는 } 가 없어요."]]],
+  ['h1 { color: red; } }', [['stray-close-brace', '}', '여는 { 없이 닫는 } 가 있어요.']]],
+  ['h1\n  color: red;\n}', [['missing-open-brace', 'h1', "'h1' 뒤에 여는 { 가 빠졌어요."]]],
+  ['p { color: reed; }', [['unknown-color', 'reed', "'reed'라는 색 이름은 없어요. 혹시 'red'인가요?"]]],
+  ['p { background-color: bleu !important; }', [['unknown-color', 'bleu', "'bleu'라는 색 이름은 없어요. 혹시 'blue'인가요?"]]],
+  ['div { width: 100; }', [['missing-unit', '100', "'width: 100'에 단위가 없어요. 예: 100px"]]],
+  ['div { margin: 0 20 10px; }', [['missing-unit', '20', "'margin: 20'에 단위가 없어요. 예: 20px"]]],
+  ['/* 제목\nh1 { color: red; }', [['unclosed-comment', '/*', "주석 '/*'가 닫히지 않았어요. 주석 끝에 '*/'를 써 주세요."]]],
 ];
 
 for (const [css, expected] of mistakes) {

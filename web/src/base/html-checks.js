@@ -36,7 +36,7 @@ const foreignRoots = new Set(['svg', 'math']);
 
 // -> offset => { line, column }, both 1-based; "\r\n", "\n" and "\r" end a line, as in the
 // editor.
-function positionsOf(text) {
+export function positionsOf(text) {
   const lineStarts = [0];
   const breaks = /\r\n?|\n/g;
   let match;

@@ -223,16 +223,16 @@ export const messages = {
   openPlaceTitle: '이 줄의 코드를 편집기에서 엽니다',
   // A pupil's CSS mistakes (see base/css-checks.js).
   cssUnknownProperty: (name, close) =>
-    `💡 '${name}'는 CSS 속성이 아니에요.${close ? ` 혹시 '${close}'인가요?` : ' 속성 이름의 철자를 확인해 보세요.'}`,
-  cssMissingSemicolon: (name) => `💡 '${name}' 값 끝에 ';'가 빠져서 다음 줄까지 값이 이어졌어요.`,
-  cssMissingColon: (name) => `💡 '${name}' 뒤에 ':'가 빠졌어요. 예: color: red;`,
-  cssUnclosedBlock: (selector) => `💡 '${selector}'의 { 를 닫는 } 가 없어요.`,
-  cssStrayCloseBrace: '💡 여는 { 없이 닫는 } 가 있어요.',
-  cssMissingOpenBrace: (selector) => `💡 '${selector}' 뒤에 여는 { 가 빠졌어요.`,
+    `'${name}'는 CSS 속성이 아니에요.${close ? ` 혹시 '${close}'인가요?` : ' 속성 이름의 철자를 확인해 보세요.'}`,
+  cssMissingSemicolon: (name) => `'${name}' 값 끝에 ';'가 빠져서 다음 줄까지 값이 이어졌어요.`,
+  cssMissingColon: (name) => `'${name}' 뒤에 ':'가 빠졌어요. 예: color: red;`,
+  cssUnclosedBlock: (selector) => `'${selector}'의 { 를 닫는 } 가 없어요.`,
+  cssStrayCloseBrace: '여는 { 없이 닫는 } 가 있어요.',
+  cssMissingOpenBrace: (selector) => `'${selector}' 뒤에 여는 { 가 빠졌어요.`,
   cssUnknownColor: (name, close) =>
-    `💡 '${name}'라는 색 이름은 없어요.${close ? ` 혹시 '${close}'인가요?` : ''}`,
-  cssMissingUnit: (name, value) => `💡 '${name}: ${value}'에 단위가 없어요. 예: ${value}px`,
-  cssUnclosedComment: "💡 주석 '/*'가 닫히지 않았어요. 주석 끝에 '*/'를 써 주세요.",
+    `'${name}'라는 색 이름은 없어요.${close ? ` 혹시 '${close}'인가요?` : ''}`,
+  cssMissingUnit: (name, value) => `'${name}: ${value}'에 단위가 없어요. 예: ${value}px`,
+  cssUnclosedComment: "주석 '/*'가 닫히지 않았어요. 주석 끝에 '*/'를 써 주세요.",
   placeFileGone: (name) => `'${name}' 파일이 프로젝트에 없어서 열 수 없어요.`,
   existingIds: (ids) => ` 있는 id: ${ids.map((id) => `'${id}'`).join(', ')}`,
   // A file the preview asked for that the project does not hold.

@@ -9,7 +9,7 @@ import { messages } from '../base/messages.js';
 import { announce, listen } from '../base/events.js';
 import { formatRuntimeError, findAbsolutePaths } from '../base/console-format.js';
 import { explainError } from '../base/error-explanations.js';
-import { checkHtml } from '../base/html-checks.js';
+import { checkProjectFile, isCheckedFile } from '../base/project-checks.js';
 import { pageExtension } from '../base/content-types.js';
 import { sortFilePaths } from '../base/file-rules.js';
 import { clockLabel } from '../base/time-labels.js';
@@ -63,7 +63,7 @@ let awaitingFrameStart = false;
 
 listen('preview-run-start', () => {
   startRun();
-  showHtmlChecks();
+  showFileChecks();
   awaitingFrameStart = true;
 });
 // A page without the bridge (a missing index.html) never says it started.
@@ -165,6 +165,7 @@ function appendLogItem(kind, content, explanation = null, place = null) {
     item.append(document.createElement('br'), line);
   }
   appendEntry(item);
+  if (kind === 'error') announceError([content, explanation].filter(Boolean).join(' '));
 }
 
 // The log follows its end: made lower or narrower (a smaller window, a wrapping header) it
@@ -182,7 +183,6 @@ function appendEntry(item) {
   dom.consoleLogs.appendChild(item);
   dropOldestEntries();
   dom.consoleLogs.scrollTop = dom.consoleLogs.scrollHeight;
-  if (kind === 'error') announceError([content, explanation].filter(Boolean).join(' '));
 }
 
 // Screen readers hear of a new error through the console's polite live region; the entries
@@ -208,7 +208,7 @@ function dropOldestEntries() {
   droppedLine.textContent = messages.consoleEntriesDropped(droppedCount);
 }
 
-// ---- the mistakes in the project's HTML ----
+// ---- the mistakes in the project's HTML and CSS ----
 
 // At most this many entries per file at each load; one more line says how many are left.
 const CHECKS_SHOWN_PER_FILE = 20;
@@ -224,19 +224,20 @@ const checkedPages = new Map();
 function pageFindings(path, text, pathList) {
   const known = checkedPages.get(path);
   if (known && known.text === text && known.pathList === pathList) return known.findings;
-  const findings = checkHtml(text, { path, projectPaths: state.projectFiles });
+  const findings = checkProjectFile(path, text, state.projectFiles);
   checkedPages.set(path, { text, pathList, findings });
   return findings;
 }
 
-// Every HTML file of the project, index.html first: each mistake as a place line and one
+// Every HTML and CSS file of the project, index.html first: each mistake as a place line (a
+// button that opens it) and one
 // "💡" line; a missing file (once per page, at its first place) as the 📁 lines the
 // preview gives, under its place.
-function showHtmlChecks() {
+function showFileChecks() {
   const paths = [...state.projectFiles.keys()];
   const pathList = paths.join('\n');
   for (const path of checkedPages.keys()) if (!state.projectFiles.has(path)) checkedPages.delete(path);
-  for (const path of sortFilePaths(paths.filter((each) => ['html', 'htm'].includes(pageExtension(each))))) {
+  for (const path of sortFilePaths(paths.filter(isCheckedFile))) {
     const text = state.projectFiles.get(path);
     if (typeof text !== 'string') continue;
     const named = new Set();
@@ -248,11 +249,12 @@ function showHtmlChecks() {
     });
     for (const finding of shown.slice(0, CHECKS_SHOWN_PER_FILE)) {
       const place = `[${path}] ${messages.lineNumber(finding.line)}`;
+      const where = { fileName: path, line: finding.line, column: finding.column };
       if (finding.kind === 'missing-file') {
         checkedMissingFiles.add(finding.target);
-        appendLogItem('check missing-file', `${place}\n📁 ${finding.message}`);
+        appendLogItem('check missing-file', `${place}\n📁 ${finding.message}`, null, where);
       } else {
-        appendLogItem('check', place, `💡 ${finding.message}`);
+        appendLogItem('check', place, `💡 ${finding.message}`, where);
       }
     }
     if (shown.length > CHECKS_SHOWN_PER_FILE) {

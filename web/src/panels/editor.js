@@ -9,7 +9,7 @@ import { messages } from '../base/messages.js';
 import { listen } from '../base/events.js';
 import { pageExtension } from '../base/content-types.js';
 import { isImageFile, isMediaFile } from '../base/file-rules.js';
-import { checkHtml } from '../base/html-checks.js';
+import { checkProjectFile, isCheckedFile } from '../base/project-checks.js';
 import { virtualServerUrl } from '../services/virtual-server.js';
 
 // The editor component is shipped with the page and served from the page's own origin,
@@ -120,6 +120,10 @@ function createEditor(host, overrides = {}, onSave = null) {
 // The library and the editor made in the editor column; rejects when the library fails.
 async function startEditor() {
   await loadEditorLibrary();
+  // Style sheets are checked by the page itself, in Korean (base/css-checks.js): the CSS
+  // service's own English diagnostics would say the same things again.
+  const css = window.monaco?.languages.css;
+  if (css && css.cssDefaults.options.validate !== false) css.cssDefaults.setOptions({ ...css.cssDefaults.options, validate: false });
   codeEditor ??= createEditor(dom.monacoContainer, {}, () => handlers.save());
 }
 
@@ -154,23 +158,24 @@ export function preloadEditor() {
   });
 }
 
-// ---- the mistakes in an HTML file ----
+// ---- the mistakes in an HTML or CSS file ----
 
-// The same findings as the console's (base/html-checks.js), as squiggles whose hover says
+// The same findings as the console's (base/project-checks.js), as squiggles whose hover says
 // the Korean message. Monaco's own HTML service finds no mistakes (its worker has no
-// validation), so these are the only marks on a page and nothing says a thing twice.
+// validation) and its CSS checks are switched off (ensureEditor), so these are the only
+// marks and nothing is said twice, or in English.
 const MARKER_OWNER = 'tolami-html';
 // After the last keystroke: quick enough to follow the typing, late enough not to flash a
 // mark on every half-typed tag.
 const MARK_DELAY_MS = 300;
 const markTimers = new Map();
 
-const isPage = (path) => ['html', 'htm'].includes(pageExtension(path));
+const isPage = isCheckedFile;
 
 function markMistakes(model, path) {
   const monaco = window.monaco;
   if (!monaco || model.isDisposed()) return;
-  const findings = checkHtml(model.getValue(), { path, projectPaths: state.projectFiles });
+  const findings = checkProjectFile(path, model.getValue(), state.projectFiles);
   monaco.editor.setModelMarkers(
     model,
     MARKER_OWNER,
