@@ -11,6 +11,7 @@ export const dom = {
   homeView: byId('home-view'),
   workspaceView: byId('workspace-view'),
   helpModal: byId('help-structure-modal'),
+  versionStatus: byId('version-status'),
 
   // home view
   openFolderCard: byId('btn-open-folder'),
