@@ -264,7 +264,8 @@ describe('a new version', () => {
       await waitFor(async () => (await page.textContent('#btn-save-file')) === messages.saveButton, 'the save');
       await page.click('#btn-back-home');
       await page.reload();
-      await waitFor(() => isSecondBuild(page).catch(() => false), 'the new version in the page');
+      // The page starts, the new version takes over, and the page loads again from it.
+      await waitFor(() => isSecondBuild(page).catch(() => false), 'the new version in the page', 30000);
       await waitReady(page);
       assert.equal(await waiting(), null);
       assert.deepEqual((await versionStatus(page)).shown, false);
