@@ -66,6 +66,7 @@ describe('after one visit, with the network gone', () => {
         const { context } = browser;
         const first = await startApp(context, `${server.url}/`);
         assert.ok(await first.page.evaluate(() => navigator.serviceWorker.controller !== null), 'the worker controls the page');
+        assert.equal((await versionStatus(first.page)).shown, false, 'a first version is no new version');
         await first.page.close();
         await server.close();
         await context.setOffline(true);
