@@ -20,3 +20,34 @@ export const vendorFolders = [
   [monacoPath, 'monaco-editor/min/vs'],
   [jszipPath, 'jszip/dist'],
 ];
+
+// The files of those folders that the page loads, which the service worker keeps so that the
+// page starts without a network (app-shell.js): the editor's loader, main module, style sheet,
+// Korean language file and icon font; its worker; the tokenizers and language services of
+// the languages it edits (panels/editor.js: HTML, CSS, JavaScript, JSON) with their workers;
+// and the ZIP library.
+const editorFilesLoaded = [
+  'loader.js',
+  'editor/editor.main.js',
+  'editor/editor.main.css',
+  'editor/editor.main.nls.ko.js',
+  'base/browser/ui/codicons/codicon/codicon.ttf',
+  'base/worker/workerMain.js',
+  'base/common/worker/simpleWorker.nls.js',
+  'basic-languages/html/html.js',
+  'basic-languages/css/css.js',
+  'basic-languages/javascript/javascript.js',
+  'language/html/htmlMode.js',
+  'language/html/htmlWorker.js',
+  'language/css/cssMode.js',
+  'language/css/cssWorker.js',
+  'language/json/jsonMode.js',
+  'language/json/jsonWorker.js',
+  'language/typescript/tsMode.js',
+  'language/typescript/tsWorker.js',
+];
+
+export const vendorFilesLoaded = [
+  ...editorFilesLoaded.map((file) => `${monacoPath}/${file}`),
+  `${jszipPath}/jszip.min.js`,
+];

@@ -1,26 +1,43 @@
-import { cpSync, createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
-import { join, normalize } from 'node:path';
+import { cpSync, createReadStream, existsSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 import { contentTypeFor, workerContentTypes } from './src/base/content-types.js';
 import { messages } from './src/base/messages.js';
 import { jszipPath, monacoPath, vendorFolders } from './vendor-paths.js';
+import {
+  appShellFiles,
+  appShellVersion,
+  icons,
+  manifestFile,
+  pageColor,
+  renderIcon,
+  webAppManifest,
+} from './app-shell.js';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 
-// The service worker: its own text after the definitions it takes from the page's tables.
-function serviceWorkerSource() {
+// The service worker: its own text after the definitions it takes from the page's tables
+// and, in a build, the files it keeps for starting without a network (the dev server's
+// worker keeps none: its files change with every edit).
+function serviceWorkerSource(appShell = { files: [], version: 'dev' }) {
   const definitions = [
     `const WORKER_CONTENT_TYPES = ${JSON.stringify(workerContentTypes())};`,
     `const NO_CLIENT_TEXT = ${JSON.stringify(messages.noVirtualServerClient)};`,
     `const virtualFileMissing = ${messages.virtualFileMissing.toString()};`,
+    `const APP_SHELL_FILES = ${JSON.stringify(appShell.files)};`,
+    `const APP_SHELL_VERSION = ${JSON.stringify(appShell.version)};`,
   ];
   return `${definitions.join('\n')}\n${readFileSync(join(here, 'worker', 'sw.js'), 'utf8')}`;
 }
 
 function serviceWorker() {
+  let outDir = join(here, 'dist');
   return {
     name: 'service-worker',
+    configResolved(config) {
+      outDir = resolve(config.root, config.build.outDir);
+    },
     configureServer(server) {
       server.middlewares.use((req, res, next) => {
         if ((req.url || '').split('?')[0] !== '/sw.js') return next();
@@ -28,8 +45,43 @@ function serviceWorker() {
         res.end(serviceWorkerSource());
       });
     },
+    // Once the build is written, so that the worker lists (and hashes) what was written.
+    closeBundle() {
+      const files = appShellFiles(outDir);
+      const appShell = { files: files.map((file) => file.path), version: appShellVersion(files) };
+      writeFileSync(join(outDir, 'sw.js'), serviceWorkerSource(appShell));
+    },
+  };
+}
+
+// The web app manifest and its icons, linked from index.html with the theme colour and the
+// tab's icon.
+function installableApp() {
+  let rendered = null;
+  const appFiles = () =>
+    (rendered ??= new Map([
+      [manifestFile, `${JSON.stringify(webAppManifest(), null, 2)}\n`],
+      ...icons.map((icon) => [icon.file, renderIcon(icon)]),
+    ]));
+  return {
+    name: 'installable-app',
+    transformIndexHtml() {
+      return [
+        { tag: 'link', attrs: { rel: 'manifest', href: `./${manifestFile}` }, injectTo: 'head' },
+        { tag: 'meta', attrs: { name: 'theme-color', content: pageColor('app-theme-color') }, injectTo: 'head' },
+        { tag: 'link', attrs: { rel: 'icon', type: 'image/png', sizes: '192x192', href: `./${icons[0].file}` }, injectTo: 'head' },
+      ];
+    },
+    configureServer(server) {
+      server.middlewares.use((req, res, next) => {
+        const file = appFiles().get((req.url || '').split('?')[0].slice(1));
+        if (file === undefined) return next();
+        res.setHeader('Content-Type', contentTypeFor(req.url.split('?')[0]));
+        res.end(file);
+      });
+    },
     generateBundle() {
-      this.emitFile({ type: 'asset', fileName: 'sw.js', source: serviceWorkerSource() });
+      for (const [fileName, source] of appFiles()) this.emitFile({ type: 'asset', fileName, source });
     },
   };
 }
@@ -68,7 +120,7 @@ export default defineConfig({
   base: './',
   build: { outDir: 'dist', emptyOutDir: true },
   server: { port: 3000, strictPort: true },
-  plugins: [offlineVendorFiles(), serviceWorker()],
+  plugins: [offlineVendorFiles(), installableApp(), serviceWorker()],
   // Where the page finds its third-party files, with the installed versions in the path.
   define: {
     __MONACO_PATH__: JSON.stringify(monacoPath),

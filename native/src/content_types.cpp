@@ -53,6 +53,7 @@ constexpr TypeRow kTypes[] = {
     {"woff2", "font/woff2", kPreview | kPage},
     {"wasm", "application/wasm", kPage},
     {"xml", "application/xml", kPage},
+    {"webmanifest", "application/manifest+json", kPage},
 };
 
 constexpr std::string_view kUnknown = "application/octet-stream";

@@ -3,14 +3,19 @@
 // Exports
 //   pageDir                       the page build served by default: env TOLAMI_PAGE_DIR, else
 //                                 ../../build-test/page relative to this folder.
-//   startPageServer(dir?)         serves dir on http://127.0.0.1:<free port>/ with a small
-//                                 node http server -> { url, close() }.
+//   startPageServer(dir?, options?)
+//                                 serves dir on http://127.0.0.1:<free port>/ with a small
+//                                 node http server -> { url, close(), serveFrom(dir), served }.
+//                                 options: { base ("/": the folder the page is hosted in, such
+//                                 as "/tolami/"; url then ends in it, without its last "/") }.
+//                                 serveFrom(dir) serves another build from then on; served
+//                                 counts what went out: { requests: [path], bytes } (bodies).
 //   launchBrowser()               Chromium (/usr/bin/chromium, headless, fresh profile folder)
 //                                 -> { context, close() } (a playwright BrowserContext).
 //   openPage(options?)            server + browser + a page at the page's index.html, waiting
 //                                 until start-up has finished (html[data-page-ready]).
-//                                 options: { dir, path ("/index.html"), waitReady (true),
-//                                 shared (false) }. With shared: true the page gets a fresh
+//                                 options: { dir, base ("/", as startPageServer's), path
+//                                 ("/index.html"), waitReady (true), shared (false) }. With shared: true the page gets a fresh
 //                                 context (own storage, own OPFS) in one Chromium process kept
 //                                 for the whole test file, which saves a browser start per
 //                                 test; such a file must call closeSharedBrowser() in after().
@@ -26,6 +31,10 @@
 //   answerDialogs(page, dialogs)  records and answers a page's dialogs as openPage's pages do
 //                                 (for a second tab of the same context).
 //   closeSharedBrowser()          ends the Chromium process of shared pages.
+//   forgetKeptFile(page, path)    deletes the page's file `path` (such as the editor's loader,
+//                                 "/npm/…/loader.js") from the caches of the page's service
+//                                 worker, which then asks the network for it: for tests of a
+//                                 file that does not load.
 //   fillOpfsFolder(page, name, files)
 //                                 creates (or empties) the folder `name` at the top of the
 //                                 origin-private file system and fills it. files: an object
@@ -72,20 +81,28 @@ const here = fileURLToPath(new URL('.', import.meta.url));
 export const pageDir = resolve(process.env.TOLAMI_PAGE_DIR || join(here, '../../build-test/page'));
 
 
-export function startPageServer(dir = pageDir) {
+function pageBuildAt(dir) {
   const root = resolve(dir);
   if (!existsSync(join(root, 'index.html'))) {
     throw new Error(`no page build in ${root}: build the web_page target first`);
   }
+  return root;
+}
+
+export function startPageServer(dir = pageDir, { base = '/' } = {}) {
+  let root = pageBuildAt(dir);
+  const served = { requests: [], bytes: 0 };
   const server = createServer((req, res) => {
-    let path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    if (path.endsWith('/')) path += 'index.html';
-    const file = normalize(join(root, path));
+    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const inside = path.startsWith(base) ? path.slice(base.length) : null;
+    const file = inside === null ? '' : normalize(join(root, inside === '' || inside.endsWith('/') ? `${inside}index.html` : inside));
     if (!file.startsWith(root) || !existsSync(file) || !statSync(file).isFile()) {
       res.writeHead(404, { 'Content-Type': 'text/plain' });
       res.end('not found');
       return;
     }
+    served.requests.push(path);
+    served.bytes += statSync(file).size;
     res.writeHead(200, {
       'Content-Type': contentTypeFor(file),
       'Cache-Control': 'no-store',
@@ -97,7 +114,11 @@ export function startPageServer(dir = pageDir) {
     server.listen(0, '127.0.0.1', () => {
       const { port } = server.address();
       resolveServer({
-        url: `http://127.0.0.1:${port}`,
+        url: `http://127.0.0.1:${port}${base.slice(0, -1)}`,
+        served,
+        serveFrom: (next) => {
+          root = pageBuildAt(next);
+        },
         close: () =>
           new Promise((done) => {
             server.closeAllConnections?.();
@@ -163,11 +184,12 @@ export function collectConsole(page) {
 
 export async function openPage({
   dir = pageDir,
+  base = '/',
   path = '/index.html',
   waitReady = true,
   shared = false,
 } = {}) {
-  const server = await startPageServer(dir);
+  const server = await startPageServer(dir, { base });
   const browser = shared ? await newSharedContext() : await launchBrowser();
   const page = browser.context.pages()[0] ?? (await browser.context.newPage());
   const logs = collectConsole(page);
@@ -209,6 +231,20 @@ export function answerDialogs(page, dialogs) {
     else if (typeof answer === 'string') await dialog.accept(answer);
     else await dialog.dismiss();
   });
+}
+
+export async function forgetKeptFile(page, path) {
+  const forgotten = await page.evaluate(async (path) => {
+    let count = 0;
+    for (const name of await caches.keys()) {
+      const cache = await caches.open(name);
+      for (const request of await cache.keys()) {
+        if (new URL(request.url).pathname.endsWith(path)) count += Number(await cache.delete(request));
+      }
+    }
+    return count;
+  }, path);
+  if (forgotten === 0) throw new Error(`the service worker keeps no ${path}`);
 }
 
 function encodeFiles(files) {

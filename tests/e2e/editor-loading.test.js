@@ -4,7 +4,7 @@
 
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSharedBrowser, fillOpfsFolder, openPage } from './browser-harness.js';
+import { closeSharedBrowser, fillOpfsFolder, forgetKeptFile, openPage } from './browser-harness.js';
 import { clickThroughFolderModal } from './folder-modal.js';
 import { monacoPath } from '../../web/vendor-paths.js';
 import {
@@ -40,9 +40,11 @@ test('the editor loads with every request outside the page origin cut off', asyn
     });
     await openProjectFolder(session, 'offline', { 'index.html': '<h1>안녕</h1>\n' });
     assert.equal(await editorText(page), '<h1>안녕</h1>\n');
+    // The service worker answers the page's own files from its cache, out of the routes' sight.
+    const loaded = await page.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name));
     assert.ok(
-      seen.includes(`${url}${editorLoader}`),
-      `the loader should come from the page origin; requests: ${seen.join(', ')}`,
+      loaded.includes(`${url}${editorLoader}`),
+      `the loader should come from the page origin; loaded: ${loaded.join(', ')}; requests: ${seen.join(', ')}`,
     );
     assert.deepEqual(refused, [], 'no request may leave the page origin');
     assert.equal(await page.locator('#monaco-editor-container .monaco-editor').count(), 1);
@@ -59,6 +61,7 @@ test('a failed load alerts once, leaves the list and images working, and the nex
   try {
     const { page, context, logs, dialogs } = session;
     const blockLoader = (route) => route.abort('internetdisconnected');
+    await forgetKeptFile(page, editorLoader);
     await context.route(`**${editorLoader}`, blockLoader);
     await openProjectFolder(
       session,
@@ -109,6 +112,7 @@ test('two openings during one failing load show a single alert', async () => {
     const { page, context } = session;
     let release;
     const held = new Promise((resolve) => (release = resolve));
+    await forgetKeptFile(page, editorLoader);
     await context.route(`**${editorLoader}`, async (route) => {
       await held;
       await route.abort('internetdisconnected');
@@ -165,6 +169,7 @@ test('a load that fails while the pupil chooses says nothing, and the first file
       refusals += 1;
       return route.abort('internetdisconnected');
     };
+    await forgetKeptFile(page, editorLoader);
     await context.route(`**${editorLoader}`, blockLoader);
     const answer = await holdFolderChooser(page, 'choosing-offline', { 'index.html': '<p>hi</p>' });
     await waitFor(() => refusals === 1, 'the load tried while choosing');

@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { withPage } from './browser-harness.js';
+import { forgetKeptFile, withPage } from './browser-harness.js';
 import { readZip } from './zip-reader.js';
 import { badge, editorText, openProjectFolder, typeAtEnd, waitFor } from './editor-steps.js';
 
@@ -118,13 +118,16 @@ test('the archive holds the files from memory with their bytes, folders kept, na
 
 test('while the library loads the badge says saving; a failed load downloads nothing, two presses download twice', async () => {
   await withPage(async (session) => {
-    const { page } = session;
-    // Each request for the library waits for the test to let it fail or go through.
+    const { page, context } = session;
+    // Each request for the library waits for the test to let it fail or go through; the
+    // service worker, which keeps the library, asks the network for it once it has lost it
+    // (its requests are routed by the context).
     let release;
     let held;
     const hold = () => (held = new Promise((resolve) => (release = resolve)));
     hold();
-    await page.route('**/jszip.min.js', async (route) => {
+    await forgetKeptFile(page, '/jszip.min.js');
+    await context.route('**/jszip.min.js', async (route) => {
       const outcome = await held;
       if (outcome === 'fail') await route.abort();
       else await route.continue();

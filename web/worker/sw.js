@@ -1,12 +1,23 @@
-// Service worker of the virtual server: answers every request under "/virtual-server/" with
-// the file the page holds in memory, so the preview sees unsaved edits and relative links work.
-// The worker keeps no state; each request asks a page window for its one file.
+// Service worker of the page (browser road), two jobs:
 //
-// The build puts three definitions before this text, read from the page's own tables:
+// The virtual server: answers every request under "/virtual-server/" with the file the page
+// holds in memory, so the preview sees unsaved edits and relative links work. It keeps no
+// state and nothing of it is cached; each request asks a page window for its one file.
+//
+// The app shell: on installing, it keeps the page's own files (APP_SHELL_FILES) in a cache
+// named by their hash, and answers them from there, so the page starts, edits, previews and
+// exports without a network; every other request goes to the network as if there were no
+// worker. A new version installs beside the running one and waits: the page asks it to take
+// over when it starts with no project open (services/app-version.js), and on taking over it
+// deletes this app's older caches.
+//
+// The build puts these definitions before this text, read from the page's own tables:
 //   WORKER_CONTENT_TYPES        extension -> content type of the files labelled by type
 //   NO_CLIENT_TEXT              the answer when no page window can be asked
 //   virtualFileMissing(path)    the answer for a file the page does not hold
-/* global WORKER_CONTENT_TYPES, NO_CLIENT_TEXT, virtualFileMissing */
+//   APP_SHELL_FILES             the files to keep, relative to this worker
+//   APP_SHELL_VERSION           a hash of their paths and bytes
+/* global WORKER_CONTENT_TYPES, NO_CLIENT_TEXT, virtualFileMissing, APP_SHELL_FILES, APP_SHELL_VERSION */
 
 const VIRTUAL_PREFIX = '/virtual-server/';
 const TEXT_PLAIN = 'text/plain; charset=utf-8';
@@ -71,16 +82,97 @@ async function handleVirtualRequest(event) {
   });
 }
 
+// ---- the app shell ----
+
+// One cache per version and per place the app is hosted: two copies of the app under one
+// origin (/tolami/ and /tolami-test/) share its cache storage and must not delete each
+// other's files.
+const CACHE_PREFIX = `tolami-school ${self.registration.scope} `;
+const CACHE_NAME = CACHE_PREFIX + APP_SHELL_VERSION;
+const INDEX_URL = new URL('index.html', self.registration.scope).href;
+const appShellUrls = new Set(APP_SHELL_FILES.map((path) => new URL(path, self.location).href));
+
+// Each file asked from the server itself (an old copy in the browser's HTTP cache is checked
+// first). A host that redirects (index.html to the folder) gives a redirected answer, which
+// a navigation may not be given: it is kept as a plain answer with the same body.
+async function keepAppShell() {
+  const cache = await caches.open(CACHE_NAME);
+  const keeping = Promise.all(
+    [...appShellUrls].map(async (url) => {
+      const response = await fetch(new Request(url, { cache: 'no-cache' }));
+      if (!response.ok) throw new Error(`${url}: ${response.status}`);
+      const kept = response.redirected
+        ? new Response(await response.blob(), { status: response.status, statusText: response.statusText, headers: response.headers })
+        : response;
+      await cache.put(url, kept);
+    }),
+  );
+  // A version that cannot keep all its files does not install; the next try starts afresh.
+  await keeping.catch(async (error) => {
+    await caches.delete(CACHE_NAME);
+    throw error;
+  });
+}
+
+// The kept file that answers a request, or null: the page's address (the folder, or
+// index.html with any query) is index.html; any other file only under its exact address.
+function appShellUrlFor(request) {
+  if (request.method !== 'GET') return null;
+  const url = new URL(request.url);
+  url.hash = '';
+  if (request.mode === 'navigate') {
+    const page = url.origin + url.pathname;
+    if (page === self.registration.scope || page === INDEX_URL) return INDEX_URL;
+  }
+  return appShellUrls.has(url.href) ? url.href : null;
+}
+
+async function answerFromAppShell(request, url) {
+  const cache = await caches.open(CACHE_NAME);
+  return (await cache.match(url)) ?? fetch(request);
+}
+
+async function deleteOlderCaches() {
+  const names = await caches.keys();
+  await Promise.all(
+    names.filter((name) => name.startsWith(CACHE_PREFIX) && name !== CACHE_NAME).map((name) => caches.delete(name)),
+  );
+}
+
+// A page that starts asks a waiting new version to take over. It does only when that page
+// is the app's one window (besides preview windows, which hold nothing): another window may
+// have a project open, and changing the files under it is what this waiting avoids.
+async function answerTakeOver(event) {
+  const port = event.ports[0];
+  const windows = await self.clients.matchAll({ type: 'window', includeUncontrolled: true });
+  const others = windows.filter(
+    (client) =>
+      client.id !== event.source?.id && client.url.startsWith(self.registration.scope) && !isVirtualServerPage(client),
+  );
+  const takingOver = others.length === 0 && self.serviceWorker?.state === 'installed';
+  if (takingOver) await self.skipWaiting();
+  port?.postMessage({ takingOver });
+}
+
 self.addEventListener('install', (event) => {
-  event.waitUntil(self.skipWaiting());
+  // The first version takes over at once anyway; a later one waits (see above).
+  event.waitUntil(keepAppShell());
 });
 
 self.addEventListener('activate', (event) => {
-  event.waitUntil(self.clients.claim());
+  event.waitUntil(deleteOlderCaches().then(() => self.clients.claim()));
+});
+
+self.addEventListener('message', (event) => {
+  if (event.data?.type === 'TAKE_OVER') event.waitUntil(answerTakeOver(event));
 });
 
 self.addEventListener('fetch', (event) => {
-  if (new URL(event.request.url).pathname.includes(VIRTUAL_PREFIX)) {
+  const { request } = event;
+  if (new URL(request.url).pathname.includes(VIRTUAL_PREFIX)) {
     event.respondWith(handleVirtualRequest(event));
+    return;
   }
+  const url = appShellUrlFor(request);
+  if (url) event.respondWith(answerFromAppShell(request, url));
 });

@@ -7,11 +7,11 @@ import { messages } from '../base/messages.js';
 import { linkedFolderName } from '../services/project-folder.js';
 import { setSaveStatus } from '../panels/save-status.js';
 
-// Served from the page's own origin so that the export works without internet. Resolved
-// against the page's address rather than location.origin, which is "null" under a custom
-// scheme in some engines. The build puts the installed version into the path (__JSZIP_PATH__,
-// from web/vendor-paths.js).
-const zipLibraryPath = `${__JSZIP_PATH__}/jszip.min.js`;
+// Served beside the page so that the export works without internet. Resolved against the
+// page's address rather than location.origin, which is "null" under a custom scheme in some
+// engines, and relative to it, for a page hosted in a folder. The build puts the installed
+// version into the path (__JSZIP_PATH__, from web/vendor-paths.js).
+const zipLibraryPath = `.${__JSZIP_PATH__}/jszip.min.js`;
 
 function zipLibraryUrl() {
   return new URL(zipLibraryPath, window.location.href).href;

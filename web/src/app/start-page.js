@@ -10,6 +10,7 @@ import { isDesktopHost } from '../services/host.js';
 import { openDatabase } from '../services/database.js';
 import { writeDrafts } from '../services/drafts.js';
 import { registerVirtualServer } from '../services/virtual-server.js';
+import { startNewVersion } from '../services/app-version.js';
 import { bindEditor, redoEditor, undoEditor } from '../panels/editor.js';
 import { bindFileList } from '../panels/file-list.js';
 import { bindRecentList, renderRecentList } from '../panels/home-view.js';
@@ -22,6 +23,7 @@ import {
   togglePreviewColumn,
   toggleSidebar,
 } from '../panels/layout.js';
+import { showNewVersionReady } from '../panels/version-status.js';
 import {
   applyPreviewPreset,
   applyPreviewSize,
@@ -65,13 +67,14 @@ function saveFromShortcut(event) {
   if (!dom.workspaceView.classList.contains('hidden')) saveCurrentFile();
 }
 
-// Runs one start-up step; a step that fails is reported and start-up goes on, so one
-// broken feature never leaves the pupil with a dead page.
+// Runs one start-up step -> its result; a step that fails is reported and start-up goes on,
+// so one broken feature never leaves the pupil with a dead page.
 async function runStartStep(name, step) {
   try {
-    await step();
+    return await step();
   } catch (error) {
     console.error(`start-up step ${name} failed:`, error);
+    return undefined;
   }
 }
 
@@ -81,6 +84,9 @@ export async function startPage() {
   bindPanels();
   await runStartStep('openDatabase', openDatabase);
   await runStartStep('registerVirtualServer', registerVirtualServer);
+  // A new version that waited takes over now, with nothing open yet, and the page loads
+  // again from it.
+  if (await runStartStep('startNewVersion', startNewVersion)) return;
   await runStartStep('renderRecentList', renderRecentList);
   await runStartStep('applyPreviewSize', applyPreviewSize);
   await runStartStep('preparePreviewFrame', preparePreviewFrame);
@@ -101,6 +107,7 @@ function bindPanels() {
   bindElementPicker({ open: openPickedElement });
   bindRecentList({ open: openRecentProject, run: runRecentProject, forget: forgetRecentProject });
   prepareHelp();
+  listen('new-version-ready', showNewVersionReady);
 }
 
 function prepareDesktopLauncher() {

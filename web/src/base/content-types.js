@@ -3,7 +3,7 @@
 // service worker labels, what the dev and test servers send) is read from here.
 //
 // kind:   "text" | "image" | "media" are files a project may hold; "asset" is a file of the
-//         page itself (the editor's font), never a project file.
+//         page itself (the editor's font, the web app manifest), never a project file.
 // worker: the in-page virtual server labels the file with `type`; every other file it sends
 //         as "application/octet-stream" (its table is shorter than the host's on purpose).
 
@@ -32,6 +32,7 @@ const rows = [
   ['woff', 'font/woff', 'media', false],
   ['woff2', 'font/woff2', 'media', false],
   ['ttf', 'font/ttf', 'asset', false],
+  ['webmanifest', 'application/manifest+json', 'asset', false],
 ];
 
 const byExtension = new Map(rows.map(([extension, type, kind, worker]) => [extension, { type, kind, worker }]));

@@ -12,6 +12,7 @@ export const dom = {
   workspaceView: byId('workspace-view'),
   helpModal: byId('help-structure-modal'),
   helpEditorKeys: byId('help-editor-keys'),
+  versionStatus: byId('version-status'),
 
   // home view
   openFolderCard: byId('btn-open-folder'),

@@ -18,6 +18,13 @@ export const messages = {
   editorShown: '에디터 숨기기',
   editorHidden: '에디터 보이기',
 
+  // ---- the installed app (browser road) ----
+  // The names and description the build writes into the web app manifest.
+  appName: '톨라미 스쿨',
+  appShortName: '톨라미',
+  appDescription: '초등학생이 웹 프로젝트 폴더를 열어 고치고, 저장하고, 바로 실행해 보는 편집기',
+  newVersionReady: '새 버전이 준비되었습니다. 다시 열면 적용됩니다.',
+
   // ---- opening a project ----
   unnamedFolder: '프로젝트 폴더',
   uploadedFolderNotice:

@@ -12,11 +12,12 @@ import { isImageFile, isMediaFile } from '../base/file-rules.js';
 import { checkProjectFile, isCheckedFile } from '../base/project-checks.js';
 import { virtualServerUrl } from '../services/virtual-server.js';
 
-// The editor component is shipped with the page and served from the page's own origin,
-// so it loads without internet, on the browser road and the desktop road alike. The build
-// puts the installed version into the path (__MONACO_PATH__, from web/vendor-paths.js).
-const editorOrigin = new URL('/', window.location.href).href.replace(/\/$/, '');
-const editorBasePath = `${editorOrigin}${__MONACO_PATH__}`;
+// The editor component is shipped with the page and served beside it (at a host's root or
+// in a folder such as /tolami/), so it loads without internet, on the browser road and the
+// desktop road alike. The build puts the installed version into the path (__MONACO_PATH__,
+// from web/vendor-paths.js).
+const pageFolder = new URL('.', window.location.href).href.replace(/\/$/, '');
+const editorBasePath = `${pageFolder}${__MONACO_PATH__}`;
 
 const editorOptions = {
   value: '',

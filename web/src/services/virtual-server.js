@@ -11,7 +11,9 @@ import { guardHtmlLoops, guardLoops } from '../base/loop-guard.js';
 import { missingFileNotes } from '../base/missing-files.js';
 import { isDesktopHost } from './host.js';
 
-const basePath = '/';
+// The folder of the page's address ("/" in the window and at a host's root, "/tolami/" for a
+// page hosted there): the worker and its scope, and the virtual server's addresses, lie there.
+const basePath = new URL('.', window.location.href).pathname;
 
 // Where the previewed page and its relative links live: origin + basePath + "virtual-server/".
 export function virtualServerUrl(relativePath) {
@@ -266,20 +268,32 @@ export async function registerVirtualServer() {
   try {
     const registration = await navigator.serviceWorker.register(`${basePath}sw.js`, { scope: basePath });
     console.log('가상 로컬 서버(Service Worker)가 등록되었습니다. scope:', registration.scope);
-    await untilControlled();
+    await untilControlled(registration);
   } catch (error) {
     console.error('Service Worker 등록 실패:', error);
   }
 }
 
-function untilControlled() {
+// A first version that could not fetch all its files (the network went away during the
+// first visit) never takes control: start-up then goes on without it, and the next start
+// installs it again.
+function untilControlled(registration) {
   const container = navigator.serviceWorker;
-  return new Promise((resolve) => {
+  return new Promise((resolve, reject) => {
     const onChange = () => {
       container.removeEventListener('controllerchange', onChange);
       resolve();
     };
     container.addEventListener('controllerchange', onChange);
-    if (container.controller) onChange();
+    if (container.controller) {
+      onChange();
+      return;
+    }
+    const worker = registration.installing ?? registration.waiting;
+    worker?.addEventListener('statechange', () => {
+      if (worker.state !== 'redundant' || container.controller) return;
+      container.removeEventListener('controllerchange', onChange);
+      reject(new Error('the service worker could not install'));
+    });
   });
 }

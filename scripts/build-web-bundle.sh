@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the page for a static web host, where it runs in the browser, installs as an app and
+# works offline: build/tolami-school-web_<version>.zip, holding one folder to copy to any
+# HTTPS host. Prints the archive's path. Needs what scripts/install-deps.sh installs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# Configured as scripts/build.sh release configures build/; only the page is built.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLAMI_TEST_BUILD=OFF > /dev/null
+cmake --build build --target web_bundle >&2
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)"
+bundle="build/tolami-school-web_${version}.zip"
+[ -f "$bundle" ] || { echo "the build made no $bundle" >&2; exit 1; }
+echo "$bundle"

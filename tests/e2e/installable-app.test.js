@@ -1,0 +1,283 @@
+// The page as an installed app on the browser road: after one visit it starts and works with
+// the network gone (at a host's root and in a folder), Chromium finds it installable with a
+// manifest of its folder, a first visit whose files do not all arrive still starts, and a new
+// version waits in the background until the app starts again with no project open.
+
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { readFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import {
+  answerDialogs,
+  collectConsole,
+  launchBrowser,
+  pageDir,
+  readOpfsFile,
+  startPageServer,
+} from './browser-harness.js';
+import { editorText, openListedFile, openProjectFolder, typeAtEnd, waitFor, waitForEditorFile } from './editor-steps.js';
+import { readZip } from './zip-reader.js';
+import { messages } from '../../web/src/base/messages.js';
+
+const webDir = fileURLToPath(new URL('../../web/', import.meta.url));
+
+const project = {
+  'index.html': '<link rel="stylesheet" href="style.css">\n<h1>우리 반 게임</h1>\n<script src="game.js"></script>\n',
+  'style.css': 'h1 { color: #0d9488; }',
+  'game.js': 'let score = 0;\nconsole.log("점수", score);',
+  'data.json': '{ "level": 1 }',
+};
+const addedText = '오프라인 문단';
+const addition = `<p>${addedText}</p>`;
+
+const frameShows = (text) => {
+  const body = document.getElementById('preview-frame').contentDocument?.body;
+  return Boolean(body && body.textContent.includes(text));
+};
+
+const waitReady = (page) => page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
+
+// A page of `context` at `url`, its console and dialogs recorded, once start-up has finished.
+async function startApp(context, url) {
+  const page = await context.newPage();
+  const logs = collectConsole(page);
+  const dialogs = [];
+  answerDialogs(page, dialogs);
+  const failed = [];
+  page.on('requestfailed', (request) => failed.push(request.url()));
+  await page.goto(url);
+  await waitReady(page);
+  return { page, logs, dialogs, failed };
+}
+
+const cacheNames = (page) => page.evaluate(() => caches.keys());
+const versionStatus = (page) =>
+  page.$eval('#version-status', (line) => ({ shown: !line.classList.contains('hidden'), text: line.textContent }));
+
+describe('after one visit, with the network gone', () => {
+  for (const base of ['/', '/tolami/']) {
+    test(`hosted at ${base}: the app starts, opens a folder, edits, previews, saves, backs up and exports`, async () => {
+      const server = await startPageServer(pageDir, { base });
+      const browser = await launchBrowser();
+      try {
+        const { context } = browser;
+        const first = await startApp(context, `${server.url}/`);
+        assert.ok(await first.page.evaluate(() => navigator.serviceWorker.controller !== null), 'the worker controls the page');
+        assert.equal((await versionStatus(first.page)).shown, false, 'a first version is no new version');
+        await first.page.close();
+        await server.close();
+        await context.setOffline(true);
+
+        const session = await startApp(context, `${server.url}/`);
+        const { page, logs, dialogs, failed } = session;
+        await openProjectFolder(session, 'offline', project);
+        // Every language the editor edits, with its worker, from the worker's cache.
+        for (const file of ['style.css', 'game.js', 'data.json', 'index.html']) {
+          await openListedFile(page, file);
+          await waitForEditorFile(page, file);
+        }
+        await page.click('#btn-toggle-edit');
+        await typeAtEnd(page, addition);
+        await page.waitForFunction(frameShows, addedText);
+
+        const [preview] = await Promise.all([context.waitForEvent('page'), page.click('#btn-open-tab')]);
+        await preview.waitForFunction((text) => document.body?.textContent.includes(text), addedText);
+        await preview.close();
+
+        await page.keyboard.press('Control+s');
+        await waitFor(
+          async () => (await readOpfsFile(page, 'offline', 'index.html'))?.toString() === (await editorText(page)),
+          'the saved file',
+        );
+        await page.click('#btn-save-backup');
+        await waitFor(async () => (await page.textContent('#backup-status')).startsWith('슬롯 1에'), 'the backup');
+
+        const download = page.waitForEvent('download');
+        await page.click('#btn-download-zip');
+        const archive = await readZip(await readFile(await (await download).path()));
+        const index = archive.find((entry) => entry.name === 'index.html');
+        assert.ok(index?.bytes.toString().endsWith(addition), 'the archive holds the edited index.html');
+
+        assert.deepEqual(failed, [], 'no request failed');
+        assert.deepEqual(dialogs, [], 'no alert');
+        assert.deepEqual(
+          logs.filter((line) => line.type === 'error' || line.type === 'pageerror'),
+          [],
+          'no error in the console',
+        );
+      } finally {
+        await browser.close();
+        await server.close();
+      }
+    });
+  }
+});
+
+// The IHDR of a PNG: [width, height].
+function pngSize(bytes) {
+  assert.equal(bytes.subarray(1, 4).toString(), 'PNG', 'a PNG file');
+  return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+}
+
+test('hosted in a folder, Chromium finds the app installable with a manifest of that folder', async () => {
+  const server = await startPageServer(pageDir, { base: '/tolami/' });
+  // A persistent context: an off-the-record one always reports "in-incognito".
+  const browser = await launchBrowser();
+  try {
+    const { page } = await startApp(browser.context, `${server.url}/`);
+    const cdp = await browser.context.newCDPSession(page);
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors.filter((error) => error.errorId !== 'in-incognito'), []);
+
+    const { url: manifestUrl, errors } = await cdp.send('Page.getAppManifest');
+    assert.equal(manifestUrl, `${server.url}/manifest.webmanifest`);
+    assert.deepEqual(errors, []);
+    const manifest = JSON.parse(await (await fetch(manifestUrl)).text());
+    const inFolder = (path) => new URL(path, manifestUrl).href;
+    assert.equal(manifest.name, '톨라미 스쿨');
+    assert.ok(manifest.short_name && manifest.short_name.length <= manifest.name.length, 'a short name');
+    assert.equal(manifest.lang, 'ko');
+    assert.equal(manifest.display, 'standalone');
+    assert.equal(inFolder(manifest.start_url), `${server.url}/`);
+    assert.equal(inFolder(manifest.scope), `${server.url}/`);
+
+    // The colours are the page's own.
+    const page_colours = await page.evaluate(() => ({
+      theme: document.querySelector('meta[name="theme-color"]').content,
+      background: getComputedStyle(document.body).backgroundColor,
+    }));
+    const rgb = (hex) => `rgb(${[1, 3, 5].map((at) => parseInt(hex.slice(at, at + 2), 16)).join(', ')})`;
+    assert.equal(manifest.theme_color, page_colours.theme);
+    assert.equal(rgb(manifest.background_color), page_colours.background);
+
+    const icons = [];
+    for (const icon of manifest.icons) {
+      const response = await fetch(inFolder(icon.src));
+      assert.equal(response.status, 200, icon.src);
+      const size = pngSize(Buffer.from(await response.arrayBuffer()));
+      icons.push({ purpose: icon.purpose ?? 'any', sizes: icon.sizes, drawn: size.join('x'), type: icon.type });
+    }
+    assert.deepEqual(
+      icons.sort((a, b) => `${a.purpose}${a.sizes}`.localeCompare(`${b.purpose}${b.sizes}`)),
+      [
+        { purpose: 'any', sizes: '192x192', drawn: '192x192', type: 'image/png' },
+        { purpose: 'any', sizes: '512x512', drawn: '512x512', type: 'image/png' },
+        { purpose: 'maskable', sizes: '512x512', drawn: '512x512', type: 'image/png' },
+      ],
+    );
+
+    const worker = await page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.ready;
+      return { scope: registration.scope, script: registration.active.scriptURL, caches: await caches.keys() };
+    });
+    assert.deepEqual(worker, {
+      scope: `${server.url}/`,
+      script: `${server.url}/sw.js`,
+      caches: [worker.caches[0]],
+    });
+    assert.match(worker.caches[0], new RegExp(`^tolami-school ${server.url}/ [0-9a-f]{16}$`));
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});
+
+test('a first visit whose files do not all arrive starts without the worker, and the next start installs it', async () => {
+  const server = await startPageServer(pageDir);
+  const browser = await launchBrowser();
+  try {
+    // The language service of JavaScript fails to arrive.
+    await browser.context.route('**/tsWorker.js', (route) => route.abort('connectionreset'));
+    const first = await startApp(browser.context, `${server.url}/`);
+    assert.equal(await first.page.evaluate(() => navigator.serviceWorker.controller), null);
+    assert.ok(
+      first.logs.some((line) => line.type === 'error' && line.text.startsWith('Service Worker 등록 실패:')),
+      'the failed install is in the console',
+    );
+    assert.deepEqual(await cacheNames(first.page), [], 'no half-filled cache is used');
+
+    await browser.context.unroute('**/tsWorker.js');
+    await first.page.reload();
+    await waitReady(first.page);
+    assert.ok(await first.page.evaluate(() => navigator.serviceWorker.controller !== null), 'the worker controls the page');
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});
+
+describe('a new version', () => {
+  let secondBuild;
+
+  // The same page built again with one comment more in index.html: another hash.
+  before(async () => {
+    secondBuild = mkdtempSync(join(tmpdir(), 'tolami-second-build-'));
+    const { build } = await import(join(webDir, 'node_modules/vite/dist/node/index.js'));
+    await build({
+      root: webDir,
+      logLevel: 'silent',
+      build: { outDir: secondBuild, emptyOutDir: true },
+      plugins: [{ name: 'second-build', transformIndexHtml: (html) => html.replace('</body>', '<!-- second build --></body>') }],
+    });
+  });
+
+  after(() => rmSync(secondBuild, { recursive: true, force: true }));
+
+  const isSecondBuild = (page) => page.evaluate(() => document.documentElement.outerHTML.includes('<!-- second build -->'));
+
+  test('installs in the background, never takes over with a project open, and takes over at the next start', async () => {
+    const server = await startPageServer(pageDir, { base: '/tolami/' });
+    const browser = await launchBrowser();
+    try {
+      const { context } = browser;
+      const first = await startApp(context, `${server.url}/`);
+      const { page } = first;
+      const [firstCache] = await cacheNames(page);
+      // Caches the new version must leave alone: another app's, and this app's in another folder.
+      const foreign = ['someone-else', `tolami-school ${new URL(server.url).origin}/other/ 0123456789abcdef`];
+      await page.evaluate((names) => Promise.all(names.map((name) => caches.open(name))), foreign);
+      await openProjectFolder(first, 'project', project);
+      await page.click('#btn-toggle-edit');
+      await typeAtEnd(page, addition);
+
+      server.serveFrom(secondBuild);
+      await page.evaluate(async () => (await navigator.serviceWorker.ready).update());
+      await waitFor(async () => (await versionStatus(page)).shown, 'the status line');
+      assert.deepEqual(await versionStatus(page), { shown: true, text: messages.newVersionReady });
+      assert.equal(messages.newVersionReady, '새 버전이 준비되었습니다. 다시 열면 적용됩니다.');
+      const waiting = () => page.evaluate(async () => (await navigator.serviceWorker.ready).waiting?.state ?? null);
+      assert.equal(await waiting(), 'installed', 'the new version waits');
+      assert.equal((await cacheNames(page)).length, 2 + foreign.length, 'both versions are kept while the old one runs');
+
+      // Another start while the project is open in the first window: the new version waits on.
+      const second = await startApp(context, `${server.url}/`);
+      assert.equal(await isSecondBuild(second.page), false, 'the second window runs the old version');
+      assert.deepEqual(await versionStatus(second.page), { shown: true, text: messages.newVersionReady });
+      assert.equal(await waiting(), 'installed');
+      assert.ok(await page.evaluate(frameShows, addedText), 'the first window still previews its project');
+      await second.page.close();
+
+      // The first window saves, leaves the project and starts again: now the new version takes over.
+      await page.keyboard.press('Control+s');
+      await waitFor(async () => (await page.textContent('#btn-save-file')) === messages.saveButton, 'the save');
+      await page.click('#btn-back-home');
+      await page.reload();
+      // The page starts, the new version takes over, and the page loads again from it.
+      await waitFor(() => isSecondBuild(page).catch(() => false), 'the new version in the page', 30000);
+      await waitReady(page);
+      assert.equal(await waiting(), null);
+      assert.deepEqual((await versionStatus(page)).shown, false);
+      const caches = await cacheNames(page);
+      assert.ok(!caches.includes(firstCache), 'the old version is deleted');
+      assert.deepEqual(caches.filter((name) => !foreign.includes(name)).length, 1);
+      assert.deepEqual(foreign.filter((name) => caches.includes(name)), foreign, 'other caches stay');
+      assert.deepEqual(first.dialogs, []);
+    } finally {
+      await browser.close();
+      await server.close();
+    }
+  });
+});
