@@ -37,7 +37,7 @@ describe('virtual server in the desktop window', () => {
     requestCases.forEach((testCase, index) => checkAnswer(assert, testCase, answers[index]));
   });
 
-  test('the frame loads index.html with both bridges first; its fetch of a project file and its console output work', async () => {
+  test('the frame loads index.html with its bridges first; its fetch of a project file and its console output work', async () => {
     const frame = await pageEval(app.session, () => {
       const element = document.getElementById('preview-frame');
       return {
@@ -47,7 +47,7 @@ describe('virtual server in the desktop window', () => {
       };
     });
     assert.match(frame.src, /^tolami:\/\/app\/virtual-server\/index\.html\?t=\d+$/);
-    assert.deepEqual(frame.scripts, ['tolami-console-bridge', 'tolami-hot-css-bridge', '', '']);
+    assert.deepEqual(frame.scripts, ['tolami-console-bridge', 'tolami-hot-css-bridge', 'tolami-pick-bridge', '', '']);
     assert.equal(frame.address, '미리보기: index.html');
     // the console bridge reaches the panel from this engine's frame too
     const entry = await waitForPageSignal(app.session, () =>

@@ -32,12 +32,14 @@ describe('pointing at the preview in the desktop window', () => {
     const { session } = app;
     await clickInPage(session, '#file-list .file-item:nth-child(2)');
     await clickInPage(session, '#btn-pick-element');
-    // The frame's own events, as the pointer would make them.
-    await pageEval(session, () => {
+    // The frame's own events, as the pointer would make them: moves until the frame has
+    // heard that picking started (the outline shows), then the click.
+    await waitForPageSignal(session, () => {
       const button = document.getElementById('preview-frame').contentDocument.getElementById('go');
       button.dispatchEvent(new MouseEvent('mousemove', { bubbles: true }));
-      button.click();
+      return !document.getElementById('pick-outline').classList.contains('hidden') && document.getElementById('pick-outline-tag').textContent;
     });
+    await pageEval(session, () => document.getElementById('preview-frame').contentDocument.getElementById('go').click());
     const shown = await waitForPageSignal(session, () => {
       const editor = window.monaco?.editor.getEditors()[0];
       const text = editor?.getModel()?.getValueInRange(editor.getSelection());

@@ -16,13 +16,13 @@ test('the request table: paths, queries, escapes, bridge insert rules, types, Bl
   });
 });
 
-test('the frame runs index.html with both bridges first, and its own fetch of a project file works', async () => {
+test('the frame runs index.html with its bridges first, and its own fetch of a project file works', async () => {
   await withPreviewProject(projectFiles, async ({ page, frame }) => {
     assert.match(await page.inputValue('#preview-address'), /^미리보기: index\.html$/);
     assert.match(await page.getAttribute('#preview-frame', 'src'), /\/virtual-server\/index\.html\?t=\d+$/);
     await frame().waitForFunction(() => document.getElementById('out').textContent === 'n=42');
     const scriptIds = await frame().$$eval('script', (scripts) => scripts.map((script) => script.id));
-    assert.deepEqual(scriptIds, ['tolami-console-bridge', 'tolami-hot-css-bridge', '', '']);
+    assert.deepEqual(scriptIds, ['tolami-console-bridge', 'tolami-hot-css-bridge', 'tolami-pick-bridge', '', '']);
   });
 });
 
