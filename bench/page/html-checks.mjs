@@ -1,5 +1,6 @@
-// HTML check figures: the time to check a 200 KB page (base/html-checks.js) against the
-// tokenizer's own share of it, on a correct page and on one with a mistake every few lines.
+// Check figures: the time to check a 200 KB page (base/html-checks.js) against the
+// tokenizer's own share of it, on a correct page and on one with a mistake every few lines,
+// and a 100 KB style sheet (base/css-checks.js).
 // Prints figures; asserts nothing.
 //   bench/page/html-checks.sh   (or: node bench/page/html-checks.mjs)
 //
@@ -7,6 +8,7 @@
 // less than the clock on the wall; the wall time is printed beside it.
 import { checkHtml } from '../../web/src/base/html-checks.js';
 import { tokenizeHtml } from '../../web/src/base/html-scanner.js';
+import { checkCss } from '../../web/src/base/css-checks.js';
 
 // A page of ordinary pupil-sized sections, about 200 KB: headings, lists, a table, pictures,
 // links, a form, inline SVG, comments and a script, Korean text and entities. With
@@ -70,3 +72,26 @@ for (const mistakes of [false, true]) {
       `the tokenizer alone: median ${tokenizing.cpu.toFixed(1)} ms, quickest ${tokenizing.least.toFixed(1)} ms CPU`,
   );
 }
+
+// A pupil's style sheet of about 100 KB: rules with colours, lengths and a few mistakes.
+function sampleStyleSheet(targetBytes) {
+  const parts = [];
+  let size = 0;
+  for (let index = 0; size < targetBytes; index += 1) {
+    const part = index % 50 === 49
+      ? `.card-${index} {\n  colr: tomato;\n  width: 100\n  background: reed;\n}\n`
+      : `/* 카드 ${index} */\n.card-${index} > h2:hover {\n  color: #333;\n  background-color: lightyellow;\n  margin: 0 auto;\n  padding: 8px 12px;\n  font-size: 1.2rem;\n  border-radius: 6px;\n}\n`;
+    parts.push(part);
+    size += Buffer.byteLength(part);
+  }
+  return parts.join('');
+}
+
+const sheet = sampleStyleSheet(100 * 1024);
+const sheetFindings = checkCss(sheet).length;
+const checkingSheet = timeIt(() => checkCss(sheet));
+console.log(
+  `checking a ${(Buffer.byteLength(sheet) / 1024).toFixed(0)} KB style sheet (${sheetFindings} findings): ` +
+    `median ${checkingSheet.cpu.toFixed(1)} ms CPU (${checkingSheet.wall.toFixed(1)} ms wall), quickest ${checkingSheet.least.toFixed(1)} ms, ` +
+    `first run ${checkingSheet.first.toFixed(1)} ms CPU (target: median ≤ 30 ms)`,
+);
