@@ -9,7 +9,8 @@ import { messages } from '../base/messages.js';
 import { announce, listen } from '../base/events.js';
 import { formatRuntimeError, findAbsolutePaths } from '../base/console-format.js';
 import { explainError } from '../base/error-explanations.js';
-import { checkProjectFile, isCheckedFile } from '../base/project-checks.js';
+import { isCheckedFile } from '../base/project-checks.js';
+import { fileFindings } from '../services/file-findings.js';
 import { pageExtension } from '../base/content-types.js';
 import { sortFilePaths } from '../base/file-rules.js';
 import { clockLabel } from '../base/time-labels.js';
@@ -218,30 +219,16 @@ const CHECKS_SHOWN_PER_FILE = 20;
 // style sheet asks for (fetch, url()) are still named when the preview asks for them.
 const checkedMissingFiles = new Set();
 
-// The findings of each page, kept while its text and the project's paths stay the same.
-const checkedPages = new Map();
-
-function pageFindings(path, text, pathList) {
-  const known = checkedPages.get(path);
-  if (known && known.text === text && known.pathList === pathList) return known.findings;
-  const findings = checkProjectFile(path, text, state.projectFiles);
-  checkedPages.set(path, { text, pathList, findings });
-  return findings;
-}
-
 // Every HTML and CSS file of the project, index.html first: each mistake as a place line (a
 // button that opens it) and one
 // "💡" line; a missing file (once per page, at its first place) as the 📁 lines the
 // preview gives, under its place.
 function showFileChecks() {
-  const paths = [...state.projectFiles.keys()];
-  const pathList = paths.join('\n');
-  for (const path of checkedPages.keys()) if (!state.projectFiles.has(path)) checkedPages.delete(path);
-  for (const path of sortFilePaths(paths.filter(isCheckedFile))) {
+  for (const path of sortFilePaths([...state.projectFiles.keys()].filter(isCheckedFile))) {
     const text = state.projectFiles.get(path);
     if (typeof text !== 'string') continue;
     const named = new Set();
-    const shown = pageFindings(path, text, pathList).filter((finding) => {
+    const shown = fileFindings(path, text).filter((finding) => {
       if (finding.kind !== 'missing-file') return true;
       if (named.has(finding.target)) return false;
       named.add(finding.target);

@@ -9,7 +9,8 @@ import { messages } from '../base/messages.js';
 import { listen } from '../base/events.js';
 import { pageExtension } from '../base/content-types.js';
 import { isImageFile, isMediaFile } from '../base/file-rules.js';
-import { checkProjectFile, isCheckedFile } from '../base/project-checks.js';
+import { isCheckedFile } from '../base/project-checks.js';
+import { fileFindings } from '../services/file-findings.js';
 import { virtualServerUrl } from '../services/virtual-server.js';
 
 // The editor component is shipped with the page and served beside it (at a host's root or
@@ -171,12 +172,11 @@ const MARKER_OWNER = 'tolami-html';
 const MARK_DELAY_MS = 300;
 const markTimers = new Map();
 
-const isPage = isCheckedFile;
 
 function markMistakes(model, path) {
   const monaco = window.monaco;
   if (!monaco || model.isDisposed()) return;
-  const findings = checkProjectFile(path, model.getValue(), state.projectFiles);
+  const findings = fileFindings(path, model.getValue());
   monaco.editor.setModelMarkers(
     model,
     MARKER_OWNER,
@@ -205,7 +205,7 @@ function scheduleMistakeMarks(model, path) {
 // A file made, renamed or deleted can make a link right or wrong: the open pages are marked
 // again.
 listen('files-loaded', () => {
-  for (const [path, model] of editorModels) if (isPage(path)) markMistakes(model, path);
+  for (const [path, model] of editorModels) if (isCheckedFile(path)) markMistakes(model, path);
 });
 
 // ---- models ----
@@ -232,12 +232,12 @@ function showInEditor(path, text, onChange) {
     editorModels.set(path, model);
     const changedModel = model;
     model.onDidChangeContent(() => {
-      if (isPage(path)) scheduleMistakeMarks(changedModel, path);
+      if (isCheckedFile(path)) scheduleMistakeMarks(changedModel, path);
       if (onChange && !replacingModelText) onChange(changedModel.getValue());
     });
   }
   // Opening marks at once: other files may have come or gone since the last marks.
-  if (isPage(path)) markMistakes(model, path);
+  if (isCheckedFile(path)) markMistakes(model, path);
   codeEditor.setModel(model);
   // Screen readers name the editor by this: which file it holds and how to leave it.
   codeEditor.updateOptions({ ariaLabel: messages.editorLabel(path) });
