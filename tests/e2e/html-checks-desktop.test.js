@@ -2,13 +2,10 @@
 // the page): the same console lines at each load as in Chromium, a missing file named once,
 // and the open page's marks in the editor, with their Korean hover, following the typing.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { clickElement, clickInPage, launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
-import { writeProject } from './launcher-steps.js';
+import { clickElement, clickInPage, pageEval, waitForPageSignal } from './desktop-harness.js';
+import { openProjectWindow } from './launcher-steps.js';
 import {
   checkProject,
   expectedEntries,
@@ -57,21 +54,14 @@ async function typeKeys(session, text) {
 
 describe('HTML checks in the desktop window', () => {
   let app;
-  let scratch;
+  let opened;
 
   before(async () => {
-    scratch = mkdtempSync(join(tmpdir(), 'tolami-checks-'));
-    const project = join(scratch, 'cookie-game');
-    writeProject(project, checkProject);
-    app = await launchApp({ folderToPick: project });
-    await openFolderThroughModal(app.session);
-    await waitForPageSignal(app.session, () => !document.getElementById('workspace-view').classList.contains('hidden'));
+    opened = await openProjectWindow('cookie-game', checkProject);
+    ({ app } = opened);
   });
 
-  after(async () => {
-    await app?.quit();
-    if (scratch) rmSync(scratch, { recursive: true, force: true });
-  });
+  after(() => opened?.close());
 
   test('each load of the preview shows the mistakes of every page, once, with their places', async () => {
     const first = await consoleAfterLoads(app.session, 1);

@@ -1,9 +1,11 @@
 // Steps shared by the desktop-road tests (the launcher's above all): project folders on
 // disk, a stand-in for the system browser, the preview server's port, and waiting for a
 // download the window writes.
-import { chmodSync, existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createConnection } from 'node:net';
+import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
+import { launchApp, openFolderThroughModal, waitForPageSignal } from './desktop-harness.js';
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
@@ -24,6 +26,28 @@ export function writeProject(folder, files) {
     mkdirSync(dirname(file), { recursive: true });
     writeFileSync(file, content);
   }
+}
+
+// A window with a project open at the workspace: `files` written into a scratch folder named
+// `name`, chosen through the home card. -> { app, folder, close() }; close quits the app and
+// removes the folder.
+export async function openProjectWindow(name, files) {
+  const scratch = mkdtempSync(join(tmpdir(), `tolami-${name}-`));
+  const folder = join(scratch, name);
+  writeProject(folder, files);
+  const app = await launchApp({ folderToPick: folder });
+  const close = async () => {
+    await app.quit();
+    rmSync(scratch, { recursive: true, force: true });
+  };
+  try {
+    await openFolderThroughModal(app.session);
+    await waitForPageSignal(app.session, () => !document.getElementById('workspace-view').classList.contains('hidden'));
+  } catch (error) {
+    await close();
+    throw error;
+  }
+  return { app, folder, close };
 }
 
 // xdg-open in scratch/bin that appends its one argument to a file, so no real browser opens.

@@ -2,13 +2,10 @@
 // by asking the page): the same mistakes as in Chromium get the same lines, in this engine's
 // wording of the errors, and every missing file is named once per load of the preview.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { clickInPage, launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
-import { writeProject } from './launcher-steps.js';
+import { clickInPage, pageEval, waitForPageSignal } from './desktop-harness.js';
+import { openProjectWindow } from './launcher-steps.js';
 import { allShown, checkEntries, checkRuns, explainProject, explanationLines, readConsole } from './explain-cases.js';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -28,21 +25,14 @@ async function settledConsole(session, loads) {
 
 describe('console explanations in the desktop window', () => {
   let app;
-  let scratch;
+  let opened;
 
   before(async () => {
-    scratch = mkdtempSync(join(tmpdir(), 'tolami-explain-'));
-    const project = join(scratch, 'mistakes');
-    writeProject(project, explainProject);
-    app = await launchApp({ folderToPick: project });
-    await openFolderThroughModal(app.session);
-    await waitForPageSignal(app.session, () => !document.getElementById('workspace-view').classList.contains('hidden'));
+    opened = await openProjectWindow('mistakes', explainProject);
+    ({ app } = opened);
   });
 
-  after(async () => {
-    await app?.quit();
-    if (scratch) rmSync(scratch, { recursive: true, force: true });
-  });
+  after(() => opened?.close());
 
   test('errors get their explanation line and missing files their line, once per load, as text', async () => {
     const first = await settledConsole(app.session, 1);

@@ -1,32 +1,23 @@
 // "요소 찾기" in the desktop window (WebKit): the frame's pick bridge works in this engine too.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { clickInPage, launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
-import { writeProject } from './launcher-steps.js';
+import { clickInPage, pageEval, waitForPageSignal } from './desktop-harness.js';
+import { openProjectWindow } from './launcher-steps.js';
 
 const INDEX = '<html><body>\n<h1>제목</h1>\n<p>글 <button id="go" onclick="window.clicks = 1">시작</button></p>\n</body></html>';
 
 describe('pointing at the preview in the desktop window', () => {
   let app;
-  let scratch;
+  let opened;
 
   before(async () => {
-    scratch = mkdtempSync(join(tmpdir(), 'tolami-pick-'));
-    const project = join(scratch, 'pick');
-    writeProject(project, { 'index.html': INDEX, 'style.css': 'p {}' });
-    app = await launchApp({ folderToPick: project });
-    await openFolderThroughModal(app.session);
+    opened = await openProjectWindow('pick', { 'index.html': INDEX, 'style.css': 'p {}' });
+    ({ app } = opened);
     await waitForPageSignal(app.session, () => Boolean(document.getElementById('preview-frame').contentDocument?.getElementById('go')));
   });
 
-  after(async () => {
-    await app?.quit();
-    if (scratch) rmSync(scratch, { recursive: true, force: true });
-  });
+  after(() => opened?.close());
 
   test('a picked element opens its start tag, and the page never sees the click', async () => {
     const { session } = app;
