@@ -11,6 +11,7 @@ import {
   withPage,
 } from './browser-harness.js';
 import { jszipPath } from '../../web/vendor-paths.js';
+import { dayOrTimeLabel } from '../../web/src/base/time-labels.js';
 import {
   badge,
   editorText,
@@ -56,15 +57,6 @@ async function chooseSlot(page, slot) {
 
 const slotLabels = (page) => page.$$eval('#backup-slot-select option', (options) => options.map((option) => option.textContent));
 
-// The label the page gives a time: hh:mm today, else the day (in the page's time zone).
-const labelOf = (page, time) =>
-  page.evaluate((time) => {
-    const moment = new Date(time);
-    const pad = (number) => String(number).padStart(2, '0');
-    if (moment.toDateString() === new Date().toDateString()) return `${pad(moment.getHours())}:${pad(moment.getMinutes())}`;
-    const day = `${moment.getMonth() + 1}월 ${moment.getDate()}일`;
-    return moment.getFullYear() === new Date().getFullYear() ? day : `${moment.getFullYear()}년 ${day}`;
-  }, time);
 
 async function saveToSlot(page, slot) {
   await chooseSlot(page, slot);
@@ -423,7 +415,7 @@ test('each slot says whether it holds a backup and from when; a used slot is ove
 
     await saveToSlot(page, '1');
     const first = await readBackup(page, 'folder:cookie-game:slot:1');
-    const firstLabel = await labelOf(page, first.savedAt);
+    const firstLabel = dayOrTimeLabel(first.savedAt);
     assert.match(firstLabel, /^\d\d:\d\d$/);
     assert.deepEqual(await slotLabels(page), [`슬롯 1 · ${firstLabel} 저장`, '슬롯 2 · 비어 있음', '슬롯 3 · 2024년 3월 5일 저장']);
 

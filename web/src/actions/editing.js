@@ -4,11 +4,12 @@
 
 import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
-import { isImageFile, isMediaFile, sortFilePaths } from '../base/file-rules.js';
+import { isImageFile, isMediaFile, pathNamedByEngine, sortFilePaths } from '../base/file-rules.js';
 import { saveFailureAlert, saveFailureReason } from '../base/save-failures.js';
 import { findSourceElement } from '../base/html-source-map.js';
 import { dropDraft, keepDraft, writeDrafts } from '../services/drafts.js';
 import { isProjectFolderGone, savesToFolder, saveTextFile } from '../services/project-folder.js';
+import { virtualServerPath } from '../services/virtual-server.js';
 import {
   revealPosition,
   selectOffsets,
@@ -53,14 +54,10 @@ export async function openFile(path) {
   refreshPathHint();
 }
 
-// A place the console named: the file opens with the cursor there. The engine names a file by
-// its last part ("game.js" for "js/game.js") and a page with its query ("index.html?t=1"):
-// the project's path that ends so is taken, an exact one first. -> false when the project has
-// no such file (any more).
+// A place the console named: the file opens with the cursor there. -> false when the
+// project has no such file (any more).
 export async function openPlace({ fileName, line, column }) {
-  const name = String(fileName).split('?')[0];
-  const paths = [...state.projectFiles.keys()];
-  const path = paths.find((candidate) => candidate === name) ?? paths.find((candidate) => candidate.endsWith(`/${name}`));
+  const path = pathNamedByEngine(fileName, state.projectFiles.keys());
   if (path === undefined || isImageFile(path) || isMediaFile(path)) return false;
   await openFile(path);
   revealPosition(line, column);
@@ -69,12 +66,9 @@ export async function openPlace({ fileName, line, column }) {
 
 // An element picked in the preview: the HTML file of the page that showed it opens with the
 // start tag that wrote it (or its nearest ancestor written in HTML) selected.
-// `page` is the frame's address path ("/virtual-server/sub/page.html").
+// `page` is the frame's address path.
 export async function openPickedElement({ page, path }) {
-  const marker = '/virtual-server/';
-  const at = String(page).indexOf(marker);
-  if (at === -1) return;
-  const file = decodeURIComponent(String(page).slice(at + marker.length)) || 'index.html';
+  const file = virtualServerPath(page);
   const html = state.projectFiles.get(file);
   if (typeof html !== 'string') return;
   const found = findSourceElement(html, path);

@@ -150,6 +150,16 @@ export function fileTypeBadge(path) {
   return textBadges.get(pageExtension(path)) ?? 'FILE';
 }
 
+// The project path a browser engine means by a script's file name: engines name a file by
+// its last part ("game.js" for "js/game.js") and a page with its query ("index.html?t=1").
+// The path itself first, else the first path that ends so; undefined when none does.
+export function pathNamedByEngine(fileName, paths) {
+  const name = String(fileName ?? '').split('?')[0];
+  if (!name) return undefined;
+  const list = [...paths];
+  return list.find((path) => path === name) ?? list.find((path) => path.endsWith(`/${name}`));
+}
+
 export function folderNameFromPath(path) {
   const pieces = String(path ?? '')
     .split(/[/\\]/)

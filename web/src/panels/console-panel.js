@@ -12,7 +12,7 @@ import { explainError } from '../base/error-explanations.js';
 import { isCheckedFile } from '../base/project-checks.js';
 import { fileFindings } from '../services/file-findings.js';
 import { pageExtension } from '../base/content-types.js';
-import { sortFilePaths } from '../base/file-rules.js';
+import { pathNamedByEngine, sortFilePaths } from '../base/file-rules.js';
 import { clockLabel } from '../base/time-labels.js';
 import { projectIds, projectNames } from '../base/did-you-mean.js';
 
@@ -90,14 +90,9 @@ function pupilMethods() {
 // The text of line `lineNumber` of the project file the engine named ("index.html?t=1", or
 // "game.js" for a file in a subfolder), or ''.
 function sourceLineOf(fileName, lineNumber) {
-  const name = String(fileName ?? '').split('?')[0];
-  if (!name || !lineNumber) return '';
-  for (const [path, content] of state.projectFiles) {
-    if (typeof content === 'string' && (path === name || path.endsWith(`/${name}`))) {
-      return content.split('\n')[lineNumber - 1] ?? '';
-    }
-  }
-  return '';
+  const content = state.projectFiles.get(pathNamedByEngine(fileName, state.projectFiles.keys()));
+  if (!lineNumber || typeof content !== 'string') return '';
+  return content.split('\n')[lineNumber - 1] ?? '';
 }
 
 function explanationHints(fileName, lineNumber) {

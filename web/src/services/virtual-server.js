@@ -20,6 +20,14 @@ export function virtualServerUrl(relativePath) {
   return `${window.location.origin}${basePath}virtual-server/${relativePath}`;
 }
 
+// The project path a preview address names (its path, as "/tolami/virtual-server/sub/a.html"),
+// or null for an address outside the virtual server.
+export function virtualServerPath(addressPath) {
+  const prefix = `${basePath}virtual-server/`;
+  const path = String(addressPath).split('?')[0];
+  return path.startsWith(prefix) ? decodeURIComponent(path.slice(prefix.length)) || 'index.html' : null;
+}
+
 // Forwards the previewed page's console output, uncaught errors and unhandled promise
 // rejections (a failed fetch, an error thrown in an async function) to the page that holds
 // the frame, and Ctrl/Cmd+S pressed in it (which saves the pupil's file, not the page). It
