@@ -9,6 +9,7 @@ import { pageExtension } from '../base/content-types.js';
 import { sortFilePaths } from '../base/file-rules.js';
 import { dayOrTimeLabel } from '../base/time-labels.js';
 import { backupId, getBackup, putBackup } from '../services/database.js';
+import { recordSavedText, versionKinds } from '../services/save-history.js';
 import {
   isLinkedProject,
   linkedFolderName,
@@ -154,6 +155,7 @@ export async function restoreBackup() {
   try {
     for (const name of names) {
       await writeFileAtPath(name, files[name]);
+      if (savesToFolder()) recordSavedText(projectKey(), name, files[name], versionKinds.backup);
     }
     for (const name of names) state.projectFiles.set(name, files[name]);
     disposeEditorModels();

@@ -8,7 +8,8 @@ import { isImageFile, isMediaFile, pathNamedByEngine, sortFilePaths } from '../b
 import { saveFailureAlert, saveFailureReason } from '../base/save-failures.js';
 import { findSourceElement } from '../base/html-source-map.js';
 import { dropDraft, keepDraft, writeDrafts } from '../services/drafts.js';
-import { isProjectFolderGone, savesToFolder, saveTextFile } from '../services/project-folder.js';
+import { isProjectFolderGone, projectKey, savesToFolder, saveTextFile } from '../services/project-folder.js';
+import { recordSavedText } from '../services/save-history.js';
 import { virtualServerPath } from '../services/virtual-server.js';
 import {
   revealPosition,
@@ -158,6 +159,7 @@ export async function saveCurrentFile({ unlocked = state.editingEnabled } = {}) 
     const text = state.projectFiles.get(path);
     if (typeof text !== 'string') throw new Error(`${path}: 메모리에 글자 내용이 없습니다.`);
     await saveTextFile(path, text);
+    recordSavedText(projectKey(), path, text);
     // Typing during the write leaves newer text than was written: that stays unsaved.
     if (state.projectFiles.get(path) === text) {
       dropDraft(path);
@@ -188,6 +190,15 @@ async function whySaveFailed(error) {
 }
 
 // ---- the edit lock ----
+
+// Unlocks the editor without asking (taking a version back gives the pupil edits to make).
+export async function unlockEditing() {
+  if (state.editingEnabled) return;
+  state.editingEnabled = true;
+  showEditLock(false);
+  setSaveStatus('unsaved');
+  if (state.currentFile) await openFile(state.currentFile);
+}
 
 // Locking with unsaved edits asks first: yes saves and locks, no leaves the editor unlocked
 // with its edits (a pupil who answers "not now" loses nothing).

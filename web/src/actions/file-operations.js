@@ -5,6 +5,7 @@ import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
 import { checkFileName, isImageFile } from '../base/file-rules.js';
 import { dropDraft } from '../services/drafts.js';
+import { moveHistory } from '../services/save-history.js';
 import {
   deleteFileInFolder,
   fileExistsInFolder,
@@ -13,6 +14,7 @@ import {
   noteDeletedFile,
   noteFileFromOutside,
   noteRenamedFile,
+  projectKey,
   renameFileInFolder,
   renameRefusesTakenName,
   writeFileAtPath,
@@ -111,6 +113,7 @@ export async function renameCurrentFile() {
       return;
     }
     await renameFileInFolder(oldName, newName);
+    moveHistory(projectKey(), oldName, newName);
     state.currentFile = newName;
     disposeEditorModels();
     state.unsavedFiles.delete(oldName);

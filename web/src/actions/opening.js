@@ -20,6 +20,7 @@ import {
 } from '../services/project-folder.js';
 import { deleteDraft, forgetProject, listDrafts, rememberProject } from '../services/database.js';
 import { writeDrafts } from '../services/drafts.js';
+import { rememberOpenedTexts } from '../services/save-history.js';
 import { markOpenProject, openProjectMark } from '../services/marks.js';
 import { virtualServerUrl } from '../services/virtual-server.js';
 import { disposeEditorModels, preloadEditor, stopLanguageWorkers } from '../panels/editor.js';
@@ -95,6 +96,7 @@ async function enterWorkspace(title) {
   describeChosenSlot();
   const drafts = listDrafts(projectKey());
   await loadProjectFiles();
+  rememberOpenedTexts(projectKey(), state.projectFiles);
   return drafts;
 }
 

@@ -56,6 +56,8 @@ import {
   runRecentProject,
 } from '../actions/opening.js';
 import { exportProject } from '../actions/zip-export.js';
+import { chooseVersion, closeFileHistory, openFileHistory, restoreChosenVersion } from '../actions/file-history.js';
+import { bindHistoryPanel } from '../panels/history-panel.js';
 
 let started = false;
 
@@ -106,6 +108,7 @@ function bindPanels() {
   bindConsolePlaces({ open: openPlace });
   bindElementPicker({ open: openPickedElement });
   bindRecentList({ open: openRecentProject, run: runRecentProject, forget: forgetRecentProject });
+  bindHistoryPanel({ choose: chooseVersion, close: closeFileHistory });
   prepareHelp();
   listen('new-version-ready', showNewVersionReady);
 }
@@ -141,6 +144,9 @@ function attachEventHandlers() {
   dom.editorUndo.addEventListener('click', undoEditor);
   dom.editorRedo.addEventListener('click', redoEditor);
   dom.saveFile.addEventListener('click', () => saveCurrentFile());
+  dom.fileHistory.addEventListener('click', openFileHistory);
+  dom.historyClose.addEventListener('click', closeFileHistory);
+  dom.historyRestore.addEventListener('click', restoreChosenVersion);
   dom.pickElement.addEventListener('click', togglePicking);
 
   dom.toggleSidebar.addEventListener('click', toggleSidebar);

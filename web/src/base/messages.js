@@ -174,6 +174,23 @@ export const messages = {
   restoreFailed: '백업을 복원하지 못했습니다. 폴더 권한이나 파일 이름을 확인해 주세요.',
   unnamedProject: '프로젝트',
 
+  // ---- the save history of a file ----
+  historyTextFileOnly: '기록은 HTML, CSS, JS 같은 글자 파일을 열었을 때 볼 수 있습니다.',
+  historyTitle: (path) => `${path} 저장 기록`,
+  historyEmpty: '아직 기록이 없습니다. 파일을 저장할 때마다 그때의 코드가 여기에 남습니다.',
+  historyLoading: '기록을 읽는 중...',
+  historyChanges: (added, removed) => `+${added}줄 −${removed}줄`,
+  historyKinds: {
+    save: '저장',
+    opened: '열었을 때',
+    backup: '백업에서 복원',
+    unsaved: '저장 전 편집',
+  },
+  historyComparing: (time) => `왼쪽: ${time} 버전 · 오른쪽: 지금 에디터의 코드`,
+  historyVersionLabel: (time) => `${time} 버전 (읽기 전용)`,
+  historyCurrentLabel: '지금 에디터의 코드 (읽기 전용)',
+  historySameAsNow: '이 버전은 지금 에디터의 코드와 같습니다.',
+
   // ---- the launcher (desktop) ----
   launcherPickFolderHint: '프로젝트 폴더를 선택하면 localhost 서버가 열립니다.',
   launcherMissingIndexLead:

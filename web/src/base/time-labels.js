@@ -16,3 +16,18 @@ export function clockLabel(time) {
   const moment = new Date(time);
   return [moment.getHours(), moment.getMinutes(), moment.getSeconds()].map(pad).join(':');
 }
+
+// When a version of a file was kept, as the history list says it: "방금", "3분 전",
+// "오늘 09:12", "어제 14:05", then the day with its time ("12월 3일 14:05", with the year when
+// it is not this year's).
+export function historyTimeLabel(time, now = new Date()) {
+  const moment = new Date(time);
+  const minutes = Math.floor((now.getTime() - moment.getTime()) / 60000);
+  if (minutes < 1) return '방금';
+  if (minutes < 60) return `${minutes}분 전`;
+  const clock = `${pad(moment.getHours())}:${pad(moment.getMinutes())}`;
+  if (moment.toDateString() === now.toDateString()) return `오늘 ${clock}`;
+  const yesterday = new Date(now.getFullYear(), now.getMonth(), now.getDate() - 1);
+  if (moment.toDateString() === yesterday.toDateString()) return `어제 ${clock}`;
+  return `${dayOrTimeLabel(time, now)} ${clock}`;
+}

@@ -397,3 +397,50 @@ export function showTabName(path) {
   dom.activeTabName.textContent = path;
   dom.activeTabName.title = path;
 }
+
+// Replaces the whole text of the file shown as one edit of the pupil's: it is reported as
+// an edit like typing, and Ctrl+Z takes it back.
+export function replaceShownText(text) {
+  const model = codeEditor?.getModel();
+  if (!model || model.getValue() === text) return;
+  codeEditor.pushUndoStop();
+  codeEditor.executeEdits('tolami-history', [{ range: model.getFullModelRange(), text }]);
+  codeEditor.pushUndoStop();
+  codeEditor.setPosition({ lineNumber: 1, column: 1 });
+  codeEditor.revealLine(1);
+}
+
+export function focusEditor() {
+  codeEditor?.focus();
+}
+
+// ---- comparing two texts ----
+
+// A read-only side-by-side comparison of `original` (left) and `modified` (right) of the
+// file `path`, in `host`; it shows one column with both when the host is narrow.
+// -> dispose(), which frees the comparison and its texts.
+export async function showComparison(host, { path, original, modified, originalLabel, modifiedLabel }) {
+  await ensureEditor();
+  const monaco = window.monaco;
+  if (!monaco) return () => {};
+  const language = modelLanguage(path);
+  const originalModel = monaco.editor.createModel(original, language);
+  const modifiedModel = monaco.editor.createModel(modified, language);
+  const comparison = monaco.editor.createDiffEditor(host, {
+    ...editorOptions,
+    readOnly: true,
+    originalEditable: false,
+    renderSideBySide: true,
+    useInlineViewWhenSpaceIsLimited: true,
+    renderSideBySideInlineBreakpoint: 700,
+    ariaLabel: modifiedLabel,
+    originalAriaLabel: originalLabel,
+    renderOverviewRuler: false,
+  });
+  comparison.setModel({ original: originalModel, modified: modifiedModel });
+  return () => {
+    comparison.dispose();
+    originalModel.dispose();
+    modifiedModel.dispose();
+  };
+}

@@ -12,7 +12,8 @@ function focusablesIn(modal) {
 }
 
 // Returns release(): the hold ends and the focus returns to the opener when it can still
-// take it (a view switched meanwhile may have hidden it).
+// take it (a view switched meanwhile may have hidden it), unless the caller passes
+// { returnFocus: false } because it gives the focus elsewhere.
 export function holdFocus(modal, { onEscape, initial = null }) {
   const opener = document.activeElement;
 
@@ -49,10 +50,10 @@ export function holdFocus(modal, { onEscape, initial = null }) {
   document.addEventListener('focusin', onFocusIn);
   (initial ?? focusablesIn(modal)[0])?.focus();
 
-  return function release() {
+  return function release({ returnFocus = true } = {}) {
     document.removeEventListener('keydown', onKeydown, true);
     document.removeEventListener('focusin', onFocusIn);
-    if (opener instanceof HTMLElement && opener.isConnected && opener.getClientRects().length > 0) {
+    if (returnFocus && opener instanceof HTMLElement && opener.isConnected && opener.getClientRects().length > 0) {
       opener.focus();
     }
   };

@@ -1,17 +1,23 @@
 // The browser's own database: the recent-project list of the home view, the three backup
-// slots of each project, and the drafts (the text of files with unsaved edits). Nothing
+// slots of each project, the drafts (the text of files with unsaved edits) and the save
+// history of each file (its records are kept by save-history.js). Nothing
 // here ever reaches a server. When the database cannot be opened every read gives its empty
 // result and every write is dropped (a backup is refused), so the page works without it.
 
 import { messages } from '../base/messages.js';
 
 // The database's name and version: the upgrade below creates any store a version lacks and
-// keeps the others with their records (version 3 added the drafts).
+// keeps the others with their records (version 3 added the drafts, version 4 the history).
 export const databaseName = 'TolamiSchoolDB';
-export const databaseVersion = 3;
+export const databaseVersion = 4;
 const projectStore = 'projects';
 const backupStore = 'backups';
 const draftStore = 'drafts';
+// One record per version of a file, keyed [projectKey, path, savedAt], so that a file's
+// versions are one key range in time order. The index walks a project's versions oldest
+// first, its keys carrying their sizes, without reading their texts.
+export const historyStore = 'history';
+export const historyByProject = 'byProjectTime';
 
 // The open connection, or null when opening failed; every store operation then gives its
 // empty result.
@@ -34,6 +40,10 @@ export function openDatabase() {
           database.createObjectStore(name, { keyPath: 'id' });
         }
       }
+      if (!database.objectStoreNames.contains(historyStore)) {
+        const history = database.createObjectStore(historyStore, { keyPath: ['projectKey', 'path', 'savedAt'] });
+        history.createIndex(historyByProject, ['projectKey', 'savedAt', 'size']);
+      }
     };
     request.onsuccess = () => {
       projectDatabase = request.result;
@@ -44,6 +54,16 @@ export function openDatabase() {
       resolve();
     };
   });
+}
+
+// A transaction over the store, or null when the database is missing or refuses one.
+export function storeTransaction(storeName, mode) {
+  if (!projectDatabase) return null;
+  try {
+    return projectDatabase.transaction(storeName, mode);
+  } catch {
+    return null;
+  }
 }
 
 function warnDatabaseUnavailable(error) {

@@ -1,0 +1,74 @@
+// The save history of the file in the editor: opening its panel, comparing a version with
+// the editor's text, and taking a version back into the editor as unsaved edits. Nothing is
+// written to the folder until the pupil saves.
+
+import { state } from '../base/state.js';
+import { messages } from '../base/messages.js';
+import { isBinaryFile } from '../base/file-rules.js';
+import { historyTimeLabel } from '../base/time-labels.js';
+import { projectKey } from '../services/project-folder.js';
+import { listVersions, recordUnsavedText } from '../services/save-history.js';
+import { focusEditor, replaceShownText } from '../panels/editor.js';
+import {
+  closeHistoryPanel,
+  isHistoryPanelOpen,
+  openHistoryPanel,
+  showChosenVersion,
+  showHistoryVersions,
+} from '../panels/history-panel.js';
+import { openFile, unlockEditing } from './editing.js';
+
+// The panel's file and versions while it is open.
+let shown = null;
+
+export async function openFileHistory() {
+  const path = state.currentFile;
+  if (!path || isBinaryFile(path) || typeof state.projectFiles.get(path) !== 'string') {
+    alert(messages.historyTextFileOnly);
+    return;
+  }
+  const key = projectKey();
+  const opening = { key, path, versions: [], chosen: -1 };
+  shown = opening;
+  openHistoryPanel(path);
+  const versions = await listVersions(key, path);
+  if (shown !== opening || !isHistoryPanelOpen()) return;
+  opening.versions = versions;
+  showHistoryVersions(versions);
+  if (versions.length > 0) await chooseVersion(0);
+}
+
+export async function chooseVersion(index) {
+  const version = shown?.versions[index];
+  if (!version) return;
+  shown.chosen = index;
+  await showChosenVersion(index, {
+    path: shown.path,
+    text: version.text,
+    current: state.projectFiles.get(shown.path) ?? '',
+    time: historyTimeLabel(version.savedAt),
+  });
+}
+
+export function closeFileHistory() {
+  shown = null;
+  closeHistoryPanel();
+}
+
+// The chosen version goes into the editor as an edit of the pupil's (undoable, marked
+// unsaved). Unsaved text it replaces is recorded first, so nothing typed is lost.
+export async function restoreChosenVersion() {
+  const version = shown?.versions[shown.chosen];
+  if (!version) return;
+  const { key, path } = shown;
+  shown = null;
+  closeHistoryPanel({ returnFocus: false });
+  const current = state.projectFiles.get(path);
+  if (typeof current === 'string' && current !== version.text && state.unsavedFiles.has(path)) {
+    await recordUnsavedText(key, path, current);
+  }
+  await unlockEditing();
+  if (state.currentFile !== path) await openFile(path);
+  replaceShownText(version.text);
+  focusEditor();
+}

@@ -1,0 +1,152 @@
+// The save history in the page's database, on an IndexedDB that lives in this process
+// (fake-indexeddb): the upgrade from the database of the version before, recording, the
+// limits and a rename. The tests run in order on one database, as the page uses it.
+import 'fake-indexeddb/auto';
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  databaseName,
+  getBackup,
+  listDrafts,
+  listRecentProjects,
+  openDatabase,
+} from '../src/services/database.js';
+import {
+  listVersions,
+  moveHistory,
+  recordSavedText,
+  recordUnsavedText,
+  rememberOpenedTexts,
+} from '../src/services/save-history.js';
+import { historyLimits } from '../src/base/history-rules.js';
+
+// The database as the page of the version before left it: three stores keyed by "id".
+function makeVersion3Database() {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open(databaseName, 3);
+    request.onupgradeneeded = () => {
+      for (const name of ['projects', 'backups', 'drafts']) request.result.createObjectStore(name, { keyPath: 'id' });
+    };
+    request.onsuccess = () => {
+      const database = request.result;
+      const transaction = database.transaction(['projects', 'backups', 'drafts'], 'readwrite');
+      transaction.objectStore('projects').put({ id: 'cat-game', name: 'cat-game', handle: null, updatedAt: 5 });
+      transaction.objectStore('backups').put({
+        id: 'folder:cat-game:slot:2',
+        projectKey: 'folder:cat-game',
+        slot: '2',
+        projectName: 'cat-game',
+        savedAt: 7,
+        files: { 'index.html': '<h1>고양이</h1>' },
+      });
+      transaction.objectStore('drafts').put({
+        id: 'folder:cat-game:draft:script.js',
+        projectKey: 'folder:cat-game',
+        path: 'script.js',
+        text: 'let score = 1;',
+        savedAt: 9,
+      });
+      transaction.oncomplete = () => {
+        database.close();
+        resolve();
+      };
+      transaction.onerror = () => reject(transaction.error);
+    };
+    request.onerror = () => reject(request.error);
+  });
+}
+
+const texts = (versions) => versions.map((version) => version.text);
+const key = 'native:/home/pupil/cat-game';
+
+test('the upgrade keeps recent projects, backups and drafts of the version before', async () => {
+  await makeVersion3Database();
+  await openDatabase();
+  assert.deepEqual(
+    (await listRecentProjects()).map(({ id, updatedAt }) => ({ id, updatedAt })),
+    [{ id: 'cat-game', updatedAt: 5 }],
+  );
+  assert.deepEqual((await getBackup('folder:cat-game', '2')).files, { 'index.html': '<h1>고양이</h1>' });
+  assert.deepEqual(await listDrafts('folder:cat-game'), [{ path: 'script.js', text: 'let score = 1;' }]);
+  assert.deepEqual(await listVersions('folder:cat-game', 'index.html'), [], 'the new history starts empty');
+});
+
+test('saves are recorded newest first, the opening text before the first, never the same text twice in a row', async () => {
+  rememberOpenedTexts(key, new Map([['index.html', 'a\nb'], ['logo.png', new Blob(['x'])], ['style.css', 'p {}']]));
+  assert.equal(await recordSavedText(key, 'index.html', 'a\nb\nc'), true);
+  assert.equal(await recordSavedText(key, 'index.html', 'a\nb\nc'), true, 'saving the same text again');
+  await recordSavedText(key, 'index.html', 'a\nB');
+  const versions = await listVersions(key, 'index.html');
+  assert.deepEqual(texts(versions), ['a\nB', 'a\nb\nc', 'a\nb']);
+  assert.deepEqual(versions.map((version) => version.kind), ['save', 'save', 'opened']);
+  assert.deepEqual(versions.map(({ added, removed }) => [added, removed]), [[1, 2], [1, 0], [2, 0]]);
+  assert.ok(versions[0].savedAt > versions[1].savedAt && versions[1].savedAt > versions[2].savedAt);
+
+  // A file saved unchanged since the opening has one version; its opening text is not
+  // recorded again at a later save.
+  await recordSavedText(key, 'style.css', 'p {}');
+  await recordSavedText(key, 'style.css', 'p { color: red; }');
+  assert.deepEqual(texts(await listVersions(key, 'style.css')), ['p { color: red; }', 'p {}']);
+
+  // Images are never recorded; another project's file of the same name has its own history.
+  assert.equal(await recordSavedText(key, 'logo.png', 'x'), false);
+  assert.deepEqual(await listVersions(key, 'logo.png'), []);
+  assert.deepEqual(await listVersions('native:/home/pupil/dog-game', 'index.html'), []);
+});
+
+test('unsaved text and a backup restore are versions of their own kind', async () => {
+  await recordUnsavedText(key, 'index.html', 'a\nB\n<p>덜 쓴 줄');
+  await recordSavedText(key, 'index.html', 'from the backup', 'backup');
+  const versions = await listVersions(key, 'index.html');
+  assert.deepEqual(versions.slice(0, 2).map(({ kind, text }) => [kind, text]), [
+    ['backup', 'from the backup'],
+    ['unsaved', 'a\nB\n<p>덜 쓴 줄'],
+  ]);
+});
+
+test('a file keeps its newest versions up to the count, the oldest going first', async () => {
+  const path = 'counter.js';
+  const count = historyLimits.versionsPerFile + 5;
+  for (let index = 0; index < count; index += 1) await recordSavedText(key, path, `let n = ${index};`);
+  const versions = await listVersions(key, path);
+  assert.equal(versions.length, historyLimits.versionsPerFile);
+  assert.equal(versions[0].text, `let n = ${count - 1};`);
+  assert.equal(versions.at(-1).text, 'let n = 5;');
+});
+
+test('a project beyond its size drops its oldest versions of any file first', async () => {
+  const project = 'folder:big-game';
+  const big = (letter) => letter.repeat(6 * 1024 * 1024);
+  await recordSavedText(project, 'a.js', big('a'));
+  await recordSavedText(project, 'b.js', big('b'));
+  await recordSavedText(project, 'a.js', big('c'));
+  assert.equal((await listVersions(project, 'a.js')).length, 2);
+  // 24 MB with the fourth: the oldest (a.js's first) goes.
+  await recordSavedText(project, 'b.js', big('d'));
+  assert.deepEqual((await listVersions(project, 'a.js')).map((version) => version.text[0]), ['c']);
+  assert.deepEqual((await listVersions(project, 'b.js')).map((version) => version.text[0]), ['d', 'b']);
+  // Other projects keep theirs.
+  assert.ok((await listVersions(key, 'index.html')).length > 0);
+});
+
+test('a rename carries the history to the new name, joining what a deleted file left there', async () => {
+  await recordSavedText(key, 'new.js', 'left by a deleted new.js');
+  await recordSavedText(key, 'old.js', 'one');
+  await recordSavedText(key, 'old.js', 'two');
+  assert.equal(await moveHistory(key, 'old.js', 'new.js'), true);
+  assert.deepEqual(await listVersions(key, 'old.js'), []);
+  const moved = await listVersions(key, 'new.js');
+  assert.deepEqual(texts(moved), ['two', 'one', 'left by a deleted new.js']);
+  assert.ok(moved.every((version) => version.path === 'new.js'));
+  // The next save goes on from there.
+  await recordSavedText(key, 'new.js', 'three');
+  assert.deepEqual(texts(await listVersions(key, 'new.js')).slice(0, 2), ['three', 'two']);
+});
+
+test('the opening text moves with a rename made before the first save', async () => {
+  const project = 'folder:rename-first';
+  rememberOpenedTexts(project, new Map([['a.js', 'opened']]));
+  await moveHistory(project, 'a.js', 'b.js');
+  await recordSavedText(project, 'b.js', 'saved');
+  assert.deepEqual(texts(await listVersions(project, 'b.js')), ['saved', 'opened']);
+});
