@@ -125,8 +125,20 @@ export const a11yViews = [
     },
   },
   {
+    name: 'save history with a version compared',
+    reach: async (road) => {
+      await road.click('#btn-file-history');
+      await road.waitFor(
+        () =>
+          document.querySelector('#history-list .history-item[aria-current="true"]') &&
+          document.querySelector('#history-diff .monaco-diff-editor'),
+      );
+    },
+  },
+  {
     name: 'workspace with an image open',
     reach: async (road) => {
+      await road.click('#btn-history-close');
       await road.click('#file-list .file-item .file-name[title="picture.png"]');
       await road.waitFor(visible, '#image-preview-container .image-viewer img');
     },

@@ -25,6 +25,8 @@ async function editAndSave(page, folder, path, text) {
   await setEditorText(page, text);
   await page.click('#btn-save-file');
   await waitFor(async () => (await diskText(page, folder, path)) === text, `${path} saved`);
+  // The page hears of the save (and records it) once the write is done.
+  await waitFor(async () => (await saveButtonText(page)) === '저장', 'the save finished');
 }
 
 function setEditorText(page, text) {
@@ -50,7 +52,8 @@ function historyItems(page) {
 async function openHistory(page, count) {
   await page.click('#btn-file-history');
   await page.waitForSelector('#history-modal:not(.hidden)');
-  await waitFor(async () => (await page.$$('#history-list .history-item')).length === count, `${count} versions`);
+  await waitFor(async () => (await page.textContent('#history-status')) !== '기록을 읽는 중...', 'the versions read');
+  assert.equal((await historyItems(page)).length, count, JSON.stringify(await historyItems(page)));
 }
 
 // The two texts the comparison shows: { original (the version), modified (the editor's) }.
@@ -83,6 +86,8 @@ test('saves are listed newest first; a version taken back is an unsaved edit unt
     await editAndSave(page, 'cat-game', 'index.html', v2);
     // Saving the same text again adds nothing.
     await page.click('#btn-save-file');
+    const saves = () => session.logs.filter((entry) => entry.text.startsWith('[Manual Save]')).length;
+    await waitFor(() => saves() === 3, 'the third save');
 
     await openHistory(page, 3);
     assert.equal(await page.textContent('#history-title'), 'index.html 저장 기록');
@@ -298,6 +303,7 @@ test('the database of the version before is upgraded with its projects, backups 
     await page.click('#btn-toggle-edit');
     await page.click('#btn-save-file');
     await waitFor(async () => (await diskText(page, 'old-game', 'index.html')) === '<p>저장 안 한 글</p>', 'saved');
+    await waitFor(async () => (await saveButtonText(page)) === '저장', 'the save finished');
     await openHistory(page, 2);
     assert.deepEqual((await historyItems(page)).map((item) => item.kind), ['저장', '열었을 때']);
   });

@@ -61,8 +61,8 @@ export async function restoreChosenVersion() {
   const version = shown?.versions[shown.chosen];
   if (!version) return;
   const { key, path } = shown;
+  // Asked once: a second press while this runs finds nothing chosen.
   shown = null;
-  closeHistoryPanel({ returnFocus: false });
   const current = state.projectFiles.get(path);
   if (typeof current === 'string' && current !== version.text && state.unsavedFiles.has(path)) {
     await recordUnsavedText(key, path, current);
@@ -70,5 +70,7 @@ export async function restoreChosenVersion() {
   await unlockEditing();
   if (state.currentFile !== path) await openFile(path);
   replaceShownText(version.text);
+  // The panel closes on the text already in place.
+  closeHistoryPanel({ returnFocus: false });
   focusEditor();
 }

@@ -433,11 +433,13 @@ export async function showComparison(host, { path, original, modified, originalL
     renderSideBySide: true,
     useInlineViewWhenSpaceIsLimited: true,
     renderSideBySideInlineBreakpoint: 700,
-    ariaLabel: modifiedLabel,
-    originalAriaLabel: originalLabel,
     renderOverviewRuler: false,
   });
   comparison.setModel({ original: originalModel, modified: modifiedModel });
+  // Each side is named for screen readers (the diff editor's own label options leave the
+  // sides' text areas unnamed).
+  comparison.getOriginalEditor().updateOptions({ ariaLabel: originalLabel });
+  comparison.getModifiedEditor().updateOptions({ ariaLabel: modifiedLabel });
   return () => {
     comparison.dispose();
     originalModel.dispose();
