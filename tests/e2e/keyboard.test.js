@@ -77,7 +77,7 @@ test('each modal takes the focus, keeps Tab and Shift+Tab inside, and Escape giv
     }
     // The folder modal closed by Escape left nothing behind: the card opens exactly one again.
     await page.keyboard.press('Enter');
-    assert.equal(await page.locator('body > .modal-overlay:not(.help-modal-overlay)').count(), 1);
+    assert.equal(await page.locator('body > .modal-overlay:not(.hidden)').count(), 1);
   });
 });
 
