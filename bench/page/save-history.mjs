@@ -1,10 +1,11 @@
 // The save history in Chromium: what recording a save of a 100 KB file adds to the save, and
 // how long the history panel takes to open with 100 versions. The file's history is filled
 // to its limit first, so that every save also drops the oldest version.
-//   Recording: the save runs as the pupil's (Save button until the page says saved); then
-//   the page waits for a read of the history store, which the database orders after the
-//   save's recording. A read of another store, alternating with it, is the peer: the
-//   difference is the recording's time after the save itself.
+//   Recording: the save runs as the pupil's (Save button until the page says saved); the
+//   recording, issued once the file is written, runs after that without holding up the save;
+//   its own time (reading the newest version, counting changed lines, writing, trimming) is
+//   the page's User Timing measure "save history: recording", and the part of it that holds
+//   the page's thread "save history: work on the page thread". The peer: the save itself.
 //   Panel: 기록 pressed until the list shows every version and the comparison is drawn, for
 //   the file with 100 versions and, alternating, for a file with one.
 // Prints medians; asserts nothing.
@@ -33,14 +34,19 @@ function fillHistory({ key, text, count }) {
     request.onerror = () => reject(request.error);
     request.onsuccess = () => {
       const database = request.result;
-      const transaction = database.transaction('history', 'readwrite');
+      const transaction = database.transaction(['history', 'historyTexts'], 'readwrite');
       const store = transaction.objectStore('history');
       const start = Date.now() - count * 60000;
+      const texts = transaction.objectStore('historyTexts');
+      const put = (record, text) => {
+        store.put(record);
+        texts.put({ ...record, text });
+      };
       for (let index = 0; index < count; index += 1) {
         const version = `${text}\n// 버전 ${index}`;
-        store.put({ projectKey: key, path: 'game.js', savedAt: start + index * 60000, kind: 'save', text: version, size: version.length, added: 1, removed: 1 });
+        put({ projectKey: key, path: 'game.js', savedAt: start + index * 60000, kind: 'save', size: version.length, added: 1, removed: 1 }, version);
       }
-      store.put({ projectKey: key, path: 'style.css', savedAt: start, kind: 'save', text: 'p {}', size: 4, added: 1, removed: 0 });
+      put({ projectKey: key, path: 'style.css', savedAt: start, kind: 'save', size: 4, added: 1, removed: 0 }, 'p {}');
       transaction.oncomplete = () => {
         database.close();
         resolve();
@@ -50,9 +56,10 @@ function fillHistory({ key, text, count }) {
   });
 }
 
-// One save of a changed line: -> { save, after } in ms (after: until a read of `store`
-// issued once the save finished has completed).
-function timedSave({ run, store }) {
+// One save of a changed line: -> { save, recording } in ms.
+function timedSave(run) {
+  const measured = () => performance.getEntriesByName('save history: recording');
+  const before = measured().length;
   return new Promise((resolve) => {
     const editor = window.monaco.editor.getEditors()[0];
     const model = editor.getModel();
@@ -67,16 +74,14 @@ function timedSave({ run, store }) {
         return;
       }
       const saved = performance.now();
-      const request = indexedDB.open('TolamiSchoolDB');
-      request.onsuccess = () => {
-        const database = request.result;
-        const transaction = database.transaction(store, 'readonly');
-        transaction.objectStore(store).count();
-        transaction.oncomplete = () => {
-          database.close();
-          resolve({ save: saved - started, after: performance.now() - saved });
-        };
+      const recorded = () => {
+        if (measured().length === before) setTimeout(recorded, 1);
+        else {
+          const work = performance.getEntriesByName('save history: work on the page thread').at(-1).duration;
+          resolve({ save: saved - started, recording: measured().at(-1).duration, work });
+        }
       };
+      recorded();
     };
     poll();
   });
@@ -109,13 +114,13 @@ await withPage(async (session) => {
   await page.click('#btn-toggle-edit');
 
   const saves = [];
-  const recorded = [];
-  const peer = [];
+  const recordings = [];
+  const work = [];
   for (let run = 0; run < runs * 2; run += 1) {
-    const store = run % 2 === 0 ? 'history' : 'projects';
-    const timing = await page.evaluate(timedSave, { run, store });
+    const timing = await page.evaluate(timedSave, run);
     saves.push(timing.save);
-    (store === 'history' ? recorded : peer).push(timing.after);
+    recordings.push(timing.recording);
+    work.push(timing.work);
     await page.waitForTimeout(200);
   }
   const versions = await page.evaluate(
@@ -129,12 +134,10 @@ await withPage(async (session) => {
         };
       }),
   );
-  const added = median(recorded) - median(peer);
   console.log(`save of a 100 KB file (${runs * 2} saves, history kept at ${versions} versions)`);
-  console.log(`  the save itself:                         median ${median(saves).toFixed(1)} ms`);
-  console.log(`  then until the history has the version:  median ${median(recorded).toFixed(1)} ms`);
-  console.log(`  then until another store reads (peer):   median ${median(peer).toFixed(1)} ms`);
-  console.log(`  recording adds:                          ${added.toFixed(1)} ms (target ≤ 20 ms)`);
+  console.log(`  the save itself (peer):          median ${median(saves).toFixed(1)} ms`);
+  console.log(`  its recording, after the save:   median ${median(recordings).toFixed(1)} ms (ratio ${(median(recordings) / median(saves)).toFixed(2)}; target ≤ 20 ms)`);
+  console.log(`  of it on the page's thread:      median ${median(work).toFixed(1)} ms`);
 
   const full = [];
   const single = [];

@@ -14,6 +14,7 @@ import {
 import {
   listVersions,
   moveHistory,
+  readVersionText,
   recordSavedText,
   recordUnsavedText,
   rememberOpenedTexts,
@@ -56,8 +57,31 @@ function makeVersion3Database() {
   });
 }
 
-const texts = (versions) => versions.map((version) => version.text);
+// The texts of the file's versions, newest first.
+const textsOf = async (key, path) => Promise.all((await listVersions(key, path)).map(readVersionText));
 const key = 'native:/home/pupil/cat-game';
+
+// How many records each history store holds for the project.
+function projectRecordCounts(project) {
+  return new Promise((resolve) => {
+    const request = indexedDB.open(databaseName);
+    request.onsuccess = () => {
+      const database = request.result;
+      const range = IDBKeyRange.bound([project], [project, []]);
+      const transaction = database.transaction(['history', 'historyTexts']);
+      const counts = {};
+      for (const name of ['history', 'historyTexts']) {
+        transaction.objectStore(name).count(range).onsuccess = (event) => {
+          counts[name] = event.target.result;
+        };
+      }
+      transaction.oncomplete = () => {
+        database.close();
+        resolve(counts);
+      };
+    };
+  });
+}
 
 test('the upgrade keeps recent projects, backups and drafts of the version before', async () => {
   await makeVersion3Database();
@@ -77,7 +101,7 @@ test('saves are recorded newest first, the opening text before the first, never 
   assert.equal(await recordSavedText(key, 'index.html', 'a\nb\nc'), true, 'saving the same text again');
   await recordSavedText(key, 'index.html', 'a\nB');
   const versions = await listVersions(key, 'index.html');
-  assert.deepEqual(texts(versions), ['a\nB', 'a\nb\nc', 'a\nb']);
+  assert.deepEqual(await textsOf(key, 'index.html'), ['a\nB', 'a\nb\nc', 'a\nb']);
   assert.deepEqual(versions.map((version) => version.kind), ['save', 'save', 'opened']);
   assert.deepEqual(versions.map(({ added, removed }) => [added, removed]), [[1, 2], [1, 0], [2, 0]]);
   assert.ok(versions[0].savedAt > versions[1].savedAt && versions[1].savedAt > versions[2].savedAt);
@@ -86,7 +110,7 @@ test('saves are recorded newest first, the opening text before the first, never 
   // recorded again at a later save.
   await recordSavedText(key, 'style.css', 'p {}');
   await recordSavedText(key, 'style.css', 'p { color: red; }');
-  assert.deepEqual(texts(await listVersions(key, 'style.css')), ['p { color: red; }', 'p {}']);
+  assert.deepEqual(await textsOf(key, 'style.css'), ['p { color: red; }', 'p {}']);
 
   // Images are never recorded; another project's file of the same name has its own history.
   assert.equal(await recordSavedText(key, 'logo.png', 'x'), false);
@@ -97,21 +121,19 @@ test('saves are recorded newest first, the opening text before the first, never 
 test('unsaved text and a backup restore are versions of their own kind', async () => {
   await recordUnsavedText(key, 'index.html', 'a\nB\n<p>덜 쓴 줄');
   await recordSavedText(key, 'index.html', 'from the backup', 'backup');
-  const versions = await listVersions(key, 'index.html');
-  assert.deepEqual(versions.slice(0, 2).map(({ kind, text }) => [kind, text]), [
-    ['backup', 'from the backup'],
-    ['unsaved', 'a\nB\n<p>덜 쓴 줄'],
-  ]);
+  const versions = (await listVersions(key, 'index.html')).slice(0, 2);
+  assert.deepEqual(versions.map(({ kind }) => kind), ['backup', 'unsaved']);
+  assert.deepEqual((await textsOf(key, 'index.html')).slice(0, 2), ['from the backup', 'a\nB\n<p>덜 쓴 줄']);
 });
 
 test('a file keeps its newest versions up to the count, the oldest going first', async () => {
   const path = 'counter.js';
   const count = historyLimits.versionsPerFile + 5;
   for (let index = 0; index < count; index += 1) await recordSavedText(key, path, `let n = ${index};`);
-  const versions = await listVersions(key, path);
-  assert.equal(versions.length, historyLimits.versionsPerFile);
-  assert.equal(versions[0].text, `let n = ${count - 1};`);
-  assert.equal(versions.at(-1).text, 'let n = 5;');
+  const texts = await textsOf(key, path);
+  assert.equal(texts.length, historyLimits.versionsPerFile);
+  assert.equal(texts[0], `let n = ${count - 1};`);
+  assert.equal(texts.at(-1), 'let n = 5;');
 });
 
 test('a project beyond its size drops its oldest versions of any file first', async () => {
@@ -123,8 +145,10 @@ test('a project beyond its size drops its oldest versions of any file first', as
   assert.equal((await listVersions(project, 'a.js')).length, 2);
   // 24 MB with the fourth: the oldest (a.js's first) goes.
   await recordSavedText(project, 'b.js', big('d'));
-  assert.deepEqual((await listVersions(project, 'a.js')).map((version) => version.text[0]), ['c']);
-  assert.deepEqual((await listVersions(project, 'b.js')).map((version) => version.text[0]), ['d', 'b']);
+  assert.deepEqual((await textsOf(project, 'a.js')).map((text) => text[0]), ['c']);
+  assert.deepEqual((await textsOf(project, 'b.js')).map((text) => text[0]), ['d', 'b']);
+  // A dropped version's text goes with it.
+  assert.deepEqual(await projectRecordCounts(project), { history: 3, historyTexts: 3 });
   // Other projects keep theirs.
   assert.ok((await listVersions(key, 'index.html')).length > 0);
 });
@@ -136,11 +160,11 @@ test('a rename carries the history to the new name, joining what a deleted file 
   assert.equal(await moveHistory(key, 'old.js', 'new.js'), true);
   assert.deepEqual(await listVersions(key, 'old.js'), []);
   const moved = await listVersions(key, 'new.js');
-  assert.deepEqual(texts(moved), ['two', 'one', 'left by a deleted new.js']);
+  assert.deepEqual(await textsOf(key, 'new.js'), ['two', 'one', 'left by a deleted new.js']);
   assert.ok(moved.every((version) => version.path === 'new.js'));
   // The next save goes on from there.
   await recordSavedText(key, 'new.js', 'three');
-  assert.deepEqual(texts(await listVersions(key, 'new.js')).slice(0, 2), ['three', 'two']);
+  assert.deepEqual((await textsOf(key, 'new.js')).slice(0, 2), ['three', 'two']);
 });
 
 test('the opening text moves with a rename made before the first save', async () => {
@@ -148,5 +172,5 @@ test('the opening text moves with a rename made before the first save', async ()
   rememberOpenedTexts(project, new Map([['a.js', 'opened']]));
   await moveHistory(project, 'a.js', 'b.js');
   await recordSavedText(project, 'b.js', 'saved');
-  assert.deepEqual(texts(await listVersions(project, 'b.js')), ['saved', 'opened']);
+  assert.deepEqual(await textsOf(project, 'b.js'), ['saved', 'opened']);
 });

@@ -7,7 +7,7 @@ import { messages } from '../base/messages.js';
 import { isBinaryFile } from '../base/file-rules.js';
 import { historyTimeLabel } from '../base/time-labels.js';
 import { projectKey } from '../services/project-folder.js';
-import { listVersions, recordUnsavedText } from '../services/save-history.js';
+import { listVersions, readVersionText, recordUnsavedText } from '../services/save-history.js';
 import { focusEditor, replaceShownText } from '../panels/editor.js';
 import {
   closeHistoryPanel,
@@ -15,6 +15,7 @@ import {
   openHistoryPanel,
   showChosenVersion,
   showHistoryVersions,
+  showVersionGone,
 } from '../panels/history-panel.js';
 import { openFile, unlockEditing } from './editing.js';
 
@@ -38,14 +39,27 @@ export async function openFileHistory() {
   if (versions.length > 0) await chooseVersion(0);
 }
 
+// A version's text is read when it is first chosen (the list holds none).
+async function versionText(version) {
+  version.text ??= await readVersionText(version);
+  return version.text;
+}
+
 export async function chooseVersion(index) {
-  const version = shown?.versions[index];
+  const panel = shown;
+  const version = panel?.versions[index];
   if (!version) return;
-  shown.chosen = index;
+  panel.chosen = index;
+  const text = await versionText(version);
+  if (shown !== panel || panel.chosen !== index) return;
+  if (text === null) {
+    showVersionGone(index);
+    return;
+  }
   await showChosenVersion(index, {
-    path: shown.path,
-    text: version.text,
-    current: state.projectFiles.get(shown.path) ?? '',
+    path: panel.path,
+    text,
+    current: state.projectFiles.get(panel.path) ?? '',
     time: historyTimeLabel(version.savedAt),
   });
 }
@@ -63,13 +77,15 @@ export async function restoreChosenVersion() {
   const { key, path } = shown;
   // Asked once: a second press while this runs finds nothing chosen.
   shown = null;
+  const text = await versionText(version);
+  if (text === null) return;
   const current = state.projectFiles.get(path);
-  if (typeof current === 'string' && current !== version.text && state.unsavedFiles.has(path)) {
+  if (typeof current === 'string' && current !== text && state.unsavedFiles.has(path)) {
     await recordUnsavedText(key, path, current);
   }
   await unlockEditing();
   if (state.currentFile !== path) await openFile(path);
-  replaceShownText(version.text);
+  replaceShownText(text);
   // The panel closes on the text already in place.
   closeHistoryPanel({ returnFocus: false });
   focusEditor();

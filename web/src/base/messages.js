@@ -190,6 +190,7 @@ export const messages = {
   historyVersionLabel: (time) => `${time} 버전 (읽기 전용)`,
   historyCurrentLabel: '지금 에디터의 코드 (읽기 전용)',
   historySameAsNow: '이 버전은 지금 에디터의 코드와 같습니다.',
+  historyVersionGone: '이 버전은 기록에서 지워졌습니다. 다른 버전을 골라 주세요.',
 
   // ---- the launcher (desktop) ----
   launcherPickFolderHint: '프로젝트 폴더를 선택하면 localhost 서버가 열립니다.',

@@ -102,12 +102,25 @@ function moveThroughList(event, index, count) {
   handlers.choose(target);
 }
 
-// Marks the chosen item and compares its text (left) with the editor's (right).
-export async function showChosenVersion(index, { path, text, current, time }) {
+function markChosen(index) {
   itemsOf().forEach((item, position) => {
     if (position === index) item.setAttribute('aria-current', 'true');
     else item.removeAttribute('aria-current');
   });
+}
+
+// The chosen version was dropped from the history meanwhile (another window's saves).
+export function showVersionGone(index) {
+  markChosen(index);
+  comparisons += 1;
+  clearComparison();
+  dom.historyRestore.disabled = true;
+  dom.historyStatus.textContent = messages.historyVersionGone;
+}
+
+// Marks the chosen item and compares its text (left) with the editor's (right).
+export async function showChosenVersion(index, { path, text, current, time }) {
+  markChosen(index);
   dom.historyRestore.disabled = false;
   dom.historyStatus.textContent = text === current ? messages.historySameAsNow : messages.historyComparing(time);
   const asked = (comparisons += 1);

@@ -7,17 +7,18 @@
 import { messages } from '../base/messages.js';
 
 // The database's name and version: the upgrade below creates any store a version lacks and
-// keeps the others with their records (version 3 added the drafts, version 4 the history).
+// keeps the others with their records (version 3 added the drafts, version 4 the history's
+// two stores).
 export const databaseName = 'TolamiSchoolDB';
 export const databaseVersion = 4;
 const projectStore = 'projects';
 const backupStore = 'backups';
 const draftStore = 'drafts';
 // One record per version of a file, keyed [projectKey, path, savedAt], so that a file's
-// versions are one key range in time order. The index walks a project's versions oldest
-// first, its keys carrying their sizes, without reading their texts.
+// versions are one key range in time order: what the history list shows of it in one store,
+// its text under the same key in the other, so that listing and trimming never read texts.
 export const historyStore = 'history';
-export const historyByProject = 'byProjectTime';
+export const historyTextStore = 'historyTexts';
 
 // The open connection, or null when opening failed; every store operation then gives its
 // empty result.
@@ -40,9 +41,10 @@ export function openDatabase() {
           database.createObjectStore(name, { keyPath: 'id' });
         }
       }
-      if (!database.objectStoreNames.contains(historyStore)) {
-        const history = database.createObjectStore(historyStore, { keyPath: ['projectKey', 'path', 'savedAt'] });
-        history.createIndex(historyByProject, ['projectKey', 'savedAt', 'size']);
+      for (const name of [historyStore, historyTextStore]) {
+        if (!database.objectStoreNames.contains(name)) {
+          database.createObjectStore(name, { keyPath: ['projectKey', 'path', 'savedAt'] });
+        }
       }
     };
     request.onsuccess = () => {
@@ -56,11 +58,12 @@ export function openDatabase() {
   });
 }
 
-// A transaction over the store, or null when the database is missing or refuses one.
-export function storeTransaction(storeName, mode) {
+// A transaction over the stores (a name or a list), or null when the database is missing or
+// refuses one.
+export function storeTransaction(storeNames, mode) {
   if (!projectDatabase) return null;
   try {
-    return projectDatabase.transaction(storeName, mode);
+    return projectDatabase.transaction(storeNames, mode);
   } catch {
     return null;
   }

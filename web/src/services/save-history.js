@@ -9,7 +9,7 @@
 
 import { isBinaryFile } from '../base/file-rules.js';
 import { lineChanges, utf8Size, versionsToDrop } from '../base/history-rules.js';
-import { historyByProject, historyStore, storeTransaction } from './database.js';
+import { historyStore, historyTextStore, storeTransaction } from './database.js';
 
 // What each version is: what the history list says about where it came from.
 export const versionKinds = {
@@ -35,63 +35,86 @@ export function rememberOpenedTexts(key, files) {
 
 const fileRange = (key, path) => IDBKeyRange.bound([key, path, -Infinity], [key, path, Infinity]);
 const projectRange = (key) => IDBKeyRange.bound([key], [key, []]);
-const idOf = (primaryKey) => JSON.stringify(primaryKey);
+const keyOf = ({ projectKey, path, savedAt }) => [projectKey, path, savedAt];
+const idOf = (record) => JSON.stringify(keyOf(record));
 
-// Settles to true once the transaction has completed, false when it failed or there is no
-// database.
-function completion(transaction) {
+function historyTransaction(mode) {
+  const transaction = storeTransaction([historyStore, historyTextStore], mode);
+  if (!transaction) return null;
+  return {
+    transaction,
+    versions: transaction.objectStore(historyStore),
+    texts: transaction.objectStore(historyTextStore),
+  };
+}
+
+// The time each recording took, from its start to its transaction's end, and the part of it
+// spent on the page's thread (comparing with the version before, sizing, handing the records
+// over), as User Timing measures: seen in the browser's performance panel, and read by the
+// save-history benchmark.
+const recordingMeasure = 'save history: recording';
+const workMeasure = 'save history: work on the page thread';
+
+// Settles to true once the transaction has completed, false when it failed.
+function completion(transaction, measure = null) {
+  const start = performance.now();
   return new Promise((resolve) => {
-    transaction.oncomplete = () => resolve(true);
+    transaction.oncomplete = () => {
+      if (measure) performance.measure(measure, { start });
+      resolve(true);
+    };
     transaction.onabort = () => resolve(false);
   });
 }
 
-// Drops what the limits no longer allow, in the transaction that wrote `kept`.
-function trimProject(store, key, kept) {
-  const versions = [];
-  const primaryKeys = new Map();
-  const walk = store.index(historyByProject).openKeyCursor(projectRange(key));
-  walk.onsuccess = () => {
-    const cursor = walk.result;
-    if (cursor) {
-      const id = idOf(cursor.primaryKey);
-      primaryKeys.set(id, cursor.primaryKey);
-      versions.push({ id, path: cursor.primaryKey[1], size: cursor.key[2] });
-      cursor.continue();
-      return;
+function putVersion(stores, record, text) {
+  stores.versions.put(record);
+  stores.texts.put({ ...record, text });
+}
+
+// Drops what the limits no longer allow, in the transaction that wrote the versions `kept`
+// (ids). The list of a project's versions holds no texts, so this reads little.
+function trimProject(stores, key, kept) {
+  const request = stores.versions.getAll(projectRange(key));
+  request.onsuccess = () => {
+    const versions = request.result
+      .sort((a, b) => a.savedAt - b.savedAt)
+      .map((record) => ({ id: idOf(record), path: record.path, size: record.size, key: keyOf(record) }));
+    const keys = new Map(versions.map((version) => [version.id, version.key]));
+    for (const id of versionsToDrop(versions, kept)) {
+      stores.versions.delete(keys.get(id));
+      stores.texts.delete(keys.get(id));
     }
-    for (const id of versionsToDrop(versions, kept)) store.delete(primaryKeys.get(id));
   };
 }
 
 // Records `entries` ([{ text, kind, at }], oldest first) as the file's newest versions, each
 // unless it equals the version before it. -> Promise of whether the records were kept.
 function recordVersions(key, path, entries) {
-  const transaction = storeTransaction(historyStore, 'readwrite');
-  if (!transaction) return Promise.resolve(false);
-  const done = completion(transaction);
-  const store = transaction.objectStore(historyStore);
-  const newestRequest = store.openCursor(fileRange(key, path), 'prev');
+  const stores = historyTransaction('readwrite');
+  if (!stores) return Promise.resolve(false);
+  const done = completion(stores.transaction, recordingMeasure);
+  const newestRequest = stores.texts.openCursor(fileRange(key, path), 'prev');
   newestRequest.onsuccess = () => {
+    const workStart = performance.now();
     let newest = newestRequest.result?.value ?? null;
     const written = new Set();
     for (const { text, kind, at } of entries) {
       if (newest?.text === text) continue;
-      const savedAt = Math.max(at, (newest?.savedAt ?? -Infinity) + 1);
       const record = {
         projectKey: key,
         path,
-        savedAt,
+        savedAt: Math.max(at, (newest?.savedAt ?? -Infinity) + 1),
         kind,
-        text,
         size: utf8Size(text),
         ...lineChanges(newest?.text ?? '', text),
       };
-      store.put(record);
-      written.add(idOf([key, path, savedAt]));
-      newest = record;
+      putVersion(stores, record, text);
+      written.add(idOf(record));
+      newest = { ...record, text };
     }
-    if (written.size > 0) trimProject(store, key, written);
+    if (written.size > 0) trimProject(stores, key, written);
+    performance.measure(workMeasure, { start: workStart });
   };
   return done;
 }
@@ -116,15 +139,26 @@ export function recordUnsavedText(key, path, text) {
   return recordVersions(key, path, [{ text, kind: versionKinds.unsaved, at: Date.now() }]);
 }
 
-// -> the file's versions, newest first: [{ savedAt, kind, text, added, removed }]; none
-// without a database.
+// -> the file's versions, newest first, without their texts: [{ projectKey, path, savedAt,
+// kind, size, added, removed }]; none without a database.
 export function listVersions(key, path) {
-  const transaction = storeTransaction(historyStore, 'readonly');
-  if (!transaction) return Promise.resolve([]);
+  const stores = historyTransaction('readonly');
+  if (!stores) return Promise.resolve([]);
   return new Promise((resolve) => {
-    const request = transaction.objectStore(historyStore).getAll(fileRange(key, path));
+    const request = stores.versions.getAll(fileRange(key, path));
     request.onsuccess = () => resolve(request.result.reverse());
     request.onerror = () => resolve([]);
+  });
+}
+
+// -> the text of a version listVersions gave, or null when it is gone (dropped meanwhile).
+export function readVersionText(version) {
+  const stores = historyTransaction('readonly');
+  if (!stores) return Promise.resolve(null);
+  return new Promise((resolve) => {
+    const request = stores.texts.get(keyOf(version));
+    request.onsuccess = () => resolve(request.result?.text ?? null);
+    request.onerror = () => resolve(null);
   });
 }
 
@@ -135,21 +169,21 @@ export function moveHistory(key, oldPath, newPath) {
     openedProject.texts.set(newPath, openedProject.texts.get(oldPath));
     openedProject.texts.delete(oldPath);
   }
-  const transaction = storeTransaction(historyStore, 'readwrite');
-  if (!transaction) return Promise.resolve(false);
-  const done = completion(transaction);
-  const store = transaction.objectStore(historyStore);
-  const request = store.getAll(fileRange(key, oldPath));
+  const stores = historyTransaction('readwrite');
+  if (!stores) return Promise.resolve(false);
+  const done = completion(stores.transaction);
+  const request = stores.texts.getAll(fileRange(key, oldPath));
   request.onsuccess = () => {
-    if (request.result.length === 0) return;
-    store.delete(fileRange(key, oldPath));
-    const moved = new Set();
-    for (const record of request.result) {
-      store.put({ ...record, path: newPath });
-      moved.add(idOf([key, newPath, record.savedAt]));
-    }
-    // The versions the new path had already are the older ones to go first.
-    trimProject(store, key, new Set([...moved].slice(-1)));
+    const moving = request.result;
+    if (moving.length === 0) return;
+    stores.versions.getAll(fileRange(key, oldPath)).onsuccess = (event) => {
+      stores.versions.delete(fileRange(key, oldPath));
+      stores.texts.delete(fileRange(key, oldPath));
+      const versions = event.target.result;
+      for (const [index, { text }] of moving.entries()) putVersion(stores, { ...versions[index], path: newPath }, text);
+      // The versions the new path had already are the older ones to go first.
+      trimProject(stores, key, new Set([idOf({ ...versions.at(-1), path: newPath })]));
+    };
   };
   return done;
 }
