@@ -15,7 +15,15 @@ import { keys } from './accessibility.js';
 import { checkFocusRings, keyRoadProject, ringProject, walkMainRoadWithKeys } from './keyboard-road.js';
 
 const modifierKeys = { Shift: keys.shift, Control: keys.control };
-const namedKeys = { Tab: keys.tab, Enter: keys.enter, Escape: keys.escape, End: keys.end, ' ': keys.space };
+const namedKeys = {
+  Tab: keys.tab,
+  Enter: keys.enter,
+  Escape: keys.escape,
+  End: keys.end,
+  ArrowDown: keys.down,
+  ArrowUp: keys.up,
+  ' ': keys.space,
+};
 
 // 'Shift+Tab' -> the WebDriver values pressed together, in order.
 function keyValues(name) {

@@ -1,7 +1,7 @@
 // The main road with the keyboard alone, the same on both roads: open a folder through the
 // card and its modal, open style.css from the file list, unlock the editor, indent with Tab,
-// type a rule, save with Ctrl+S, see the preview take the rule, leave the editor with Ctrl+M
-// and go back home.
+// type a rule, save with Ctrl+S, see the preview take the rule, leave the editor with Ctrl+M,
+// look at the file's history and go back home.
 //
 // Exports
 //   keyRoadProject                the project walked: index.html with a heading and
@@ -95,8 +95,26 @@ export async function walkMainRoadWithKeys(road) {
     return heading && getComputedStyle(heading).color === 'rgb(0, 0, 200)';
   });
 
-  // Ctrl+M lets Tab leave the editor; back home, the card has the focus.
+  // Ctrl+M lets Tab leave the editor. The file's history: its list with the focus held
+  // inside, a version chosen with the arrows and compared, Escape back to "기록".
   await road.press('Control+m');
+  await pressUntilFocused(road, 'Shift+Tab', '#btn-file-history', 20);
+  await road.press('Enter');
+  await road.waitFor(focusMatches, '#btn-history-close');
+  await road.waitFor(() => document.querySelectorAll('#history-list .history-item').length === 2);
+  await road.press('Tab');
+  await road.waitFor(focusMatches, '#history-list li:first-child .history-item');
+  await road.press('ArrowDown');
+  await road.waitFor(
+    () =>
+      document.querySelector('#history-list li:nth-child(2) .history-item').getAttribute('aria-current') === 'true' &&
+      document.activeElement === document.querySelector('#history-list li:nth-child(2) .history-item') &&
+      Boolean(document.querySelector('#history-diff .monaco-diff-editor')),
+  );
+  await road.press('Escape');
+  await road.waitFor(() => document.getElementById('history-modal').classList.contains('hidden') && document.activeElement?.id === 'btn-file-history');
+
+  // Back home, the card has the focus.
   await pressUntilFocused(road, 'Shift+Tab', '#btn-back-home', 60);
   await road.press('Enter');
   await road.waitFor(
