@@ -1,4 +1,5 @@
 // Entry point and start-up of the desktop host.
+#include <glib.h>
 #include <pthread.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "commands.h"
+#include "log_domain.h"
 #include "messages.h"
 #include "page_assets.h"
 #include "painting_mode.h"
@@ -92,6 +94,8 @@ AppContext build_context_or_exit() {
 }  // namespace
 
 void run() {
+  // The first of the start-up's debug lines, whose times the start-up benchmark reads.
+  g_log(kLogDomain, G_LOG_LEVEL_DEBUG, "the host starts");
   choose_painting_mode();
   WindowShellPtr shell = create_window_shell(TOLAMI_APP_ID);
   add_folder_dialog(*shell);

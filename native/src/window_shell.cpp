@@ -350,6 +350,7 @@ void create_main_window(WindowShell& shell) {
 
   shell.main_window = GTK_WINDOW(window);
   shell.main_view = view;
+  g_log(kLogDomain, G_LOG_LEVEL_DEBUG, "the main window loads its start page");
   webkit_web_view_load_uri(view, start_uri(*shell.context).c_str());
   gtk_widget_show_all(window);
 }
