@@ -138,7 +138,7 @@ async function measureOnce(contender) {
   const app = await contender.launch();
   try {
     const startedAt = processStartMs(app.pid);
-    const page = await waitForPageSignal(app.session, pageTimes, { timeout: 30000, interval: 20 });
+    const page = await waitForPageSignal(app.session, pageTimes, { timeout: 30000 });
     const webProcess = firstWebProcessStart(app.pid);
     await sleep(1000);
     const pssMb = treePss(app.pid).total;

@@ -9,7 +9,7 @@ import { isSaveShortcut } from '../base/shortcuts.js';
 import { isDesktopHost } from '../services/host.js';
 import { openDatabase } from '../services/database.js';
 import { writeDrafts } from '../services/drafts.js';
-import { registerVirtualServer } from '../services/virtual-server.js';
+import { loadLoopGuard, registerVirtualServer } from '../services/virtual-server.js';
 import { startNewVersion } from '../services/app-version.js';
 import { bindEditor, redoEditor, undoEditor } from '../panels/editor.js';
 import { bindFileList } from '../panels/file-list.js';
@@ -98,6 +98,9 @@ export async function startPage() {
   attachEventHandlers();
   // Tests and the desktop harness wait for this mark rather than for the load event.
   document.documentElement.dataset.pageReady = 'true';
+  // The preview's loop guard, not needed to start, is fetched while the pupil chooses a
+  // project; an answer that needs it first waits for it.
+  loadLoopGuard().catch(() => {});
   await runStartStep('reopenAfterRecovery', reopenAfterRecovery);
 }
 

@@ -7,7 +7,6 @@ import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
 import { announce } from '../base/events.js';
 import { pageExtension } from '../base/content-types.js';
-import { guardHtmlLoops, guardLoops } from '../base/loop-guard.js';
 import { missingFileNotes } from '../base/missing-files.js';
 import { isDesktopHost } from './host.js';
 
@@ -174,29 +173,43 @@ function injectPreviewBridges(html) {
 // The last guarded text of each path, so reloading an unchanged page parses nothing again.
 const guardedTexts = new Map();
 
+// The loop guard carries a JavaScript parser, most of the page's code, and the page needs it
+// only once a preview runs: it comes in a chunk of its own, fetched after start-up
+// (loadLoopGuard) or by the first answer that guards a script. A failed fetch is tried again
+// by the next answer.
+let loopGuardModule = null;
+
+export function loadLoopGuard() {
+  loopGuardModule ??= import('../base/loop-guard.js').catch((error) => {
+    loopGuardModule = null;
+    throw error;
+  });
+  return loopGuardModule;
+}
+
 // The pupil's scripts as the preview runs them: every loop guarded (see base/loop-guard.js).
 // Only this answer carries the guards; saving, backups and the ZIP use the pupil's own text.
 // A .js file may be loaded as a classic script or as a module; a .mjs file is a module.
 const loopGuards = {
-  js: (source) => guardLoops(source, 'either'),
-  mjs: (source) => guardLoops(source, 'module'),
-  html: guardHtmlLoops,
-  htm: guardHtmlLoops,
+  js: (guard, source) => guard.guardLoops(source, 'either'),
+  mjs: (guard, source) => guard.guardLoops(source, 'module'),
+  html: (guard, source) => guard.guardHtmlLoops(source),
+  htm: (guard, source) => guard.guardHtmlLoops(source),
 };
 
-function withLoopGuards(filePath, text) {
+async function withLoopGuards(filePath, text) {
   const guard = loopGuards[pageExtension(filePath)];
   if (!guard) return text;
   const known = guardedTexts.get(filePath);
   if (known && known.source === text) return known.guarded;
-  const guarded = guard(text);
+  const guarded = guard(await loadLoopGuard(), text);
   guardedTexts.set(filePath, { source: text, guarded });
   return guarded;
 }
 
-function previewText(filePath, entry) {
+async function previewText(filePath, entry) {
   if (typeof entry !== 'string') return entry;
-  const guarded = withLoopGuards(filePath, entry);
+  const guarded = await withLoopGuards(filePath, entry);
   return filePath.endsWith('.html') ? injectPreviewBridges(guarded) : guarded;
 }
 
@@ -208,12 +221,12 @@ function noticeAnswer(filePath, reply) {
   if (missing) announce('preview-file-missing', missing);
 }
 
-function virtualFileReply(filePath) {
+async function virtualFileReply(filePath) {
   try {
     if (!state.projectFiles.has(filePath)) {
       return { status: 404, error: messages.virtualFileMissing(filePath) };
     }
-    return { status: 200, data: previewText(filePath, state.projectFiles.get(filePath)) };
+    return { status: 200, data: await previewText(filePath, state.projectFiles.get(filePath)) };
   } catch (error) {
     return { status: 500, error: error && error.message ? error.message : String(error) };
   }
@@ -221,12 +234,12 @@ function virtualFileReply(filePath) {
 
 // The one answering function: a "GET_VIRTUAL_FILE" question with a reply port, from the
 // service worker or from askVirtualServer on behalf of the host.
-export function answerVirtualFileRequest(event) {
+export async function answerVirtualFileRequest(event) {
   const message = event.data;
   if (!message || message.type !== 'GET_VIRTUAL_FILE') return;
   const port = event.ports && event.ports[0];
   if (!port) return;
-  const reply = virtualFileReply(message.filePath);
+  const reply = await virtualFileReply(message.filePath);
   port.postMessage(reply);
   // After the answer is on its way: the console never holds up or changes an answer.
   noticeAnswer(message.filePath, reply);
