@@ -11,8 +11,9 @@
 // once the page has loaded and settled for a second.
 //
 // Builds are measured in turns within each run, the first of the turn rotating, so that a
-// machine busy with other work slows each build alike; the table gives each build's median
-// and its ratio to the build under test.
+// machine busy with other work slows each build alike; the table gives each build's median,
+// its ratio to the build under test's, and the median of the runs' own ratios (a run's builds
+// started seconds apart, under the same load).
 //
 // Where the time goes: the host's and its web extension's GLib debug lines carry the time
 // they were written (a build logs what its code has: an older build may lack a line), the
@@ -209,12 +210,15 @@ const builtOnes = summaries.filter((summary) => !summary.peer);
 const nameWidth = Math.max(...summaries.map((summary) => summary.name.length), 30) + 2;
 const load = `load average ${loadBefore.toFixed(1)} before, ${loadavg()[0].toFixed(1)} after`;
 console.log(`Window start-up to DOMContentLoaded, ${runs} runs alternating (${load})`);
-console.log(`${'build'.padEnd(nameWidth)}  median     PSS  ×this   runs (ms)`);
+// Each run's builds started one after the other, so a run's ratio sees the same load.
+const pairedRatio = (summary) => median(summary.all.map((ms, run) => ms / self.all[run]));
+console.log(`${'build'.padEnd(nameWidth)}  median     PSS  ×this  ×this paired   runs (ms)`);
 for (const summary of summaries) {
   console.log(
     `${summary.name.padEnd(nameWidth)}${summary.startMs.toFixed(0).padStart(5)} ms` +
       `${summary.pssMb.toFixed(0).padStart(5)} MB` +
-      `${(summary.startMs / self.startMs).toFixed(2).padStart(7)}   ${summary.all.join(', ')}`,
+      `${(summary.startMs / self.startMs).toFixed(2).padStart(7)}` +
+      `${pairedRatio(summary).toFixed(2).padStart(14)}   ${summary.all.join(', ')}`,
   );
 }
 const slowerThanOthers = builtOnes.slice(1).filter((other) => self.startMs > other.startMs);
