@@ -41,7 +41,7 @@ export const shapes = {
       }
       return total;
     }`],
-  'string building': [2e5, `
+  'string building': [2e6, `
     function run(n) {
       let text = '';
       for (let i = 0; i < n; i++) text += String.fromCharCode(65 + (i % 26));
@@ -114,13 +114,15 @@ export async function benchmarkCases() {
     }));
 }
 
-// Each column measured RUNS times (default 5), the columns taking turns, each time in a fresh
-// page: `time(code)` -> ms. -> the median per column.
+// Each column measured RUNS times (default 5), the columns taking turns (in the reverse order
+// every other time, so that no column is always measured first), each time in a fresh page: `time(code)` -> ms. -> the median per column.
 export async function measureAlternating(codes, time) {
   const runs = Number(process.env.RUNS || 5);
   const times = Object.fromEntries(Object.keys(codes).map((column) => [column, []]));
   for (let run = 0; run < runs; run += 1) {
-    for (const [column, code] of Object.entries(codes)) times[column].push(await time(code));
+    const order = Object.entries(codes);
+    if (run % 2 === 1) order.reverse();
+    for (const [column, code] of order) times[column].push(await time(code));
   }
   const median = (list) => list.sort((a, b) => a - b)[Math.floor(list.length / 2)];
   return Object.fromEntries(Object.entries(times).map(([column, list]) => [column, median(list)]));

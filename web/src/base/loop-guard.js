@@ -71,16 +71,18 @@ const check =
   `else if(${COUNT}-${GUARD}.z>1e3)throw Error(${GUARD}.m);` +
   `else if(${COUNT}<${GUARD}.z)${GUARD}.z=${COUNT};${COUNT}=0}`;
 
-// A light loop counts down from LIGHT times the budget instead: its count starts at that and
-// goes back to it after each clock reading (a budget of nothing still reads the clock at the
-// first check).
+// A light loop counts down from LIGHT times the full budget instead: its count starts at that
+// and goes back to it after each clock reading, or to 0 when the budget is nothing (so it reads
+// the clock at its next check). The count is always one of two constants less some turns, so
+// the engine knows its range and counts down without an overflow test.
 const LIGHT = 16;
-const lightOpening = `{let ${COUNT}=${GUARD}.b*${LIGHT};`;
+const lightStart = `${GUARD}.b?${BUDGET * LIGHT}:0`;
+const lightOpening = `{let ${COUNT}=${lightStart};`;
 const lightCheck =
   `if(--${COUNT}<0){${COUNT}=Date.now()-${GUARD}.o|0;` +
   `if(${GUARD}.t!==${GUARD}.s){${GUARD}.s=${GUARD}.t;${GUARD}.z=${COUNT}}` +
   `else if(${COUNT}-${GUARD}.z>1e3)throw Error(${GUARD}.m);` +
-  `else if(${COUNT}<${GUARD}.z)${GUARD}.z=${COUNT};${COUNT}=${GUARD}.b*${LIGHT}}`;
+  `else if(${COUNT}<${GUARD}.z)${GUARD}.z=${COUNT};${COUNT}=${lightStart}}`;
 
 const loopTypes = ['WhileStatement', 'DoWhileStatement', 'ForStatement', 'ForInStatement', 'ForOfStatement'];
 
