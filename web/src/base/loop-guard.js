@@ -11,7 +11,8 @@
 // No timer runs while alert/confirm/prompt is open, so time spent in them counts as busy.
 //
 // The check is cheap: each loop counts its iterations in a variable of its own (a block
-// around the loop declares it) and reads the clock only when the count passes the budget `b`.
+// around the loop declares it) and reads the clock only when the count passes the budget `b`,
+// or for a light loop (one that calls nothing, see isLight) LIGHT times the budget.
 // A dialog sets the budget to nothing until the next tick, so a loop around a dialog reads
 // the clock on every iteration. The check calls no function but Date.now(), and stores only
 // small integers: a call or an allocation on any path of a hot loop makes the engine's
@@ -118,7 +119,9 @@ function headEnd(source, loop) {
 // once): no call, no `new`, no tagged template, no spread, no class (its static blocks and
 // fields run code). One of its turns is a short run of plain operations, so it may go LIGHT
 // times as many turns between clock readings. What an operation may call behind the scenes (a
-// getter, valueOf) does not count.
+// getter, valueOf) does not count. The price: a light loop inside another loop starts its count
+// afresh at each entry, so the outer loop's BUDGET turns may hold up to BUDGET * LIGHT light
+// turns each before a clock reading; at the few nanoseconds a plain turn takes, milliseconds.
 //
 // Why it matters: once the engine has seen a check read the clock, its optimised code for the
 // loop holds that call (and the throw), and in V8 a call or a throw anywhere in a for…of's body
