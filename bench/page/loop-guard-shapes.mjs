@@ -41,7 +41,7 @@ export const shapes = {
       }
       return total;
     }`],
-  'string building': [2e6, `
+  'string building': [5e5, `
     function run(n) {
       let text = '';
       for (let i = 0; i < n; i++) text += String.fromCharCode(65 + (i % 26));
