@@ -1,12 +1,19 @@
 // Start-up benchmark of the desktop window (needs the test build and a display):
 //   bench/window/startup.sh      (ON_SCREEN=1 on a machine's own display)
-// Env: TOLAMI_BUILD_DIR (default build-test), RUNS (default 10).
+// Env: TOLAMI_BUILD_DIR (default build-test), RUNS (default 10), OTHER_BUILD (another test
+// build's folder, e.g. one of an older commit: its window is started in turns with this one,
+// and its figures printed beside).
 //
 // Cold start: from the process's start (its start time in /proc) to the end of the page's
 // DOMContentLoaded, i.e. once the page's module script has run and its handlers are attached,
 // taken from the page's own navigation timing. Every run gets a fresh data folder. Memory: the
 // proportional set size (PSS) of the whole process tree (app, web, network and GPU processes)
 // once the page has loaded and settled for a second.
+//
+// Where the app's time goes (medians): the host up to starting its web process (the process's
+// start time), the web process up to the page's navigation start (the page's timeOrigin), the
+// page's HTML served, parsed (domInteractive), the module scripts fetched and run
+// (DOMContentLoaded starts), and the DOMContentLoaded handlers.
 //
 // Peer, measured in the same run: WebKitGTK's MiniBrowser showing the same page build from a
 // loopback HTTP server. It cannot load a page before WebDriver's session exists, so its time
@@ -16,11 +23,11 @@ import { createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
 import { extname, join, normalize } from 'node:path';
 
 import { treePss } from './process-memory.mjs';
-import { launchApp, pageDir, pageEval, waitForPageSignal } from '../../tests/e2e/desktop-harness.js';
+import { launchApp, pageDir, pageEval, waitForPageSignal, webProcessOf } from '../../tests/e2e/desktop-harness.js';
 
 const runs = Number(process.env.RUNS || 10);
 const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
-const targets = { startMs: 1000, pssMb: 300 };
+const targets = { startMs: 700, pssMb: 300 };
 
 const clockTicks = 100; // USER_HZ on Linux
 
@@ -62,34 +69,79 @@ function servePage() {
   return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
 }
 
-async function measure(launch) {
-  const startMs = [];
-  const pssMb = [];
-  for (let run = 0; run < runs; run++) {
-    const app = await launch();
-    try {
-      const loadedAt = await waitForPageSignal(app.session, pageLoadedAt, { timeout: 30000 });
-      startMs.push(loadedAt - processStartMs(app.pid));
-      await new Promise((done) => setTimeout(done, 1000));
-      pssMb.push(treePss(app.pid).total);
-    } finally {
-      await app.quit();
-    }
-  }
-  return { startMs: median(startMs), pssMb: median(pssMb), all: startMs.map(Math.round) };
+// The page's side of the start, in ms from its navigation start.
+const pagePhases = () => {
+  const [navigation] = performance.getEntriesByType('navigation');
+  return {
+    timeOrigin: performance.timeOrigin,
+    served: navigation.responseEnd,
+    parsed: navigation.domInteractive,
+    scriptsRun: navigation.domContentLoadedEventStart,
+    loaded: navigation.domContentLoadedEventEnd,
+  };
+};
+
+// -> the named phases' lengths in ms, from the process's start to the end of DOMContentLoaded.
+function phasesOf(processStart, webProcessStart, page) {
+  return {
+    'host to web process': webProcessStart - processStart,
+    'web process to navigation': page.timeOrigin - webProcessStart,
+    'HTML served': page.served,
+    'HTML parsed': page.parsed - page.served,
+    'module scripts fetched and run': page.scriptsRun - page.parsed,
+    'DOMContentLoaded handlers': page.loaded - page.scriptsRun,
+  };
 }
 
-const appFigures = await measure(() => launchApp({ waitForPage: false }));
+// Starts each of `launchers` RUNS times, taking turns. -> per launcher { startMs, pssMb, all, phases }.
+async function measure(...launchers) {
+  const results = launchers.map(() => ({ startMs: [], pssMb: [], phases: [] }));
+  for (let run = 0; run < runs; run++) {
+    for (const [index, { launch, breakdown }] of launchers.entries()) {
+      const app = await launch();
+      const figures = results[index];
+      try {
+        const loadedAt = await waitForPageSignal(app.session, pageLoadedAt, { timeout: 30000 });
+        const processStart = processStartMs(app.pid);
+        figures.startMs.push(loadedAt - processStart);
+        if (breakdown) {
+          const page = await pageEval(app.session, pagePhases);
+          figures.phases.push(phasesOf(processStart, processStartMs(webProcessOf(app)), page));
+        }
+        await new Promise((done) => setTimeout(done, 1000));
+        figures.pssMb.push(treePss(app.pid).total);
+      } finally {
+        await app.quit();
+      }
+    }
+  }
+  return results.map(({ startMs, pssMb, phases }) => ({
+    startMs: median(startMs),
+    pssMb: median(pssMb),
+    all: startMs.map(Math.round),
+    phases: phases.length === 0 ? null : Object.fromEntries(Object.keys(phases[0]).map((name) => [name, median(phases.map((each) => each[name]))])),
+  }));
+}
+
+const otherBuild = process.env.OTHER_BUILD;
+const appLaunchers = [{ launch: () => launchApp({ waitForPage: false }), breakdown: true }];
+if (otherBuild) {
+  const binary = join(otherBuild, 'native/tolami-school-launcher');
+  appLaunchers.push({ launch: () => launchApp({ binary, waitForPage: false }), breakdown: true });
+}
+const [appFigures, otherFigures] = await measure(...appLaunchers);
 
 let peerFigures = null;
 if (existsSync(miniBrowser)) {
   const server = await servePage();
   const url = `http://127.0.0.1:${server.address().port}/index.html`;
-  peerFigures = await measure(async () => {
-    const peer = await launchApp({ binary: miniBrowser, args: ['--automation'], waitForPage: false });
-    await peer.session.navigateTo(url);
-    await pageEval(peer.session, () => document.readyState);
-    return peer;
+  [peerFigures] = await measure({
+    launch: async () => {
+      const peer = await launchApp({ binary: miniBrowser, args: ['--automation'], waitForPage: false });
+      await peer.session.navigateTo(url);
+      await pageEval(peer.session, () => document.readyState);
+      return peer;
+    },
   });
   server.close();
 }
@@ -98,12 +150,20 @@ const line = (name, figures) =>
   `${name.padEnd(34)} start ${figures.startMs.toFixed(0).padStart(5)} ms (median of ${runs}: ${figures.all.join(', ')})` +
   `   PSS ${figures.pssMb.toFixed(0).padStart(4)} MB`;
 console.log(line('app (tolami://app, cold)', appFigures));
+if (otherFigures) {
+  console.log(line('other build (OTHER_BUILD, cold)', otherFigures));
+  console.log(`ratio app/other build              start ${(appFigures.startMs / otherFigures.startMs).toFixed(2)}`);
+}
 if (peerFigures) {
   console.log(line('peer (MiniBrowser, loopback HTTP)', peerFigures));
   console.log(
     `ratio app/peer                     start ${(appFigures.startMs / peerFigures.startMs).toFixed(2)}` +
       `            PSS ${(appFigures.pssMb / peerFigures.pssMb).toFixed(2)}`,
   );
+}
+console.log(`\nwhere the start goes (medians, ms)  ${'app'.padStart(6)}${otherFigures ? 'other build'.padStart(13) : ''}`);
+for (const [name, ms] of Object.entries(appFigures.phases)) {
+  console.log(`  ${name.padEnd(33)} ${ms.toFixed(0).padStart(6)}${otherFigures ? otherFigures.phases[name].toFixed(0).padStart(13) : ''}`);
 }
 console.log(
   `targets                            start ≤ ${targets.startMs} ms: ${appFigures.startMs <= targets.startMs ? 'met' : 'MISSED'}` +
