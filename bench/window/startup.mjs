@@ -19,7 +19,8 @@
 // loopback HTTP server. It cannot load a page before WebDriver's session exists, so its time
 // also holds the session set-up and one navigation; the app loads its page by itself.
 import { createServer } from 'node:http';
-import { createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
+import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 
 import { treePss } from './process-memory.mjs';
@@ -127,7 +128,19 @@ const otherBuild = process.env.OTHER_BUILD;
 const appLaunchers = [{ launch: () => launchApp({ waitForPage: false }), breakdown: true }];
 if (otherBuild) {
   const binary = join(otherBuild, 'native/tolami-school-launcher');
-  appLaunchers.push({ launch: () => launchApp({ binary, waitForPage: false }), breakdown: true });
+  // An older build may paint through GL, whose shader cache is still being written as the
+  // window ends: its data folder is removed with retries, after the harness has quit.
+  const launch = async () => {
+    const dataHome = mkdtempSync(join(tmpdir(), 'tolami-startup-'));
+    const app = await launchApp({ binary, dataHome, waitForPage: false });
+    const quit = app.quit;
+    app.quit = async () => {
+      await quit();
+      rmSync(dataHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    };
+    return app;
+  };
+  appLaunchers.push({ launch, breakdown: true });
 }
 const [appFigures, otherFigures] = await measure(...appLaunchers);
 
