@@ -7,7 +7,7 @@
 // counts. Times are the page's own clock. The shapes: loop-guard-shapes.mjs.
 import { createRequire } from 'node:module';
 
-import { benchmarkCases, pageBenchmark, printRow } from './loop-guard-shapes.mjs';
+import { benchmarkCases, measureAlternating, pageBenchmark, printHeader, printRow, rounds } from './loop-guard-shapes.mjs';
 import { inWindow } from './loop-guard-window.mjs';
 
 const e2eRequire = createRequire(new URL('../../tests/e2e/package.json', import.meta.url));
@@ -16,13 +16,13 @@ const { chromium } = e2eRequire('playwright-core');
 async function inChromium() {
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
   try {
-    for (const { name, n, plain, guarded } of benchmarkCases()) {
+    for (const { name, n, codes } of await benchmarkCases()) {
       // A fresh page per measurement: one shape's guard runtime never speeds up or slows down another's.
       const time = async (code, attempt = 1) => {
         const page = await browser.newPage();
         try {
           await page.setContent('<!doctype html><title>bench</title>');
-          return await page.evaluate(pageBenchmark, { code, n, rounds: 9 });
+          return await page.evaluate(pageBenchmark, { code, n, ...rounds });
         } catch (error) {
           // A renderer lost on a crowded machine: once more in a new page.
           if (attempt > 1) throw error;
@@ -31,7 +31,7 @@ async function inChromium() {
           await page.close().catch(() => {});
         }
       };
-      printRow('chromium', name, await time(plain), await time(guarded));
+      printRow('chromium', name, await measureAlternating(codes, time));
     }
   } finally {
     await browser.close();
@@ -39,5 +39,6 @@ async function inChromium() {
 }
 
 const engines = (process.env.ENGINES || 'chromium,window').split(',');
+printHeader();
 if (engines.includes('chromium')) await inChromium();
 if (engines.includes('window')) await inWindow();

@@ -2,7 +2,9 @@
 # The loop guard's cost in both engines (loop-guard-engines.mjs): pupils' loop shapes, plain
 # and guarded, in Chromium and in the desktop window. Needs the test build (scripts/build.sh
 # test) and a display (Xvfb is started when there is none). Prints figures.
-# Usage: bench/page/loop-guard-engines.sh   (ENGINES=chromium or ENGINES=window for one)
+# Usage: bench/page/loop-guard-engines.sh   (ENGINES=chromium or ENGINES=window for one;
+#   SHAPES=sum,array picks shapes; RUNS=5 turns of plain and guarded; BASELINE=HEAD~1 adds the
+#   guard of that commit, measured in the same turns)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/ensure-npm-packages.sh web

@@ -1,4 +1,10 @@
 // Pupils' loop shapes for the loop guard's benchmark, and what runs them in a page.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, symlinkSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
 import { guardLoops } from '../../web/src/base/loop-guard.js';
 
 // Loops as pupils write them; each defines run(n) and returns a number, so no work is dropped.
@@ -35,7 +41,7 @@ export const shapes = {
       }
       return total;
     }`],
-  'string building': [2e5, `
+  'string building': [5e5, `
     function run(n) {
       let text = '';
       for (let i = 0; i < n; i++) text += String.fromCharCode(65 + (i % 26));
@@ -57,8 +63,10 @@ export const shapes = {
 };
 
 // Runs in the page: defines the shape's run() as a classic script (as a pupil's script is),
-// then times rounds.
-export function pageBenchmark({ code, n, rounds }) {
+// then times rounds a timer turn apart, as a game's frames are. The first `warmup` rounds are
+// not counted: the engine compiles a hot function in the background, and on a busy machine
+// its optimised code arrives at a different round each time. -> the median counted round, ms.
+export function pageBenchmark({ code, n, rounds, warmup }) {
   return new Promise((resolve) => {
     const script = document.createElement('script');
     script.textContent = `${code}\nwindow.__benchRun = run;`;
@@ -71,22 +79,67 @@ export function pageBenchmark({ code, n, rounds }) {
       const started = performance.now();
       run(n);
       times.push(performance.now() - started);
-      if (times.length < rounds) setTimeout(round, 5);
-      else resolve(times.sort((a, b) => a - b)[Math.floor(times.length / 2)]);
+      if (times.length < warmup + rounds) setTimeout(round, 5);
+      else resolve(times.slice(warmup).sort((a, b) => a - b)[Math.floor(rounds / 2)]);
     };
     setTimeout(round, 5);
   });
 }
 
-// SHAPES="sum,grid" picks the shapes whose names start so.
-export function benchmarkCases() {
+// The guard of another commit (BASELINE=<commit>, e.g. HEAD~1), to set beside today's in the
+// same run: its web/src/base from git, in a temporary folder that resolves acorn from web/.
+async function baselineGuard() {
+  const commit = process.env.BASELINE;
+  if (!commit) return null;
+  const root = fileURLToPath(new URL('../..', import.meta.url));
+  const folder = mkdtempSync(join(tmpdir(), 'loop-guard-baseline-'));
+  const archive = execFileSync('git', ['-C', root, 'archive', commit, 'web/src/base']);
+  execFileSync('tar', ['-x', '-C', folder], { input: archive });
+  symlinkSync(join(root, 'web/node_modules'), join(folder, 'web/node_modules'));
+  process.on('exit', () => rmSync(folder, { recursive: true, force: true }));
+  return (await import(pathToFileURL(join(folder, 'web/src/base/loop-guard.js')).href)).guardLoops;
+}
+
+// SHAPES="sum,grid" picks the shapes whose names start so. -> [{ name, n, codes }], codes
+// keyed by column: plain, guarded and, with BASELINE, baseline.
+export async function benchmarkCases() {
   const picked = (process.env.SHAPES || '').split(',').filter(Boolean);
+  const baseline = await baselineGuard();
   return Object.entries(shapes)
     .filter(([name]) => picked.length === 0 || picked.some((start) => name.startsWith(start)))
-    .map(([name, [n, code]]) => ({ name, n, plain: code, guarded: guardLoops(code) }));
+    .map(([name, [n, code]]) => ({
+      name,
+      n,
+      codes: { plain: code, guarded: guardLoops(code), ...(baseline ? { baseline: baseline(code) } : {}) },
+    }));
 }
 
-export function printRow(engine, name, plain, guarded) {
-  console.log(`${engine.padEnd(9)} ${name.padEnd(34)} plain ${plain.toFixed(1).padStart(7)} ms  guarded ${guarded.toFixed(1).padStart(7)} ms  ratio ${(plain / guarded).toFixed(2)}`);
+// Each column measured RUNS times (default 5), the columns taking turns (in the reverse order
+// every other time, so that no column is always measured first), each time in a fresh page: `time(code)` -> ms. -> the median per column.
+export async function measureAlternating(codes, time) {
+  const runs = Number(process.env.RUNS || 5);
+  const times = Object.fromEntries(Object.keys(codes).map((column) => [column, []]));
+  for (let run = 0; run < runs; run += 1) {
+    const order = Object.entries(codes);
+    if (run % 2 === 1) order.reverse();
+    for (const [column, code] of order) times[column].push(await time(code));
+  }
+  const median = (list) => list.sort((a, b) => a - b)[Math.floor(list.length / 2)];
+  return Object.fromEntries(Object.entries(times).map(([column, list]) => [column, median(list)]));
 }
 
+export const rounds = { rounds: 9, warmup: 6 };
+
+export function printHeader() {
+  const baseline = process.env.BASELINE ? `  ${'baseline'.padStart(9)}  ${'ratio'.padStart(5)}` : '';
+  console.log(`medians of ${process.env.RUNS || 5} runs, plain and guarded taking turns${process.env.BASELINE ? `; baseline: the guard of ${process.env.BASELINE}` : ''}`);
+  console.log(`${'engine'.padEnd(9)} ${'shape'.padEnd(34)} ${'plain'.padStart(9)}  ${'guarded'.padStart(9)}  ${'ratio'.padStart(5)}${baseline}`);
+}
+
+// ratio: plain ÷ guarded (1 is full speed).
+export function printRow(engine, name, { plain, guarded, baseline }) {
+  const ms = (value) => `${value.toFixed(1)} ms`.padStart(9);
+  const ratio = (value) => (plain / value).toFixed(2).padStart(5);
+  const before = baseline === undefined ? '' : `  ${ms(baseline)}  ${ratio(baseline)}`;
+  console.log(`${engine.padEnd(9)} ${name.padEnd(34)} ${ms(plain)}  ${ms(guarded)}  ${ratio(guarded)}${before}`);
+}

@@ -294,3 +294,47 @@ test('loops that wait for timers are never stopped', async () => {
   })`;
   assert.ok((await runGuarded(ticking)) > 0);
 });
+
+// A loop whose turns call nothing (a light loop) reads the clock far less often than one that
+// calls: a call can open a dialog, which needs the clock read at once, and a light loop's
+// arrays run at full speed only when the reading stays out of its optimised code.
+test('loops that call nothing read the clock less often; a call anywhere in a turn makes a loop read it as before', () => {
+  const setUp = [
+    'let s = 0, o = { x: 1 };',
+    'const a = [1, 2, 3];',
+    'const many = Array.from({ length: 3000 }, (_, i) => i);',
+    'const objects = many.map((v) => ({ v }));',
+    'const keyed = Object.fromEntries(many.map((v) => ["k" + v, v]));',
+    'function f() { return 0; }',
+    'class K {}',
+  ].join('\n');
+  // [loop of 3000 turns, light]
+  const cases = [
+    ['for (let i = 0; i < 3000; i++) s += i;', true],
+    ['let i = 0; while (i < 3000) { o.x = a[i % 3] + i; i++; }', true],
+    ['do { s++; } while (s < 3000);', true],
+    ['for (const v of many) s += v;', true],
+    ['for (const k in keyed) s += keyed[k];', true],
+    ['for (let i = f(), n = many.length; i < n; i++) s++;', true],
+    ['for (const v of many.filter((v) => v >= 0)) s += v;', true],
+    ['for (let i = 0; i < 3000; i++) s += f();', false],
+    ['for (const v of many) a.push(v);', false],
+    ['for (let i = 0; i < 3000; i++) o = new K();', false],
+    ['for (let i = 0; i < 3000; i++) s = String.raw`x${i}`;', false],
+    ['for (let i = 0; i < 3000; i++) s = [...a].length;', false],
+    ['let i = 0; while (i < 3000 + f()) i++;', false],
+    ['for (let i = 0; i < 3000; i = i + 1 + f()) {}', false],
+    ['for (const { v = f() } of objects) s++;', false],
+    ['for (let i = 0; i < 3000; i++) o = class { static x = i; };', false],
+    ['for (let i = 0; i < 3000; i++) for (let j = 0; j < 1; j++) s++;', false],
+  ];
+  for (const [loop, light] of cases) {
+    let readings = 0;
+    const counted = { now: () => (readings++, Date.now()) };
+    runGuarded(`${setUp}\n${loop}\n`, { Date: counted, Array, Object });
+    // One reading makes the runtime's time origin.
+    const duringLoop = readings - 1;
+    if (light) assert.equal(duringLoop, 0, `${loop}: light`);
+    else assert.ok(duringLoop >= 10, `${loop}: read the clock ${duringLoop} times`);
+  }
+});

@@ -11,7 +11,8 @@
 // No timer runs while alert/confirm/prompt is open, so time spent in them counts as busy.
 //
 // The check is cheap: each loop counts its iterations in a variable of its own (a block
-// around the loop declares it) and reads the clock only when the count passes the budget `b`.
+// around the loop declares it) and reads the clock only when the count passes the budget `b`,
+// or for a light loop (one that calls nothing, see isLight) LIGHT times the budget.
 // A dialog sets the budget to nothing until the next tick, so a loop around a dialog reads
 // the clock on every iteration. The check calls no function but Date.now(), and stores only
 // small integers: a call or an allocation on any path of a hot loop makes the engine's
@@ -71,6 +72,19 @@ const check =
   `else if(${COUNT}-${GUARD}.z>1e3)throw Error(${GUARD}.m);` +
   `else if(${COUNT}<${GUARD}.z)${GUARD}.z=${COUNT};${COUNT}=0}`;
 
+// A light loop counts down from LIGHT times the full budget instead: its count starts at that
+// and goes back to it after each clock reading, or to 0 when the budget is nothing (so it reads
+// the clock at its next check). The count is always one of two constants less some turns, so
+// the engine knows its range and counts down without an overflow test.
+const LIGHT = 16;
+const lightStart = `${GUARD}.b?${BUDGET * LIGHT}:0`;
+const lightOpening = `{let ${COUNT}=${lightStart};`;
+const lightCheck =
+  `if(--${COUNT}<0){${COUNT}=Date.now()-${GUARD}.o|0;` +
+  `if(${GUARD}.t!==${GUARD}.s){${GUARD}.s=${GUARD}.t;${GUARD}.z=${COUNT}}` +
+  `else if(${COUNT}-${GUARD}.z>1e3)throw Error(${GUARD}.m);` +
+  `else if(${COUNT}<${GUARD}.z)${GUARD}.z=${COUNT};${COUNT}=${lightStart}}`;
+
 const loopTypes = ['WhileStatement', 'DoWhileStatement', 'ForStatement', 'ForInStatement', 'ForOfStatement'];
 
 const lineBreak = /[\n\r\u2028\u2029]/;
@@ -100,6 +114,52 @@ function headEnd(source, loop) {
   return end;
 }
 
+// A light loop calls nothing and holds no other loop in what it runs on every turn (its test,
+// update, binding and body; a for's start and what a for…of or for…in walks are evaluated
+// once): no call, no `new`, no tagged template, no spread, no class (its static blocks and
+// fields run code). One of its turns is a short run of plain operations, so it may go LIGHT
+// times as many turns between clock readings. What an operation may call behind the scenes (a
+// getter, valueOf) does not count. The price: a light loop inside another loop starts its count
+// afresh at each entry, so the outer loop's BUDGET turns may hold up to BUDGET * LIGHT light
+// turns each before a clock reading; at the few nanoseconds a plain turn takes, milliseconds.
+//
+// Why it matters: once the engine has seen a check read the clock, its optimised code for the
+// loop holds that call (and the throw), and in V8 a call or a throw anywhere in a for…of's body
+// made a loop over an array run at a quarter of its speed (likely the loop's implicit "close
+// the iterator" path, which then keeps the iterator object alive). A light loop over a few
+// thousand items never reaches its clock reading, so its optimised code holds neither.
+const heavyTypes = new Set([
+  ...loopTypes,
+  'CallExpression',
+  'NewExpression',
+  'TaggedTemplateExpression',
+  'ImportExpression',
+  'SpreadElement',
+  'ClassExpression',
+  'ClassDeclaration',
+]);
+
+const evaluatedOnce = new Set(['init', 'right']);
+
+function isLight(loop) {
+  const pending = [loop];
+  while (pending.length > 0) {
+    const node = pending.pop();
+    if (node !== loop && heavyTypes.has(node.type)) return false;
+    for (const key in node) {
+      if (node === loop && evaluatedOnce.has(key)) continue;
+      const value = node[key];
+      if (value === null || typeof value !== 'object') continue;
+      if (Array.isArray(value)) {
+        for (const item of value) if (item && typeof item.type === 'string') pending.push(item);
+      } else if (typeof value.type === 'string') {
+        pending.push(value);
+      }
+    }
+  }
+  return true;
+}
+
 // The insertions for one loop: a block around it (and its labels) that declares its count;
 // the check right inside a block body that opens on the head's line, otherwise in a block of
 // our own opened on the head's line, so the check (and the error it throws) is on the loop's
@@ -107,14 +167,16 @@ function headEnd(source, loop) {
 function loopEdits(source, loop, loopStart) {
   const end = headEnd(source, loop);
   const body = loop.body;
+  const light = isLight(loop);
+  const loopCheck = light ? lightCheck : check;
   const around = [
-    { at: loopStart, text: opening },
+    { at: loopStart, text: light ? lightOpening : opening },
     { at: loop.end, text: '}' },
   ];
   if (body.type === 'BlockStatement' && !lineBreak.test(source.slice(end, body.start))) {
-    return [...around, { at: body.start + 1, text: check }];
+    return [...around, { at: body.start + 1, text: loopCheck }];
   }
-  return [...around, { at: end, text: `{${check}` }, { at: body.end, text: '}' }];
+  return [...around, { at: end, text: `{${loopCheck}` }, { at: body.end, text: '}' }];
 }
 
 // After the directives ("use strict"), which must stay first to keep their meaning, or after
