@@ -50,7 +50,7 @@ test('the help modal closes by both buttons, the dim area and Escape, but not by
 test('the folder-selection modal opens once per click; the dim area never closes it, Escape does', async () => {
   await withPage({ shared: true }, async ({ page }) => {
     await page.click('#btn-open-folder .hero-button');
-    assert.equal(await page.locator('body > .modal-overlay:not(.help-modal-overlay)').count(), 1);
+    assert.equal(await page.locator('body > .modal-overlay:not(.hidden)').count(), 1);
     assert.equal(await page.textContent('#modal-confirm'), '프로젝트 폴더 선택');
     assert.deepEqual(
       await page.$$eval('.modal-steps .m-step', (rows) => rows.map((row) => row.textContent.trim())),
@@ -59,7 +59,7 @@ test('the folder-selection modal opens once per click; the dim area never closes
     await page.mouse.click(5, 300);
     assert.equal(await page.locator('#modal-confirm').count(), 1, 'a click on the dim area keeps the modal');
     await page.keyboard.press('Escape');
-    assert.equal(await page.locator('.modal-overlay:not(.help-modal-overlay)').count(), 0, 'Escape closes it');
+    assert.equal(await page.locator('.modal-overlay:not(.hidden)').count(), 0, 'Escape closes it');
     assert.equal(await isHidden(page, '#home-view'), false);
   });
 });
