@@ -6,6 +6,7 @@
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeSharedBrowser, withPage } from './browser-harness.js';
+import { makeVersion3Database } from '../../web/tests/fixtures/version3-database.js';
 import {
   diskText,
   editorText,
@@ -255,40 +256,24 @@ test('the database of the version before is upgraded with its projects, backups 
   await withPage({ waitReady: false, path: '/manifest.webmanifest' }, async (session) => {
     const { page } = session;
     // The database as the version before left it, made before the page ever opens it.
-    await page.evaluate(
-      () =>
-        new Promise((resolve, reject) => {
-          const request = indexedDB.open('TolamiSchoolDB', 3);
-          request.onupgradeneeded = () => {
-            for (const name of ['projects', 'backups', 'drafts']) request.result.createObjectStore(name, { keyPath: 'id' });
-          };
-          request.onerror = () => reject(request.error);
-          request.onsuccess = () => {
-            const database = request.result;
-            const transaction = database.transaction(['projects', 'backups', 'drafts'], 'readwrite');
-            transaction.objectStore('projects').put({ id: 'old-game', name: 'old-game', handle: null, updatedAt: Date.now() });
-            transaction.objectStore('backups').put({
-              id: 'folder:old-game:slot:1',
-              projectKey: 'folder:old-game',
-              slot: '1',
-              projectName: 'old-game',
-              savedAt: Date.now(),
-              files: { 'index.html': '<p>백업</p>' },
-            });
-            transaction.objectStore('drafts').put({
-              id: 'folder:old-game:draft:index.html',
-              projectKey: 'folder:old-game',
-              path: 'index.html',
-              text: '<p>저장 안 한 글</p>',
-              savedAt: Date.now(),
-            });
-            transaction.oncomplete = () => {
-              database.close();
-              resolve();
-            };
-          };
-        }),
-    );
+    await page.evaluate(makeVersion3Database, {
+      projects: { id: 'old-game', name: 'old-game', handle: null, updatedAt: Date.now() },
+      backups: {
+        id: 'folder:old-game:slot:1',
+        projectKey: 'folder:old-game',
+        slot: '1',
+        projectName: 'old-game',
+        savedAt: Date.now(),
+        files: { 'index.html': '<p>백업</p>' },
+      },
+      drafts: {
+        id: 'folder:old-game:draft:index.html',
+        projectKey: 'folder:old-game',
+        path: 'index.html',
+        text: '<p>저장 안 한 글</p>',
+        savedAt: Date.now(),
+      },
+    });
     await page.goto(`${session.url}/index.html`);
     await page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
     assert.deepEqual(await page.$$eval('.project-card-title', (titles) => titles.map((title) => title.textContent)), ['old-game']);

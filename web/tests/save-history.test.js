@@ -20,42 +20,28 @@ import {
   rememberOpenedTexts,
 } from '../src/services/save-history.js';
 import { historyLimits } from '../src/base/history-rules.js';
+import { makeVersion3Database as makeVersion3DatabaseWith } from './fixtures/version3-database.js';
 
-// The database as the page of the version before left it: three stores keyed by "id".
-function makeVersion3Database() {
-  return new Promise((resolve, reject) => {
-    const request = indexedDB.open(databaseName, 3);
-    request.onupgradeneeded = () => {
-      for (const name of ['projects', 'backups', 'drafts']) request.result.createObjectStore(name, { keyPath: 'id' });
-    };
-    request.onsuccess = () => {
-      const database = request.result;
-      const transaction = database.transaction(['projects', 'backups', 'drafts'], 'readwrite');
-      transaction.objectStore('projects').put({ id: 'cat-game', name: 'cat-game', handle: null, updatedAt: 5 });
-      transaction.objectStore('backups').put({
-        id: 'folder:cat-game:slot:2',
-        projectKey: 'folder:cat-game',
-        slot: '2',
-        projectName: 'cat-game',
-        savedAt: 7,
-        files: { 'index.html': '<h1>고양이</h1>' },
-      });
-      transaction.objectStore('drafts').put({
-        id: 'folder:cat-game:draft:script.js',
-        projectKey: 'folder:cat-game',
-        path: 'script.js',
-        text: 'let score = 1;',
-        savedAt: 9,
-      });
-      transaction.oncomplete = () => {
-        database.close();
-        resolve();
-      };
-      transaction.onerror = () => reject(transaction.error);
-    };
-    request.onerror = () => reject(request.error);
+// The database of the version before, with one recent project, backup and draft.
+const makeVersion3Database = () =>
+  makeVersion3DatabaseWith({
+    projects: { id: 'cat-game', name: 'cat-game', handle: null, updatedAt: 5 },
+    backups: {
+      id: 'folder:cat-game:slot:2',
+      projectKey: 'folder:cat-game',
+      slot: '2',
+      projectName: 'cat-game',
+      savedAt: 7,
+      files: { 'index.html': '<h1>고양이</h1>' },
+    },
+    drafts: {
+      id: 'folder:cat-game:draft:script.js',
+      projectKey: 'folder:cat-game',
+      path: 'script.js',
+      text: 'let score = 1;',
+      savedAt: 9,
+    },
   });
-}
 
 // The texts of the file's versions, newest first.
 const textsOf = async (key, path) => Promise.all((await listVersions(key, path)).map(readVersionText));
