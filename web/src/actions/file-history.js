@@ -11,7 +11,6 @@ import { listVersions, readVersionText, recordUnsavedText } from '../services/sa
 import { focusEditor, replaceShownText } from '../panels/editor.js';
 import {
   closeHistoryPanel,
-  isHistoryPanelOpen,
   openHistoryPanel,
   showChosenVersion,
   showHistoryVersions,
@@ -33,7 +32,8 @@ export async function openFileHistory() {
   shown = opening;
   openHistoryPanel(path);
   const versions = await listVersions(key, path);
-  if (shown !== opening || !isHistoryPanelOpen()) return;
+  // Closed (or opened again) meanwhile.
+  if (shown !== opening) return;
   opening.versions = versions;
   showHistoryVersions(versions);
   if (versions.length > 0) await chooseVersion(0);

@@ -64,13 +64,16 @@ const runtimeSource = `(function (message) {
 
 const prologue = `var ${GUARD}=${runtimeSource.replace(/\n\s*/g, ' ')}(${JSON.stringify(messages.loopStopped)});`;
 
-const opening = `{let ${COUNT}=0;`;
-// The count doubles as the clock reading, so Date.now() appears once.
-const check =
-  `if(++${COUNT}>${GUARD}.b){${COUNT}=Date.now()-${GUARD}.o|0;` +
+// The clock reading a check makes once `passed` (its count past the budget): the count doubles
+// as the reading, so Date.now() appears once, and goes back to `restart` afterwards.
+const clockReading = (passed, restart) =>
+  `if(${passed}){${COUNT}=Date.now()-${GUARD}.o|0;` +
   `if(${GUARD}.t!==${GUARD}.s){${GUARD}.s=${GUARD}.t;${GUARD}.z=${COUNT}}` +
   `else if(${COUNT}-${GUARD}.z>1e3)throw Error(${GUARD}.m);` +
-  `else if(${COUNT}<${GUARD}.z)${GUARD}.z=${COUNT};${COUNT}=0}`;
+  `else if(${COUNT}<${GUARD}.z)${GUARD}.z=${COUNT};${COUNT}=${restart}}`;
+
+const opening = `{let ${COUNT}=0;`;
+const check = clockReading(`++${COUNT}>${GUARD}.b`, '0');
 
 // A light loop counts down from LIGHT times the full budget instead: its count starts at that
 // and goes back to it after each clock reading, or to 0 when the budget is nothing (so it reads
@@ -79,11 +82,7 @@ const check =
 const LIGHT = 16;
 const lightStart = `${GUARD}.b?${BUDGET * LIGHT}:0`;
 const lightOpening = `{let ${COUNT}=${lightStart};`;
-const lightCheck =
-  `if(--${COUNT}<0){${COUNT}=Date.now()-${GUARD}.o|0;` +
-  `if(${GUARD}.t!==${GUARD}.s){${GUARD}.s=${GUARD}.t;${GUARD}.z=${COUNT}}` +
-  `else if(${COUNT}-${GUARD}.z>1e3)throw Error(${GUARD}.m);` +
-  `else if(${COUNT}<${GUARD}.z)${GUARD}.z=${COUNT};${COUNT}=${lightStart}}`;
+const lightCheck = clockReading(`--${COUNT}<0`, lightStart);
 
 const loopTypes = ['WhileStatement', 'DoWhileStatement', 'ForStatement', 'ForInStatement', 'ForOfStatement'];
 

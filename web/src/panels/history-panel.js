@@ -22,10 +22,6 @@ let disposeComparison = null;
 // Counts comparisons asked for, so that a slow one never replaces a later one.
 let comparisons = 0;
 
-export function isHistoryPanelOpen() {
-  return releaseFocus !== null;
-}
-
 export function openHistoryPanel(path) {
   dom.historyTitle.textContent = messages.historyTitle(path);
   dom.historyList.replaceChildren();

@@ -91,6 +91,7 @@ function trimProject(stores, key, kept) {
 // Records `entries` ([{ text, kind, at }], oldest first) as the file's newest versions, each
 // unless it equals the version before it. -> Promise of whether the records were kept.
 function recordVersions(key, path, entries) {
+  if (!key || entries.some(({ text }) => typeof text !== 'string') || isBinaryFile(path)) return Promise.resolve(false);
   const stores = historyTransaction('readwrite');
   if (!stores) return Promise.resolve(false);
   const done = completion(stores.transaction, recordingMeasure);
@@ -123,7 +124,7 @@ function recordVersions(key, path, entries) {
 // recorded; before the file's first version since the project was opened, the text it was
 // opened with too.
 export function recordSavedText(key, path, text, kind = versionKinds.save) {
-  if (!key || typeof text !== 'string' || isBinaryFile(path)) return Promise.resolve(false);
+  if (typeof text !== 'string' || isBinaryFile(path)) return Promise.resolve(false);
   const entries = [];
   if (openedProject.key === key && openedProject.texts.has(path)) {
     entries.push({ text: openedProject.texts.get(path), kind: versionKinds.opened, at: openedProject.at });
@@ -135,7 +136,6 @@ export function recordSavedText(key, path, text, kind = versionKinds.save) {
 
 // Unsaved text about to be replaced in the editor is kept as a version of its own.
 export function recordUnsavedText(key, path, text) {
-  if (!key || typeof text !== 'string' || isBinaryFile(path)) return Promise.resolve(false);
   return recordVersions(key, path, [{ text, kind: versionKinds.unsaved, at: Date.now() }]);
 }
 
