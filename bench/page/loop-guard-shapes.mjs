@@ -12,6 +12,8 @@ export const shapes = {
   'sum in a function': [2e7, `function run(n) { let s = 0; for (let i = 0; i < n; i++) { s += i; } return s; }`],
   'while with a counter': [2e7, `function run(n) { let i = 0, hits = 0; while (i < n) { if (i % 3 === 0) hits++; i++; } return hits; }`],
   'array fill and read': [2e7, `function run(n) { const a = []; for (let i = 0; i < 1000; i++) a.push(i); let s = 0; for (let k = 0; k < n / 1000; k++) for (const v of a) s += v; return s; }`],
+  // Past the light count (4,080 turns) the clock reading is reached inside the for…of.
+  'for…of over 5,000 numbers': [2e7, `const a = []; for (let i = 0; i < 5000; i++) a.push(i); function run(n) { let s = 0; for (let k = 0; k < n / 5000; k++) for (const v of a) s += v; return s; }`],
   'top-level globals': [2e7, `var s = 0; function run(n) { s = 0; for (var i = 0; i < n; i++) s += i & 7; return s; }`],
   'sprite collisions (nested for…of)': [20, `
     const sprites = [];
