@@ -6,6 +6,7 @@ import { join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { guardLoops } from '../../web/src/base/loop-guard.js';
+import { median } from '../window/generated-project.mjs';
 
 // Loops as pupils write them; each defines run(n) and returns a number, so no work is dropped.
 export const shapes = {
@@ -126,7 +127,6 @@ export async function measureAlternating(codes, time) {
     if (run % 2 === 1) order.reverse();
     for (const [column, code] of order) times[column].push(await time(code));
   }
-  const median = (list) => list.sort((a, b) => a - b)[Math.floor(list.length / 2)];
   return Object.fromEntries(Object.entries(times).map(([column, list]) => [column, median(list)]));
 }
 

@@ -90,8 +90,11 @@ function trimProject(stores, key, kept) {
 
 // Records `entries` ([{ text, kind, at }], oldest first) as the file's newest versions, each
 // unless it equals the version before it. -> Promise of whether the records were kept.
+// Only the texts of text files are kept, and only under a project.
+const isRecordable = (key, path, text) => Boolean(key) && typeof text === 'string' && !isBinaryFile(path);
+
 function recordVersions(key, path, entries) {
-  if (!key || entries.some(({ text }) => typeof text !== 'string') || isBinaryFile(path)) return Promise.resolve(false);
+  if (!entries.every(({ text }) => isRecordable(key, path, text))) return Promise.resolve(false);
   const stores = historyTransaction('readwrite');
   if (!stores) return Promise.resolve(false);
   const done = completion(stores.transaction, recordingMeasure);
@@ -124,7 +127,8 @@ function recordVersions(key, path, entries) {
 // recorded; before the file's first version since the project was opened, the text it was
 // opened with too.
 export function recordSavedText(key, path, text, kind = versionKinds.save) {
-  if (typeof text !== 'string' || isBinaryFile(path)) return Promise.resolve(false);
+  // Refused before the opening text is taken, so that a later save still records it.
+  if (!isRecordable(key, path, text)) return Promise.resolve(false);
   const entries = [];
   if (openedProject.key === key && openedProject.texts.has(path)) {
     entries.push({ text: openedProject.texts.get(path), kind: versionKinds.opened, at: openedProject.at });
