@@ -95,6 +95,8 @@ const sizeKeyCases = [
 test('the preview size answers keys: the resize handle by arrows, presets, and both sliders', async () => {
   await withPage({ shared: true }, async ({ page }) => {
     await openFolderAndList(page, 'sizes', { 'index.html': '<p>hi</p>' });
+    // Showing index.html gives the editor the keyboard; the presses come after it.
+    await waitForEditorFile(page, 'index.html');
     for (const [target, presses, label, active] of sizeKeyCases) {
       await page.focus(target);
       for (const press of presses) await page.keyboard.press(press);
