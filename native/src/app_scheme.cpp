@@ -29,10 +29,15 @@ namespace {
 
 // --- page files under tolami://app/ -------------------------------------------------------
 
+// How an answer may be shown: the app's own files never inside a frame (a previewed page
+// that framed the app page would sit beside a document of the app's origin); the preview's
+// files anywhere.
+enum class Framing { kNever, kAllowed };
+
 // Finishes a scheme request with a whole body. The Content-Type goes into the headers too, so
 // that fetch() in the page sees it; `no_cache` adds the headers the virtual server sends.
 void finish_request(WebKitURISchemeRequest* request, int status, std::string_view content_type,
-                    std::string body, bool no_cache = false) {
+                    std::string body, bool no_cache = false, Framing framing = Framing::kNever) {
   auto* owned = new std::string(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(
       owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
@@ -49,6 +54,10 @@ void finish_request(WebKitURISchemeRequest* request, int status, std::string_vie
     soup_message_headers_append(headers, "Cache-Control", "no-cache, no-store, must-revalidate");
     soup_message_headers_append(headers, "Pragma", "no-cache");
     soup_message_headers_append(headers, "Expires", "0");
+  }
+  if (framing == Framing::kNever) {
+    soup_message_headers_append(headers, "Content-Security-Policy", "frame-ancestors 'none'");
+    soup_message_headers_append(headers, "X-Frame-Options", "DENY");
   }
 #ifdef TOLAMI_DEV_SERVER_ORIGIN
   // The page comes from the dev server's origin there and reads answers (an import's) across
@@ -67,8 +76,10 @@ void finish_not_found(WebKitURISchemeRequest* request) {
 }
 
 // --- the preview's virtual server ----------------------------------------------------------
-// WebKit refuses service workers on this scheme, so the host answers the preview's requests
-// in the worker's place: the same path rules, the same question to the page that holds the
+// The preview runs under an origin of its own, tolami://preview, so that a previewed page
+// reaches neither the app page's document nor its storage nor its bridge. WebKit refuses
+// service workers on this scheme, so the host answers the preview's requests in the
+// worker's place: the same path rules, the same question to the page that holds the
 // project files (always the main window's, also for a preview window) and the same answers.
 
 // The page installs this answering function at start-up inside the host (virtual-server.js).
@@ -76,7 +87,7 @@ constexpr char kAskPageScript[] = "return await window.__tolamiAnswerVirtualFile
 
 void finish_virtual_request(WebKitURISchemeRequest* request, VirtualResponse response) {
   finish_request(request, response.status, response.content_type, std::move(response.body),
-                 response.no_cache);
+                 response.no_cache, Framing::kAllowed);
 }
 
 // A property of the page's answer as UTF-8 text, all of it (a NUL character included);
@@ -338,9 +349,39 @@ gboolean answer_user_message(WebKitWebView* view, WebKitUserMessage* message, gp
   return TRUE;
 }
 
+// The origin of a request's address: the app's, the preview's, or neither.
+enum class SchemeHost { kApp, kPreview, kOther };
+
+SchemeHost scheme_host(WebKitURISchemeRequest* request) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const std::string_view text = uri ? uri : "";
+  auto under = [text](std::string_view origin) {
+    return text.starts_with(origin) && text.size() > origin.size() && text[origin.size()] == '/';
+  };
+  if (under(kAppOrigin)) return SchemeHost::kApp;
+  if (under(kPreviewOrigin)) return SchemeHost::kPreview;
+  return SchemeHost::kOther;
+}
+
 void answer_app_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto& shell = *static_cast<WindowShell*>(data);
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
+  const SchemeHost host = scheme_host(request);
+  // The preview's origin serves the virtual server and nothing else; the app's origin never
+  // serves it, so no previewed page runs under the app's origin.
+  // Routed before decoding: the virtual server decodes by its own rules.
+  if (host == SchemeHost::kPreview) {
+    if (raw_path && is_virtual_server_path(raw_path)) {
+      answer_virtual_server_request(shell, request);
+    } else {
+      finish_not_found(request);
+    }
+    return;
+  }
+  if (host != SchemeHost::kApp) {
+    finish_not_found(request);
+    return;
+  }
   if (raw_path && std::string_view(raw_path).starts_with(kBundlePathPrefix)) {
     answer_bundle_request(shell, request, raw_path);
     return;
@@ -349,9 +390,8 @@ void answer_app_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     answer_import_request(shell, request, raw_path);
     return;
   }
-  // Routed before decoding: the virtual server decodes by its own rules.
   if (raw_path && is_virtual_server_path(raw_path)) {
-    answer_virtual_server_request(shell, request);
+    finish_not_found(request);
     return;
   }
   char* decoded = g_uri_unescape_string(raw_path ? raw_path : "/", nullptr);

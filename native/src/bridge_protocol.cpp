@@ -130,6 +130,12 @@ BridgeAction answer_bridge_message(BridgeHost& host, std::string_view json_text)
   if (request->command == kImportTicketCommand) {
     return {answer_import_ticket(host, request->args), {}};
   }
+  if (request->command == kCloseProjectCommand) {
+    host.grants.open_project.reset();
+    host.bundle_tickets.clear();
+    host.import_tickets.clear();
+    return {resolved_reply("null"), {}};
+  }
   CommandOutcome outcome;
   try {
     if (host.handler && host.store) {
@@ -143,7 +149,11 @@ BridgeAction answer_bridge_message(BridgeHost& host, std::string_view json_text)
 
 std::string answer_folder_choice(BridgeHost& host, const std::optional<std::string>& chosen) {
   if (!chosen) return resolved_reply("null");
-  host.grants.folders.insert(*chosen);
+  if (host.grants.open_project != chosen) {
+    host.bundle_tickets.clear();
+    host.import_tickets.clear();
+  }
+  host.grants.open_project = *chosen;
   return resolved_reply(dump_json(*chosen));
 }
 

@@ -17,6 +17,15 @@
 
 namespace tolami {
 
+// The app page's origin and the preview's: the previewed project runs under an origin of its
+// own, so its scripts reach neither the app page's document nor its storage.
+inline constexpr std::string_view kAppOrigin = "tolami://app";
+inline constexpr std::string_view kPreviewOrigin = "tolami://preview";
+
+// The user message that carries one bridge request (its JSON text, a string) from the app
+// page's web process to the window, answered with the reply's JSON text (a string).
+inline constexpr std::string_view kBridgeRequestMessage = "bridge:request";
+
 // Not one of the page's commands: the folder dialog travels over the same channel so that
 // the dialog client can reuse invoke().
 inline constexpr std::string_view kOpenDialogCommand = "dialog:open";
@@ -38,7 +47,12 @@ inline constexpr std::string_view kBundleFolderMessage = "bundle:folder";
 inline constexpr std::string_view kImportTicketCommand = "import:ticket";
 inline constexpr std::string_view kImportPathPrefix = "/__project-import/";
 
-// `grants` holds the folders the pupil chose in the folder dialog so far.
+// Also not a command: the pupil left the open project (went home). The folder grant ends,
+// with every address handed out for it, so nothing of that folder is reachable until the
+// pupil chooses a folder again.
+inline constexpr std::string_view kCloseProjectCommand = "project:close";
+
+// `grants` holds the folder of the open project, chosen in the folder dialog.
 using CommandHandler =
     std::function<CommandOutcome(std::string_view name, const nlohmann::json& args,
                                  ServerStore& store, const FolderGrants& grants)>;
@@ -48,7 +62,7 @@ struct BridgeHost {
   bool folder_dialog = false;
   CommandHandler handler;
   ServerStore* store = nullptr;
-  // The only folders the folder commands may touch.
+  // The only folder the folder commands may touch.
   FolderGrants grants;
   // Bundle addresses handed out and not used yet: the secret part of the path and the
   // folder, oldest first.
@@ -68,8 +82,8 @@ struct BridgeAction {
 // store and grants; a name nobody handles, or a handler that throws, becomes a rejection.
 BridgeAction answer_bridge_message(BridgeHost& host, std::string_view json_text);
 
-// Records the chosen folder (nullopt when the pupil cancelled) among the grants and returns
-// the reply: the path as a JSON string, or null.
+// Grants the chosen folder in place of any earlier one (nullopt when the pupil cancelled:
+// nothing changes) and returns the reply: the path as a JSON string, or null.
 std::string answer_folder_choice(BridgeHost& host, const std::optional<std::string>& chosen);
 
 // The folder a bundle address was handed out for, once: the ticket is used up. nullopt for

@@ -3,7 +3,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -23,10 +26,25 @@ constexpr const char* kUrlOpener = "xdg-open";
 
 }  // namespace
 
-Status open_project_url(const std::string& url) {
-  const std::string_view prefix = std::string_view(url).substr(0, 17);
-  if ((prefix != "http://localhost:" && prefix != "http://127.0.0.1:") ||
-      url.find('\0') != std::string::npos) {
+bool is_preview_server_url(std::string_view url, std::uint16_t port) {
+  constexpr std::string_view kScheme = "http://";
+  if (port == 0 || !url.starts_with(kScheme)) return false;
+  url.remove_prefix(kScheme.size());
+  const std::size_t authority_end = std::min(url.find('/'), url.size());
+  const std::string_view authority = url.substr(0, authority_end);
+  const std::string_view rest = url.substr(authority_end);
+  const std::size_t colon = authority.rfind(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string_view host = authority.substr(0, colon);
+  if (host != "localhost" && host != "127.0.0.1") return false;
+  // The port in decimal as the server has it: no sign, no leading zero, nothing after it.
+  if (authority.substr(colon + 1) != std::to_string(port)) return false;
+  return std::ranges::all_of(rest, [](char c) { return c > ' ' && c < 0x7f && c != '\\'; });
+}
+
+Status open_project_url(const std::string& url, ServerStore& store) {
+  const std::optional<std::uint16_t> port = running_server_port(store);
+  if (!port || !is_preview_server_url(url, *port)) {
     return std::unexpected(std::string(messages::kOnlyOwnLocalhostUrls));
   }
   return open_in_browser(url);

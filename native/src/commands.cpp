@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "browser_opener.h"
@@ -14,53 +15,39 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The arguments read so far, or the bridge's argument error for the first bad one.
-class Arguments {
- public:
-  Arguments(std::string_view command, const Json& args, const FolderGrants* grants)
-      : command_(command), args_(args), grants_(grants) {}
-
-  // The string under `key`; after the first failure every later read is skipped.
-  std::string text(const char* key) {
-    if (error_) return {};
+// Reads every argument a request's row names, in the row's order: the first missing or
+// non-string one is the bridge's argument error. With grants, a project folder argument that
+// is not the granted folder is then refused, whatever its key is called.
+std::expected<std::vector<std::string>, std::string> read_arguments(
+    std::string_view command, std::span<const ArgumentSpec> specs, const Json& args,
+    const FolderGrants* grants) {
+  std::vector<std::string> values;
+  values.reserve(specs.size());
+  for (const ArgumentSpec& spec : specs) {
     const Json* value = nullptr;
-    if (args_.is_object()) {
-      if (auto found = args_.find(key); found != args_.end()) value = &*found;
+    if (args.is_object()) {
+      if (auto found = args.find(spec.key); found != args.end()) value = &*found;
     }
+    std::string reason;
     if (value == nullptr) {
-      fail(key, "missing key");
+      reason = "missing key";
     } else if (!value->is_string()) {
-      fail(key, std::string("expected a string, got ") + value->type_name());
+      reason = std::string("expected a string, got ") + value->type_name();
     } else {
-      std::string text = value->get<std::string>();
-      if (std::string_view(key) == "folderPath") folder_ = text;
-      return text;
+      values.push_back(value->get<std::string>());
+      continue;
     }
-    return {};
+    return std::unexpected("invalid args `" + std::string(spec.key) + "` for command `" +
+                           std::string(command) + "`: " + reason);
   }
-
-  // Why the operation must not run: the first bad argument, or else a folderPath that is
-  // not among the grants (without grants every folder may be touched).
-  std::optional<std::string> refusal() const {
-    if (error_) return error_;
-    if (grants_ != nullptr && folder_ && !grants_->folders.contains(*folder_)) {
-      return std::string(messages::kFolderNotFound);
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    if (grants != nullptr && specs[i].kind == ArgumentKind::kProjectFolder &&
+        !grants->covers(values[i])) {
+      return std::unexpected(std::string(messages::kFolderNotFound));
     }
-    return std::nullopt;
   }
-
- private:
-  void fail(const char* key, const std::string& reason) {
-    error_ = "invalid args `" + std::string(key) + "` for command `" + std::string(command_) +
-             "`: " + reason;
-  }
-
-  std::string_view command_;
-  const Json& args_;
-  const FolderGrants* grants_;
-  std::optional<std::string> folder_;
-  std::optional<std::string> error_;
-};
+  return values;
+}
 
 CommandOutcome resolved(std::string json) {
   return {CommandOutcome::Kind::kResolved, std::move(json)};
@@ -74,76 +61,66 @@ CommandOutcome finish(Status status) {
   return status ? resolved("null") : rejected(std::move(status.error()));
 }
 
-using Handler = CommandOutcome (*)(Arguments&, ServerStore&);
+using Values = std::vector<std::string>;
+using Handler = CommandOutcome (*)(const Values&, ServerStore&);
 
-// Each handler reads its arguments in the table's order and returns early on the first bad
-// one, before the operation runs.
-constexpr std::pair<std::string_view, Handler> kCommands[] = {
-    {"start_project_server",
-     [](Arguments& args, ServerStore& store) {
-       std::string folder_path = args.text("folderPath");
-       if (auto refusal = args.refusal()) return rejected(std::move(*refusal));
-       auto response = start_project_server(folder_path, store);
+constexpr ArgumentSpec kFolder{"folderPath", ArgumentKind::kProjectFolder};
+constexpr ArgumentSpec kFile{"filePath", ArgumentKind::kProjectPath};
+
+// One row of the table: the command, its arguments in the order they are read, and the
+// handler, which runs only once every argument was read and checked.
+struct CommandRow {
+  std::string_view name;
+  std::span<const ArgumentSpec> arguments;
+  Handler handler;
+};
+
+constexpr ArgumentSpec kFolderOnly[] = {kFolder};
+constexpr ArgumentSpec kFolderAndFile[] = {kFolder, kFile};
+constexpr ArgumentSpec kWriteArguments[] = {kFolder, kFile, {"content", ArgumentKind::kText}};
+constexpr ArgumentSpec kRenameArguments[] = {kFolder,
+                                             {"oldFilePath", ArgumentKind::kProjectPath},
+                                             {"newFilePath", ArgumentKind::kProjectPath}};
+constexpr ArgumentSpec kUrlOnly[] = {{"url", ArgumentKind::kUrl}};
+
+const CommandRow kCommands[] = {
+    {"start_project_server", kFolderOnly,
+     [](const Values& v, ServerStore& store) {
+       auto response = start_project_server(v[0], store);
        if (!response) return rejected(std::move(response.error()));
        return resolved(server_response_to_json(*response));
      }},
-    {"stop_project_server",
-     [](Arguments&, ServerStore& store) { return finish(stop_existing_server(store)); }},
-    {"list_project_files",
-     [](Arguments& args, ServerStore&) {
-       std::string folder_path = args.text("folderPath");
-       if (auto refusal = args.refusal()) return rejected(std::move(*refusal));
-       auto files = list_project_files(folder_path);
+    {"stop_project_server", {},
+     [](const Values&, ServerStore& store) { return finish(stop_existing_server(store)); }},
+    {"list_project_files", kFolderOnly,
+     [](const Values& v, ServerStore&) {
+       auto files = list_project_files(v[0]);
        if (!files) return rejected(std::move(files.error()));
        return resolved(project_files_to_json(*files));
      }},
-    {"write_project_file",
-     [](Arguments& args, ServerStore&) {
-       std::string folder_path = args.text("folderPath");
-       std::string file_path = args.text("filePath");
-       std::string content = args.text("content");
-       if (auto refusal = args.refusal()) return rejected(std::move(*refusal));
-       return finish(write_project_file(folder_path, file_path, content));
-     }},
-    {"rename_project_file",
-     [](Arguments& args, ServerStore&) {
-       std::string folder_path = args.text("folderPath");
-       std::string old_file_path = args.text("oldFilePath");
-       std::string new_file_path = args.text("newFilePath");
-       if (auto refusal = args.refusal()) return rejected(std::move(*refusal));
-       return finish(rename_project_file(folder_path, old_file_path, new_file_path));
-     }},
-    {"delete_project_file",
-     [](Arguments& args, ServerStore&) {
-       std::string folder_path = args.text("folderPath");
-       std::string file_path = args.text("filePath");
-       if (auto refusal = args.refusal()) return rejected(std::move(*refusal));
-       return finish(delete_project_file(folder_path, file_path));
-     }},
-    {"project_file_exists",
-     [](Arguments& args, ServerStore&) {
-       std::string folder_path = args.text("folderPath");
-       std::string file_path = args.text("filePath");
-       if (auto refusal = args.refusal()) return rejected(std::move(*refusal));
-       auto exists = project_file_exists(folder_path, file_path);
+    {"write_project_file", kWriteArguments,
+     [](const Values& v, ServerStore&) { return finish(write_project_file(v[0], v[1], v[2])); }},
+    {"rename_project_file", kRenameArguments,
+     [](const Values& v, ServerStore&) { return finish(rename_project_file(v[0], v[1], v[2])); }},
+    {"delete_project_file", kFolderAndFile,
+     [](const Values& v, ServerStore&) { return finish(delete_project_file(v[0], v[1])); }},
+    {"project_file_exists", kFolderAndFile,
+     [](const Values& v, ServerStore&) {
+       auto exists = project_file_exists(v[0], v[1]);
        if (!exists) return rejected(std::move(exists.error()));
        return resolved(*exists ? "true" : "false");
      }},
-    {"open_project_url",
-     [](Arguments& args, ServerStore&) {
-       std::string url = args.text("url");
-       if (auto refusal = args.refusal()) return rejected(std::move(*refusal));
-       return finish(open_project_url(url));
-     }},
+    {"open_project_url", kUrlOnly,
+     [](const Values& v, ServerStore& store) { return finish(open_project_url(v[0], store)); }},
 };
 
 CommandOutcome dispatch(std::string_view name, const nlohmann::json& args, ServerStore& store,
                         const FolderGrants* grants) {
-  for (const auto& [command, handler] : kCommands) {
-    if (command == name) {
-      Arguments arguments(command, args, grants);
-      return handler(arguments, store);
-    }
+  for (const CommandRow& row : kCommands) {
+    if (row.name != name) continue;
+    auto values = read_arguments(row.name, row.arguments, args, grants);
+    if (!values) return rejected(std::move(values.error()));
+    return row.handler(*values, store);
   }
   return {CommandOutcome::Kind::kNotHandled, {}};
 }
@@ -163,18 +140,17 @@ CommandOutcome dispatch_command(std::string_view name, const nlohmann::json& arg
 std::expected<std::string, std::string> granted_folder(std::string_view request,
                                                        const nlohmann::json& args,
                                                        const FolderGrants& grants) {
-  Arguments arguments(request, args, &grants);
-  std::string folder_path = arguments.text("folderPath");
-  if (auto refusal = arguments.refusal()) return std::unexpected(std::move(*refusal));
-  return folder_path;
+  auto values = read_arguments(request, kFolderOnly, args, &grants);
+  if (!values) return std::unexpected(std::move(values.error()));
+  return std::move((*values)[0]);
 }
 
 std::expected<ProjectFileTarget, std::string> granted_file(std::string_view request,
                                                            const nlohmann::json& args,
                                                            const FolderGrants& grants) {
-  Arguments arguments(request, args, &grants);
-  ProjectFileTarget target{arguments.text("folderPath"), arguments.text("filePath")};
-  if (auto refusal = arguments.refusal()) return std::unexpected(std::move(*refusal));
+  auto values = read_arguments(request, kFolderAndFile, args, &grants);
+  if (!values) return std::unexpected(std::move(values.error()));
+  ProjectFileTarget target{std::move((*values)[0]), std::move((*values)[1])};
   if (auto path = safe_project_path(target.folder, target.file_path); !path) {
     return std::unexpected(std::move(path.error()));
   }

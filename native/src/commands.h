@@ -1,10 +1,13 @@
-// The command table: the eight commands the page may invoke through the bridge.
+// The command table: the eight commands the page may invoke through the bridge, each with
+// its arguments and what they mean.
 #pragma once
 
 #include <expected>
-#include <set>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -20,11 +23,26 @@ struct CommandOutcome {
   std::string text;
 };
 
-// The project folders the pupil chose in the folder dialog during this run. The preview
-// frame shares the page's origin, so a script of a previewed project could reach the bridge
-// too; limiting the folder commands to chosen folders keeps it out of every other folder.
+// The project folder the pupil chose last in the folder dialog, while its project is open:
+// the only folder the folder commands may touch. Choosing another folder replaces it, and
+// going home ends it, so a folder opened earlier in the run is out of reach again.
 struct FolderGrants {
-  std::set<std::string> folders;
+  std::optional<std::string> open_project;
+  bool covers(const std::string& folder) const { return open_project == folder; }
+};
+
+// What an argument of a bridge request means. The meaning, not the key's spelling, decides
+// the checks: every project folder argument must be the granted one.
+enum class ArgumentKind {
+  kProjectFolder,  // an absolute folder path, checked against the grant
+  kProjectPath,    // a path inside that folder, checked by the path rules where it is used
+  kText,           // any text (a file's content)
+  kUrl,            // an address for the system browser, checked by open_project_url
+};
+
+struct ArgumentSpec {
+  std::string_view key;
+  ArgumentKind kind;
 };
 
 // Runs the command `name` (exact, case-sensitive) with the JSON argument object `args`.
@@ -33,8 +51,9 @@ struct FolderGrants {
 CommandOutcome dispatch_command(std::string_view name, const nlohmann::json& args,
                                 ServerStore& store);
 
-// The same, for the window's bridge: once its arguments are read, a command that names a
-// folder not in `grants` is refused with messages::kFolderNotFound and does nothing.
+// The same, for the window's bridge: once its arguments are read, a command whose project
+// folder argument is not the granted folder is refused with messages::kFolderNotFound and
+// does nothing.
 CommandOutcome dispatch_command(std::string_view name, const nlohmann::json& args,
                                 ServerStore& store, const FolderGrants& grants);
 

@@ -272,7 +272,7 @@ std::expected<ServerResponse, std::string> start_project_server(const std::strin
       send_stop(stop_sender);
       return std::unexpected(std::string(messages::kServerStoreBroken));
     }
-    store.running = RunningServer{std::move(stop_sender)};
+    store.running = RunningServer{std::move(stop_sender), port};
   }
 
   if (Status opened = open_in_browser(response.url); !opened) {
@@ -290,5 +290,11 @@ Status stop_existing_server(ServerStore& store) {
 }
 
 Status stop_project_server(ServerStore& store) { return stop_existing_server(store); }
+
+std::optional<std::uint16_t> running_server_port(ServerStore& store) {
+  std::optional<std::unique_lock<std::mutex>> lock = lock_store(store);
+  if (!lock || !store.running) return std::nullopt;
+  return store.running->port;
+}
 
 }  // namespace tolami

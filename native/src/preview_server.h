@@ -15,10 +15,12 @@
 
 namespace tolami {
 
-// The one running server, known only by the sending end of its stop channel (one end of a
-// local socket pair; the server thread holds the other).
+// The one running server, known by the sending end of its stop channel (one end of a local
+// socket pair; the server thread holds the other) and by its port, the only one the page may
+// have opened in the system browser.
 struct RunningServer {
   UniqueFd stop_sender;
+  std::uint16_t port = 0;
 };
 
 // The process-wide record of the running server; the mutex is held only while the record
@@ -50,6 +52,9 @@ std::expected<ServerResponse, std::string> start_project_server(const std::strin
 
 // Takes the running server out of the store and signals it to stop, without waiting for it.
 Status stop_existing_server(ServerStore& store);
+
+// The running server's port, or nullopt when none runs.
+std::optional<std::uint16_t> running_server_port(ServerStore& store);
 
 // The whole of the stop command.
 Status stop_project_server(ServerStore& store);

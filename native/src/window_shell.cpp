@@ -24,61 +24,46 @@ namespace tolami {
 namespace {
 
 constexpr char kScheme[] = "tolami";
-constexpr char kAppOrigin[] = "tolami://app";
-constexpr char kBridgeHandler[] = "tolamiBridge";
 
-// Defines the bridge before any page script runs. Answers travel as the JSON text of
-// {ok, value|error}, so that a failed command rejects with its own text rather than with a
-// wrapping Error.
-constexpr char kBridgeScript[] = R"js((() => {
-  const channel = window.webkit.messageHandlers.tolamiBridge;
-  const host = Object.freeze({
-    invoke(command, args) {
-      return channel
-        .postMessage({ command: String(command), args: args === undefined ? {} : args })
-        .then((text) => {
-          const answer = JSON.parse(text);
-          if (answer && answer.ok) return answer.value;
-          throw answer ? answer.error : 'no answer from the host';
-        });
-    },
-  });
-  for (const name of ['__TOLAMI_HOST__', 'tolamiHost']) {
-    Object.defineProperty(window, name, { value: host, enumerable: false });
-  }
-})();)js";
-
-std::string start_uri(const AppContext& context) {
+// The origin the app page is shown under: its own scheme, or the dev server's.
+std::string page_origin() {
 #ifdef TOLAMI_DEV_SERVER_ORIGIN
-  return TOLAMI_DEV_SERVER_ORIGIN + context.window.start_page;
+  return TOLAMI_DEV_SERVER_ORIGIN;
 #else
-  return kAppOrigin + context.window.start_page;
+  return std::string(kAppOrigin);
 #endif
 }
 
-// --- the command bridge -------------------------------------------------------------------
+bool is_under(const char* uri, std::string_view origin) {
+  return uri && std::string_view(uri).starts_with(std::string(origin) + "/");
+}
 
-// The answer travels as JSON text and is parsed in the page: a JSCValue object handed to
-// the reply loses its key order on the way, and result key order is part of the contract.
-void reply_with_json(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& json) {
-  JSCValue* value = jsc_value_new_string(js, json.c_str());
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
+std::string start_uri(const AppContext& context) {
+  return page_origin() + context.window.start_page;
+}
+
+// --- the command bridge -------------------------------------------------------------------
+// The web extension defines the bridge in the app page's main frame and sends each request
+// as a user message of the main view's page (host_bridge.h); nothing else can send one. The
+// answer travels as JSON text and is parsed in the page: result key order is part of the
+// contract.
+
+void reply_with_json(WebKitUserMessage* message, const std::string& json) {
+  const std::string name(kBridgeRequestMessage);
+  webkit_user_message_send_reply(
+      message, webkit_user_message_new(name.c_str(), g_variant_new_string(json.c_str())));
 }
 
 // Holds a pending answer to the page while the folder chooser is open.
 struct FolderDialogRequest {
   WindowShell* shell;
-  WebKitScriptMessageReply* reply;
-  JSCContext* js;
+  WebKitUserMessage* message;  // owned reference
 };
 
 void finish_folder_request(FolderDialogRequest* request, const char* path) {
   const std::optional<std::string> chosen = path ? std::optional<std::string>(path) : std::nullopt;
-  reply_with_json(request->reply, request->js,
-                  answer_folder_choice(request->shell->bridge, chosen));
-  webkit_script_message_reply_unref(request->reply);
-  g_object_unref(request->js);
+  reply_with_json(request->message, answer_folder_choice(request->shell->bridge, chosen));
+  g_object_unref(request->message);
   delete request;
 }
 
@@ -92,10 +77,8 @@ void on_folder_chosen(GtkNativeDialog* chooser, gint response, gpointer data) {
   g_object_unref(chooser);
 }
 
-void open_folder_dialog(WindowShell& shell, const std::string& title,
-                        WebKitScriptMessageReply* reply, JSCContext* js) {
-  auto* request = new FolderDialogRequest{&shell, webkit_script_message_reply_ref(reply),
-                                          static_cast<JSCContext*>(g_object_ref(js))};
+void open_folder_dialog(WindowShell& shell, const std::string& title, WebKitUserMessage* message) {
+  auto* request = new FolderDialogRequest{&shell, WEBKIT_USER_MESSAGE(g_object_ref(message))};
   // Typing into the real chooser is unreliable under Xvfb; tests name the folder instead
   // (an empty value stands for cancelling), answered on the next turn of the main loop, as
   // the real dialog answers, or after a delay, for a pupil's time in it.
@@ -127,17 +110,24 @@ void open_folder_dialog(WindowShell& shell, const std::string& title,
   report_file_chooser_soon("folder");
 }
 
-gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
-                           WebKitScriptMessageReply* reply, gpointer data) {
+// Answers the bridge's requests of the main view's app page; every other message goes to
+// the app scheme's answers (the web extension's bundle question).
+gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
   auto& shell = *static_cast<WindowShell*>(data);
-  JSCContext* js = jsc_value_get_context(message);
-  char* text = jsc_value_to_json(message, 0);
-  BridgeAction action = answer_bridge_message(shell.bridge, text ? text : "");
-  g_free(text);
+  if (std::string_view(webkit_user_message_get_name(message)) != kBridgeRequestMessage) {
+    return answer_user_message(view, message, data);
+  }
+  GVariant* request = webkit_user_message_get_parameters(message);
+  if (view != shell.main_view || !is_under(webkit_web_view_get_uri(view), page_origin()) ||
+      !request || !g_variant_is_of_type(request, G_VARIANT_TYPE_STRING)) {
+    reply_with_json(message, rejected_reply("the host is not available"));
+    return TRUE;
+  }
+  BridgeAction action = answer_bridge_message(shell.bridge, g_variant_get_string(request, nullptr));
   if (action.reply) {
-    reply_with_json(reply, js, *action.reply);
+    reply_with_json(message, *action.reply);
   } else {
-    open_folder_dialog(shell, action.dialog_title, reply, js);
+    open_folder_dialog(shell, action.dialog_title, message);
   }
   return TRUE;
 }
@@ -277,23 +267,55 @@ void on_related_ready(WebKitWebView* view, gpointer) {
   gtk_window_present(GTK_WINDOW(window));
 }
 
-bool is_app_uri(const char* uri) {
-  if (!uri || !*uri) return true;  // about:blank and friends stay in the app
+// What a window other than the main one may show: the preview (its own origin, or a blank or
+// blob page a previewed script made there). The app page appears in the main window alone:
+// a second app page would share the app's origin, and so its bridge, with whatever opened it.
+bool is_preview_window_uri(const char* uri) {
+  if (!uri || !*uri) return true;
   const std::string_view text(uri);
-#ifdef TOLAMI_DEV_SERVER_ORIGIN
-  if (text.starts_with(TOLAMI_DEV_SERVER_ORIGIN "/")) return true;
-#endif
-  return !(text.starts_with("http:") || text.starts_with("https:"));
+  return text == "about:blank" || text == "about:srcdoc" || is_under(uri, kPreviewOrigin) ||
+         text.starts_with("blob:" + std::string(kPreviewOrigin) + "/");
 }
 
-// window.open: app pages (and blob:/about: pages of the app) get a second app window that
-// shares the opener's process and origin; web addresses go to the system browser.
+bool is_web_uri(std::string_view uri) {
+  return uri.starts_with("http:") || uri.starts_with("https:");
+}
+
+// Every document a view is about to show: an app page only as the main view's top document,
+// nothing else at all in the main view's top; anything but the app in a frame or another
+// window. So no frame of the preview, no window it opens and no link it follows gets an app
+// page beside or above it, where the app's origin would give it the bridge.
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto& shell = *static_cast<WindowShell*>(data);
+  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  const bool app_page = is_under(uri, page_origin());
+  const bool top_of_main =
+      view == shell.main_view && webkit_response_policy_decision_is_main_frame_main_resource(response);
+  if (app_page != top_of_main) {
+    g_log(kLogDomain, G_LOG_LEVEL_DEBUG, "refused to show %s", uri ? uri : "(none)");
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// window.open: the preview's pages get a preview window of their own (it shares the opener's
+// process, but not the app's origin, and no bridge is defined in it); web addresses go to the
+// system browser; anything else opens nothing.
 GtkWidget* on_create_view(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
   auto& shell = *static_cast<WindowShell*>(data);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  if (!is_app_uri(uri)) {
+  if (uri && is_web_uri(uri)) {
     gtk_show_uri_on_window(shell.main_window, uri, GDK_CURRENT_TIME, nullptr);
+    return nullptr;
+  }
+  if (!is_preview_window_uri(uri)) {
+    g_log(kLogDomain, G_LOG_LEVEL_DEBUG, "refused a window for %s", uri ? uri : "(none)");
     return nullptr;
   }
   auto* related = WEBKIT_WEB_VIEW(
@@ -308,6 +330,7 @@ GtkWidget* on_create_view(WebKitWebView* view, WebKitNavigationAction* action, g
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(related));
   connect_view_lifecycle(GTK_WINDOW(window), related);
   if (shell.own_dialogs) show_own_script_dialogs(shell.dialogs, related);
+  g_signal_connect(related, "decide-policy", G_CALLBACK(on_decide_policy), data);
   g_signal_connect(related, "create", G_CALLBACK(on_create_view), data);
   g_signal_connect(related, "ready-to-show", G_CALLBACK(on_related_ready), nullptr);
   return GTK_WIDGET(related);
@@ -344,7 +367,8 @@ void create_main_window(WindowShell& shell) {
   connect_view_lifecycle(GTK_WINDOW(window), view);
   if (shell.own_dialogs) show_own_script_dialogs(shell.dialogs, view);
   watch_main_page(shell, view);
-  g_signal_connect(view, "user-message-received", G_CALLBACK(answer_user_message), &shell);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), &shell);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
   g_signal_connect(view, "create", G_CALLBACK(on_create_view), &shell);
   g_signal_connect(window, "destroy", G_CALLBACK(on_main_window_destroyed), &shell);
 
@@ -426,22 +450,17 @@ void set_up_web_context(WindowShell& shell) {
   if (!extensions.empty()) {
     g_log(kLogDomain, G_LOG_LEVEL_DEBUG, "web extensions from %s", extensions.c_str());
     webkit_web_context_set_web_extensions_directory(shell.web_context, extensions.c_str());
+    webkit_web_context_set_web_extensions_initialization_user_data(
+        shell.web_context, g_variant_new_string(page_origin().c_str()));
   }
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(shell.web_context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
   g_signal_connect(shell.web_context, "download-started", G_CALLBACK(on_download_started), &shell);
 
+  // The bridge is the web extension's (host_bridge.h), defined in the app page alone: no
+  // script message handler is registered, as one would be visible to every frame.
   shell.content_manager = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler_with_reply(shell.content_manager,
-                                                                         kBridgeHandler, nullptr);
-  g_signal_connect(shell.content_manager, "script-message-with-reply-received::tolamiBridge",
-                   G_CALLBACK(on_bridge_message), &shell);
-  WebKitUserScript* script =
-      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(shell.content_manager, script);
-  webkit_user_script_unref(script);
   // A WebDriver session ends with the page process it drives, so tests of the page's own
   // recovery watch the new page through a script of theirs that every page load runs.
   if (const auto& path = test_seams().page_script) {

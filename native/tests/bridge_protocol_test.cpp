@@ -149,7 +149,7 @@ TEST_F(BridgeGrants, OnlyFoldersAnsweredByTheDialogAreTouched) {
   EXPECT_EQ(answer(host, list_request(root_ / "chosen")), refused) << "before any choice";
 
   EXPECT_EQ(answer_folder_choice(host, std::nullopt), R"({"ok":true,"value":null})");
-  EXPECT_TRUE(host.grants.folders.empty()) << "a cancelled dialog grants nothing";
+  EXPECT_FALSE(host.grants.open_project) << "a cancelled dialog grants nothing";
 
   const std::string chosen = (root_ / "chosen").string();
   EXPECT_EQ(answer_folder_choice(host, chosen),
@@ -159,6 +159,41 @@ TEST_F(BridgeGrants, OnlyFoldersAnsweredByTheDialogAreTouched) {
   EXPECT_EQ(answer(host, list_request(root_ / "other")), refused);
   EXPECT_EQ(answer(host, list_request(root_ / "other" / ".." / "chosen")), refused)
       << "the same folder in other words is not the chosen one";
+}
+
+TEST_F(BridgeGrants, TheGrantCoversTheOpenProjectOnly) {
+  ServerStore store;
+  BridgeHost host = dispatching_host(store);
+  const std::string refused = R"({"error":"프로젝트 폴더를 찾을 수 없습니다.","ok":false})";
+  const std::string chosen = (root_ / "chosen").string();
+  const std::string other = (root_ / "other").string();
+  auto lists = [&](const std::string& folder) {
+    return answer(host, list_request(folder)) != refused;
+  };
+  auto bundle_address = [&](const std::string& folder) -> std::string {
+    const Json reply = Json::parse(
+        answer(host, Json{{"command", "bundle:ticket"}, {"args", {{"folderPath", folder}}}}.dump()));
+    return reply["ok"] == true ? reply["value"].get<std::string>() : "";
+  };
+  answer_folder_choice(host, chosen);
+  const std::string address = bundle_address(chosen);
+  ASSERT_FALSE(address.empty());
+
+  answer_folder_choice(host, other);
+  EXPECT_FALSE(lists(chosen)) << "a folder opened earlier is out of reach once another opens";
+  EXPECT_TRUE(lists(other));
+  EXPECT_EQ(take_bundle_ticket(host, address), std::nullopt)
+      << "an address handed out for the earlier folder is void";
+
+  answer_folder_choice(host, std::nullopt);
+  EXPECT_TRUE(lists(other)) << "cancelling the dialog leaves the open project as it was";
+
+  const std::string other_address = bundle_address(other);
+  EXPECT_EQ(answer(host, R"({"command":"project:close"})"), R"({"ok":true,"value":null})");
+  EXPECT_FALSE(lists(other)) << "going home ends the grant";
+  EXPECT_FALSE(lists(chosen));
+  EXPECT_EQ(take_bundle_ticket(host, other_address), std::nullopt);
+  EXPECT_EQ(bundle_address(other), "");
 }
 
 std::string ticket_request(const Json& args) {

@@ -311,7 +311,7 @@ TEST_F(Commands, WithGrantsOnlyChosenFoldersAreTouched) {
   std::ofstream(other / "index.html") << "keep";
   std::ofstream(chosen / "index.html") << "mine";
   FolderGrants grants;
-  grants.folders.insert(chosen.string());
+  grants.open_project = chosen.string();
   auto run_granted = [&](std::string_view name, const Json& args) {
     ServerStore store;
     const CommandOutcome outcome = dispatch_command(name, args, store, grants);

@@ -620,29 +620,46 @@ TEST_F(PreviewServerTest, BrowserThatCannotStartFailsWhileTheServerKeepsServing)
 
 // --- opening the browser -----------------------------------------------------------------
 
-TEST_F(PreviewServerTest, OpenProjectUrlAcceptsOnlyTheTwoLoopbackPrefixes) {
+TEST_F(PreviewServerTest, OpenProjectUrlOpensOnlyTheRunningServersOwnAddresses) {
   const char* refusal = "톨라미 스쿨이 연 localhost 주소만 열 수 있습니다.";
+  EXPECT_EQ(open_project_url("http://localhost:8080/index.html", store_).error(), refusal)
+      << "no server runs";
+  auto started = start_project_server(project_.string(), store_);
+  ASSERT_TRUE(started.has_value()) << started.error();
+  ASSERT_TRUE(wait_until([&] { return opened().size() == 1; }));
+  const std::string port = std::to_string(started->port);
+  const std::string other_port = std::to_string(started->port == 65535 ? 1 : started->port + 1);
   const struct {
     std::string url;
     bool accepted;
   } cases[] = {
-      {"http://localhost:8080/index.html", true},
-      {"http://127.0.0.1:1/a b;$(touch x)'\"", true},  // one argument, no shell
-      {"http://localhost:", true},
-      {"http://127.0.0.1:", true},
-      {"http://localhost:abc", true},
+      {"http://localhost:" + port + "/index.html", true},
+      {"http://127.0.0.1:" + port + "/sub/page.html?x=1#top", true},
+      {"http://localhost:" + port, true},
+      {"http://127.0.0.1:" + port + "/a;$(touch${IFS}x)'\"|", true},  // one argument, no shell
+      {"http://localhost:" + other_port + "/index.html", false},
+      {"http://localhost:0" + port + "/", false},
+      {"http://localhost:" + port + "@evil.example/", false},
+      {"http://localhost:1@evil.example:" + port + "/", false},
+      {"http://evil.example@localhost:" + port + "/", false},
+      {"http://localhost:" + port + "?@evil.example/", false},
+      {"http://localhost:" + port + "/a b", false},
+      {"http://localhost:" + port + "/\\evil", false},
+      {"http://localhost:" + port + "/\xED\x95\x9C", false},
+      {"http://localhost:" + port + "/" + std::string(1, '\0'), false},
       {"http://localhost/index.html", false},
-      {"https://localhost:8080/", false},
-      {"HTTP://localhost:8080/", false},
-      {"http://LOCALHOST:8080/", false},
-      {"http://localhost", false},
-      {"http://127.0.0.2:80/", false},
+      {"https://localhost:" + port + "/", false},
+      {"HTTP://localhost:" + port + "/", false},
+      {"http://LOCALHOST:" + port + "/", false},
+      {"http://127.0.0.2:" + port + "/", false},
+      {"http://[::1]:" + port + "/", false},
+      {"file:///etc/passwd", false},
       {"", false},
-      {" http://localhost:1/", false},
+      {" http://localhost:" + port + "/", false},
   };
-  std::vector<std::string> expected;
+  std::vector<std::string> expected = opened();
   for (const auto& c : cases) {
-    Status outcome = open_project_url(c.url);
+    Status outcome = open_project_url(c.url, store_);
     if (c.accepted) {
       EXPECT_TRUE(outcome.has_value()) << c.url;
       expected.push_back("1|" + c.url);
@@ -655,11 +672,17 @@ TEST_F(PreviewServerTest, OpenProjectUrlAcceptsOnlyTheTwoLoopbackPrefixes) {
   }
   EXPECT_EQ(opened(), expected);
   EXPECT_FALSE(fs::exists(fs::current_path() / "x"));
+  ASSERT_TRUE(stop_project_server(store_).has_value());
+  EXPECT_EQ(open_project_url("http://localhost:" + port + "/index.html", store_).error(), refusal)
+      << "the server stopped";
 }
 
 TEST_F(PreviewServerTest, OpenProjectUrlReportsAnOpenerThatCannotStart) {
+  auto started = start_project_server(project_.string(), store_);
+  ASSERT_TRUE(started.has_value()) << started.error();
+  ASSERT_TRUE(wait_until([&] { return opened().size() == 1; }));
   setenv("PATH", (root_ / "nowhere").c_str(), 1);
-  Status outcome = open_project_url("http://localhost:1/index.html");
+  Status outcome = open_project_url(started->url, store_);
   ASSERT_FALSE(outcome.has_value());
   EXPECT_EQ(outcome.error(), "브라우저를 열 수 없습니다: No such file or directory (os error 2)");
 }

@@ -1,6 +1,7 @@
-// The web process extension the window loads into every page process: it hands the main
-// page a project folder's bundle (project_bundle.h layout) as one ArrayBuffer, read inside
-// the web process itself, so the bytes never cross WebKit's IPC.
+// The web process extension the window loads into every page process: it defines the host's
+// bridge in the app page (host_bridge.h) and hands the app page a project folder's bundle
+// (project_bundle.h layout) as one ArrayBuffer, read inside the web process itself, so the
+// bytes never cross WebKit's IPC.
 //
 // The main frame's global object gets
 //   __tolamiReadBundle(address) -> Promise<ArrayBuffer>
@@ -17,9 +18,9 @@
 // ArrayBuffer afterwards kept the page free meanwhile but made the whole call about 0.3 s
 // slower at that size (bench/window/extension.sh).
 //
-// A preview frame of the page's own origin could reach top.__tolamiReadBundle, but that
-// gives it nothing the bridge does not: without an address from bundle:ticket it reads no
-// folder, and an address is used up by whoever uses it first.
+// Only the app page's main frame gets these functions, and the host's bridge
+// (host_bridge.h) with them; the preview runs under an origin of its own and cannot reach
+// them.
 #include <webkit2/webkit-web-extension.h>
 
 #include <malloc.h>
@@ -33,6 +34,8 @@
 #include <vector>
 
 #include "bridge_protocol.h"
+#include "host_bridge.h"
+#include "js_promise.h"
 #include "log_domain.h"
 #include "messages.h"
 #include "page_memory.h"
@@ -45,19 +48,9 @@ namespace {
 constexpr const char* kReadBundleName = "__tolamiReadBundle";
 constexpr const char* kReleaseMemoryName = "__tolamiReleaseMemory";
 
-// A promise and its two settling functions. They settle from a timer rather than straight
-// from the native call, so that the page's reactions run as they would after any other task.
-constexpr const char* kPromiseMaker = R"JS((() => {
-  let resolve, reject;
-  const promise = new Promise((ok, fail) => { resolve = ok; reject = fail; });
-  return {
-    promise,
-    resolve: (value) => setTimeout(resolve, 0, value),
-    reject: (reason) => setTimeout(reject, 0, reason),
-  };
-})())JS";
-
 WebKitWebExtension* extension = nullptr;
+// The origin of the app page, as the window hands it over ("tolami://app").
+std::string app_origin;
 
 std::string text(std::string_view view) { return std::string(view); }
 
@@ -128,44 +121,28 @@ JSCValue* read_bundle(JSCContext* context, const std::string& folder) {
   return buffer->first;
 }
 
-// One call's promise, waiting for the window's answer.
-struct PendingRead {
-  JSCValue* resolve;
-  JSCValue* reject;
-};
+using tolami::PendingPromise;
 
-void settle(JSCValue* function, GType type, gconstpointer value) {
-  JSCValue* result = type == G_TYPE_STRING
-                         ? jsc_value_function_call(function, G_TYPE_STRING,
-                                                   static_cast<const char*>(value), G_TYPE_NONE)
-                         : jsc_value_function_call(function, JSC_TYPE_VALUE, value, G_TYPE_NONE);
-  if (result) g_object_unref(result);
-}
-
-void finish_read(PendingRead* pending, const std::optional<std::string>& folder,
+void finish_read(PendingPromise* pending, const std::optional<std::string>& folder,
                  const std::string& refusal) {
   if (!folder) {
-    settle(pending->reject, G_TYPE_STRING, refusal.c_str());
-  } else {
-    JSCContext* context = jsc_value_get_context(pending->resolve);
-    JSCValue* bundle = read_bundle(context, *folder);
-    if (bundle) {
-      settle(pending->resolve, JSC_TYPE_VALUE, bundle);
-      g_object_unref(bundle);
-    } else {
-      settle(pending->reject, G_TYPE_STRING, text(tolami::messages::kBundleTooLarge).c_str());
-    }
-    // Reading left freed buffers behind; hand them back rather than keep them.
-    ::malloc_trim(0);
+    tolami::settle_promise(pending, false, refusal.c_str());
+    return;
   }
-  g_object_unref(pending->resolve);
-  g_object_unref(pending->reject);
-  delete pending;
+  JSCContext* context = jsc_value_get_context(pending->resolve);
+  if (JSCValue* bundle = read_bundle(context, *folder)) {
+    tolami::settle_promise(pending, true, bundle);
+    g_object_unref(bundle);
+  } else {
+    tolami::settle_promise(pending, false, text(tolami::messages::kBundleTooLarge).c_str());
+  }
+  // Reading left freed buffers behind; hand them back rather than keep them.
+  ::malloc_trim(0);
 }
 
 // The window's answer: the folder as a byte string, or its refusal as a string.
 void on_folder_answered(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* pending = static_cast<PendingRead*>(data);
+  auto* pending = static_cast<PendingPromise*>(data);
   GError* error = nullptr;
   WebKitUserMessage* reply =
       webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
@@ -185,12 +162,7 @@ void on_folder_answered(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 JSCValue* read_bundle_function(const char* address, gpointer data) {
-  JSCContext* context = jsc_context_get_current();
-  JSCValue* maker = jsc_context_evaluate(context, kPromiseMaker, -1);
-  JSCValue* promise = jsc_value_object_get_property(maker, "promise");
-  auto* pending = new PendingRead{jsc_value_object_get_property(maker, "resolve"),
-                                  jsc_value_object_get_property(maker, "reject")};
-  g_object_unref(maker);
+  auto [promise, pending] = tolami::make_pending_promise(jsc_context_get_current());
   const guint64 page_id = GPOINTER_TO_SIZE(data);
   WebKitWebPage* page = extension ? webkit_web_extension_get_page(extension, page_id) : nullptr;
   if (!page || !address) {
@@ -219,9 +191,11 @@ void add_function(JSCContext* context, JSCValue* global, const char* name, GCall
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                               gpointer) {
-  // Only the page itself; a frame inside it (the preview) gets nothing of its own.
-  if (!webkit_frame_is_main_frame(frame)) return;
+  // Only the app page itself: neither a frame inside it (the preview) nor another page (a
+  // preview window) gets anything.
+  if (!tolami::is_app_page_frame(frame, app_origin)) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  tolami::define_host_bridge(context, extension, page, app_origin);
   JSCValue* global = jsc_context_get_global_object(context);
   add_function(context, global, kReadBundleName, G_CALLBACK(read_bundle_function), page,
                JSC_TYPE_VALUE, {G_TYPE_STRING});
@@ -234,8 +208,14 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
-    WebKitWebExtension* web_extension, const GVariant*) {
+    WebKitWebExtension* web_extension, const GVariant* user_data) {
   extension = web_extension;
+  // The window names the app page's origin; without it no page gets anything.
+  auto* data = const_cast<GVariant*>(user_data);
+  if (data && g_variant_is_of_type(data, G_VARIANT_TYPE_STRING)) {
+    app_origin = g_variant_get_string(data, nullptr);
+  }
+  if (app_origin.empty()) return;
   g_log(tolami::kLogDomain, G_LOG_LEVEL_DEBUG, "the bundle web extension is loaded");
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(on_window_object_cleared), nullptr);

@@ -396,6 +396,43 @@ export async function waitForPageSignal(session, fn, { timeout = 15000, interval
   throw new Error(`page signal ${fn.toString()} not seen within ${timeout} ms (last: ${JSON.stringify(last)})`);
 }
 
+// The same inside the preview frame's document, which runs under an origin of its own: the
+// page cannot reach into it, so the session switches into the frame for the script and back.
+export async function frameSettle(session, fn, ...args) {
+  const frame = await session.findElement('css selector', '#preview-frame');
+  if (!frame || frame.error) throw new Error('no preview frame');
+  await session.switchToFrame(frame);
+  try {
+    return await session.executeAsyncScript(evalScript, [fn.toString(), args]);
+  } finally {
+    await session.switchToParentFrame();
+  }
+}
+
+export async function frameEval(session, fn, ...args) {
+  const outcome = await frameSettle(session, fn, ...args);
+  if (!outcome.ok) throw new PageRejection(outcome.error);
+  return outcome.value;
+}
+
+// Polls `fn` in the preview frame until it gives a true value (a frame that is loading
+// anew cannot run scripts yet: that counts as not yet).
+export async function waitForFrameSignal(session, fn, { timeout = 15000, interval = 100, args = [] } = {}) {
+  const until = Date.now() + timeout;
+  let last;
+  while (Date.now() < until) {
+    try {
+      const outcome = await frameSettle(session, fn, ...args);
+      if (outcome.ok && outcome.value) return outcome.value;
+      last = outcome.ok ? outcome.value : outcome.error;
+    } catch (error) {
+      last = error.message;
+    }
+    await sleep(interval);
+  }
+  throw new Error(`frame signal ${fn.toString()} not seen within ${timeout} ms (last: ${JSON.stringify(last)})`);
+}
+
 // The bridge clients as the page build emits them (assets/bridge-core-<hash>.js); test builds
 // also serve the sources under /__test__/host/ for a page that does not load them yet.
 export function importHostModule(name) {

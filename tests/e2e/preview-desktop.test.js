@@ -7,12 +7,18 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
+import {
+  frameEval,
+  launchApp,
+  openFolderThroughModal,
+  pageEval,
+  waitForFrameSignal,
+  waitForPageSignal,
+} from './desktop-harness.js';
 import { writeProject } from './launcher-steps.js';
 import { checkAnswer, fetchVirtualFiles, projectFiles, requestCases } from './preview-cases.js';
 
-const frameShowsData = () =>
-  document.getElementById('preview-frame').contentDocument?.getElementById('out')?.textContent === 'n=42';
+const frameShowsData = () => document.getElementById('out')?.textContent === 'n=42';
 
 describe('virtual server in the desktop window', () => {
   let app;
@@ -24,7 +30,7 @@ describe('virtual server in the desktop window', () => {
     writeProject(project, projectFiles);
     app = await launchApp({ folderToPick: project });
     await openFolderThroughModal(app.session);
-    await waitForPageSignal(app.session, frameShowsData, { timeout: 30000 });
+    await waitForFrameSignal(app.session, frameShowsData, { timeout: 30000 });
   });
 
   after(async () => {
@@ -33,20 +39,18 @@ describe('virtual server in the desktop window', () => {
   });
 
   test('the request table is answered as the worker answers it', async () => {
-    const answers = await pageEval(app.session, fetchVirtualFiles, requestCases.map((testCase) => testCase.path));
+    // Asked from the previewed page, in its own origin, as its scripts ask.
+    const answers = await frameEval(app.session, fetchVirtualFiles, requestCases.map((testCase) => `/${testCase.path}`));
     requestCases.forEach((testCase, index) => checkAnswer(assert, testCase, answers[index]));
   });
 
   test('the frame loads index.html with its bridges first; its fetch of a project file and its console output work', async () => {
-    const frame = await pageEval(app.session, () => {
-      const element = document.getElementById('preview-frame');
-      return {
-        src: element.getAttribute('src'),
-        scripts: [...element.contentDocument.scripts].map((script) => script.id),
-        address: document.getElementById('preview-address').value,
-      };
-    });
-    assert.match(frame.src, /^tolami:\/\/app\/virtual-server\/index\.html\?t=\d+$/);
+    const frame = await pageEval(app.session, () => ({
+      src: document.getElementById('preview-frame').getAttribute('src'),
+      address: document.getElementById('preview-address').value,
+    }));
+    frame.scripts = await frameEval(app.session, () => [...document.scripts].map((script) => script.id));
+    assert.match(frame.src, /^tolami:\/\/preview\/virtual-server\/index\.html\?t=\d+$/);
     assert.deepEqual(frame.scripts, ['tolami-console-bridge', 'tolami-hot-css-bridge', 'tolami-pick-bridge', '', '']);
     assert.equal(frame.address, '미리보기: index.html');
     // the console bridge reaches the panel from this engine's frame too
@@ -58,8 +62,7 @@ describe('virtual server in the desktop window', () => {
 
   test('an unsaved edit of a script reaches the frame on its reload, not a cached copy', async () => {
     const { session } = app;
-    const frameTitle = () => document.getElementById('preview-frame').contentDocument?.title;
-    assert.equal(await waitForPageSignal(session, frameTitle), 'v1');
+    assert.equal(await waitForFrameSignal(session, () => document.title), 'v1');
     await pageEval(session, () => {
       const row = [...document.querySelectorAll('#file-list .file-item')].find(
         (item) => item.querySelector('.file-name')?.textContent === 'script.js',
@@ -75,7 +78,7 @@ describe('virtual server in the desktop window', () => {
       editor.setSelection(editor.getModel().getFullModelRange());
       editor.trigger('keyboard', 'type', { text: 'document.title = "v2";' });
     });
-    assert.equal(await waitForPageSignal(session, () => document.getElementById('preview-frame').contentDocument?.title === 'v2' && 'v2'), 'v2');
+    assert.equal(await waitForFrameSignal(session, () => document.title === 'v2' && 'v2'), 'v2');
   });
 
   test('a preview window is served from the main window\'s files', async () => {
@@ -92,7 +95,7 @@ describe('virtual server in the desktop window', () => {
     assert.ok(preview, 'a second window opened');
     await session.switchToWindow(preview);
     try {
-      assert.equal(await pageEval(session, () => location.href), 'tolami://app/virtual-server/index.html');
+      assert.equal(await pageEval(session, () => location.href), 'tolami://preview/virtual-server/index.html');
       await waitForPageSignal(session, () => document.getElementById('out')?.textContent === 'n=42');
       assert.equal(await pageEval(session, () => fetch('data.json').then((response) => response.text())), '{"n": 42}');
     } finally {

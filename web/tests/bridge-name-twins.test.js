@@ -34,14 +34,28 @@ const sharedGlobal = /\b(__tolami\w+|__TOLAMI\w+__|tolamiHost)\b/g;
 const pageSources = filesUnder('web/src', '.js').map((file) => ({ file, text: code(read(file)) }));
 const pageCode = pageSources.map(({ text }) => text).join('\n');
 
-function hostCommandBlocks() {
-  const table = /\bkCommands\[\]\s*=\s*\{([\s\S]*?)\n\};/.exec(code(read('native/src/commands.cpp')));
+// Each host command's name and the argument keys its row names, in order. A row reads
+// {"name", ARGUMENTS, handler}, where ARGUMENTS is {} or a constant array of ArgumentSpec,
+// whose entries are {"key", kind} or a constant ArgumentSpec of that form.
+function hostCommandKeys() {
+  const text = code(read('native/src/commands.cpp'));
+  const table = /\bkCommands\[\]\s*=\s*\{([\s\S]*?)\n\};/.exec(text);
   assert.ok(table, 'no kCommands table in native/src/commands.cpp');
-  // Each command's name and the text of its handler, up to the next command.
-  const parts = table[1].split(/\n\s*\{"([^"]+)",/).slice(1);
-  const blocks = new Map();
-  for (let index = 0; index < parts.length; index += 2) blocks.set(parts[index], parts[index + 1]);
-  return blocks;
+  const specs = new Map([...text.matchAll(/\bconstexpr ArgumentSpec (k\w+)\{"([^"]+)",/g)].map(([, name, key]) => [name, key]));
+  const arrays = new Map(
+    [...text.matchAll(/\bconstexpr ArgumentSpec (k\w+)\[\]\s*=\s*\{([\s\S]*?)\};/g)].map(([, name, body]) => [
+      name,
+      [...body.matchAll(/\{"([^"]+)",|\b(k\w+)\b(?!::)/g)]
+        .filter((match) => match[1] || specs.has(match[2]))
+        .map((match) => match[1] ?? specs.get(match[2])),
+    ]),
+  );
+  const commands = new Map();
+  for (const [, name, argumentsName] of table[1].matchAll(/\n\s*\{"([^"]+)",\s*(\{\}|k\w+)/g)) {
+    assert.ok(argumentsName === '{}' || arrays.has(argumentsName), `${name}: no argument array ${argumentsName}`);
+    commands.set(name, argumentsName === '{}' ? [] : arrays.get(argumentsName));
+  }
+  return commands;
 }
 
 // The request names bridge_protocol.cpp answers itself (compared with request->command), from
@@ -61,7 +75,7 @@ function bridgeRequests() {
 const places = {
   hostCommands: {
     where: 'native/src/commands.cpp (the command table kCommands)',
-    names: new Set(hostCommandBlocks().keys()),
+    names: new Set(hostCommandKeys().keys()),
     complete: true,
   },
   fuzzDictionary: {
@@ -89,8 +103,13 @@ const places = {
     complete: true,
   },
   extensionGlobals: {
-    where: 'native/web_extension/bundle_extension.cpp (the functions it defines in the page)',
-    names: matches(code(read('native/web_extension/bundle_extension.cpp')), sharedGlobal),
+    where: 'native/web_extension/*.cpp (the bridge and the functions it defines in the page)',
+    names: matches(
+      filesUnder('native/web_extension', '.cpp')
+        .map((file) => code(read(file)))
+        .join('\n'),
+      sharedGlobal,
+    ),
     complete: true,
   },
   pageGlobals: {
@@ -124,9 +143,10 @@ const names = [
   ['bundle:ticket', [bridge, pageRequests]],
   ['dialog:open', [bridge, pageRequests]],
   ['import:ticket', [bridge, pageRequests]],
-  // The bridge object, under its two names.
-  ['__TOLAMI_HOST__', [hostGlobals, pageGlobals]],
-  ['tolamiHost', [hostGlobals, pageGlobals]],
+  ['project:close', [bridge, pageRequests]],
+  // The bridge object, under its two names, which the web extension defines in the app page.
+  ['__TOLAMI_HOST__', [extensionGlobals, pageGlobals]],
+  ['tolamiHost', [extensionGlobals, pageGlobals]],
   // The page's answer for the preview's files, which the app scheme asks for.
   ['__tolamiAnswerVirtualFile', [hostGlobals, pageGlobals]],
   // The web extension's functions, which the page calls where they exist.
@@ -154,12 +174,12 @@ for (const place of Object.values(places).filter((entry) => entry.complete)) {
   });
 }
 
-// The page sends each command the argument keys its handler reads, and the fuzzer's
+// The page sends each command the argument keys its row names, and the fuzzer's
 // dictionary holds every key (as a JSON string).
-test("the page sends each host command the keys its handler reads, and the dictionary has every key", () => {
+test("the page sends each host command the keys its row names, and the dictionary has every key", () => {
   const problems = [];
-  for (const [name, handler] of hostCommandBlocks()) {
-    const hostKeys = [...matches(handler, /\bargs\.text\("([^"]+)"\)/g)].sort();
+  for (const [name, keys] of hostCommandKeys()) {
+    const hostKeys = [...keys].sort();
     for (const key of hostKeys) {
       if (!fuzzDictionary.names.has(`\\"${key}\\"`)) problems.push(`${name}: key ${key} missing from ${fuzzDictionary.where}`);
     }

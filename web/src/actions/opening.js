@@ -6,7 +6,7 @@ import { state, starterFiles, starterContents } from '../base/state.js';
 import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
 import { folderNameFromPath } from '../base/file-rules.js';
-import { isBroughtBackByHost, isDesktopHost, pickNativeFolder, releaseMemory } from '../services/host.js';
+import { closeProjectFolder, isBroughtBackByHost, isDesktopHost, pickNativeFolder, releaseMemory } from '../services/host.js';
 import {
   hasReadWritePermission,
   linkBrowserFolder,
@@ -275,6 +275,7 @@ export function goBackHome() {
   disposeEditorModels();
   stopLanguageWorkers();
   unlinkFolder();
+  if (isDesktopHost()) closeProjectFolder().catch((error) => console.error(error));
   state.projectFiles = new Map();
   state.currentFile = null;
   releaseMemory({ again: true });

@@ -1,8 +1,9 @@
 // Client of the host's command bridge.
 //
-// Inside the desktop window the host defines one global bridge object before any page
-// script runs, under two names: `window.__TOLAMI_HOST__` and `window.tolamiHost`. Its
-// presence is how the page knows it runs in the host; in an ordinary browser both are absent.
+// Inside the desktop window the host defines one global bridge object in the app page
+// alone (never in the preview, which runs under an origin of its own) before any page script
+// runs, under two names: `window.__TOLAMI_HOST__` and `window.tolamiHost`. Its presence is how
+// the page knows it runs in the host; in an ordinary browser both are absent.
 
 function hostBridge() {
   return globalThis.__TOLAMI_HOST__ ?? globalThis.tolamiHost ?? null;

@@ -66,6 +66,12 @@ export function releaseMemory({ again = false } = {}) {
   if (typeof window.__tolamiReleaseMemory === 'function') window.__tolamiReleaseMemory(again);
 }
 
+// The pupil left the open project: the host's grant of its folder ends, so nothing reaches
+// that folder until it is chosen again.
+export function closeProjectFolder() {
+  return invokeHost('project:close');
+}
+
 export function writeProjectFile(folderPath, filePath, content) {
   return invokeHost('write_project_file', { folderPath, filePath, content });
 }

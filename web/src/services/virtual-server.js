@@ -14,8 +14,12 @@ import { isDesktopHost } from './host.js';
 // page hosted there): the worker and its scope, and the virtual server's addresses, lie there.
 const basePath = new URL('.', window.location.href).pathname;
 
+// In the window the preview runs under an origin of its own, which the host answers.
+const DESKTOP_PREVIEW_ORIGIN = 'tolami://preview';
+
 // Where the previewed page and its relative links live: origin + basePath + "virtual-server/".
 export function virtualServerUrl(relativePath) {
+  if (isDesktopHost()) return `${DESKTOP_PREVIEW_ORIGIN}/virtual-server/${relativePath}`;
   return `${window.location.origin}${basePath}virtual-server/${relativePath}`;
 }
 
