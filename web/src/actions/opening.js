@@ -247,7 +247,7 @@ export async function runRecentProject({ handle, name }) {
       return;
     }
     await rememberProject(name, handle);
-    window.open(virtualServerUrl('index.html'), '_blank');
+    window.open(virtualServerUrl('index.html'), '_blank', 'noopener');
     console.log(`[Direct Run] "${name}" 프로젝트 로컬 서버 데모 즉시 실행 완료.`);
     await renderRecentList();
   } catch (error) {

@@ -147,7 +147,7 @@ export function openPreviewWindow() {
     alert(messages.previewWindowNeedsServer);
     return;
   }
-  window.open(virtualServerUrl('index.html'), '_blank');
+  window.open(virtualServerUrl('index.html'), '_blank', 'noopener');
 }
 
 // The header's run button when runInBrowser did nothing (a plain browser): the virtual
@@ -157,7 +157,7 @@ export function runHeaderFallback() {
     alert(messages.headerRunNeedsServer);
     return;
   }
-  window.open(virtualServerUrl('index.html'), '_blank');
+  window.open(virtualServerUrl('index.html'), '_blank', 'noopener');
   console.log('[Header Launcher] 가상 로컬 서버 새 창 실행 완료!');
 }
 
