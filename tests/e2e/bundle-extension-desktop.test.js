@@ -130,21 +130,24 @@ describe('the bundle web extension', () => {
     }
   });
 
-  test('only the page itself has the function, not a frame inside it', async () => {
+  test('only the page itself has the functions and the bridge, not a frame inside it', async () => {
     const seen = await pageEval(app.session, () => {
       const frame = document.createElement('iframe');
       frame.srcdoc = '<p>frame</p>';
       document.body.append(frame);
       return new Promise((done) => {
         frame.onload = () => {
-          const names = ['__tolamiReadBundle', '__tolamiReleaseMemory'];
+          const names = ['__tolamiReadBundle', '__tolamiReleaseMemory', '__TOLAMI_HOST__', 'tolamiHost'];
           const inFrame = names.map((name) => typeof frame.contentWindow[name]);
           frame.remove();
           done({ page: names.map((name) => typeof window[name]), inFrame });
         };
       });
     });
-    assert.deepEqual(seen, { page: ['function', 'function'], inFrame: ['undefined', 'undefined'] });
+    assert.deepEqual(seen, {
+      page: ['function', 'function', 'object', 'object'],
+      inFrame: ['undefined', 'undefined', 'undefined', 'undefined'],
+    });
   });
 
   // Last: it leaves the project and opens it again. (What a collection gives back is

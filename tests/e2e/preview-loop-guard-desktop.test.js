@@ -9,7 +9,13 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
+import {
+  frameEval,
+  launchApp,
+  openFolderThroughModal,
+  pageEval,
+  waitForPageSignal,
+} from './desktop-harness.js';
 import { writeProject } from './launcher-steps.js';
 
 const STOPPED = '반복문이 1초 넘게 끝나지 않아 멈췄습니다. 끝나는 조건을 확인해 보세요.';
@@ -62,16 +68,21 @@ async function waitForEntry(session, pattern, timeout = 15000) {
 
 const stoppedAt = (file, line) => new RegExp(`^\\[${file}\\] ${line}번째 줄\\n❌ .*${STOPPED}$`);
 
-// Clicks a button of the preview frame from a timer, so the call returns before its handler runs.
-function clickInFrame(session, id) {
-  return pageEval(
+// Clicks a button of the preview frame once the page tells it to, after the driver is back in
+// the page: the click's handler (an alert, a hang) then never holds a script of the driver's.
+async function clickInFrame(session, id) {
+  await frameEval(
     session,
     (id) => {
-      const frameDocument = document.getElementById('preview-frame').contentDocument;
-      setTimeout(() => frameDocument.getElementById(id).click());
+      window.addEventListener('message', function clickOnce(event) {
+        if (event.data !== `test-click:${id}`) return;
+        window.removeEventListener('message', clickOnce);
+        document.getElementById(id).click();
+      });
     },
     id,
   );
+  await pageEval(session, (id) => document.getElementById('preview-frame').contentWindow.postMessage(`test-click:${id}`, '*'), id);
 }
 
 describe('loop guard in the desktop window', () => {
@@ -110,7 +121,7 @@ describe('loop guard in the desktop window', () => {
     });
     const stops = (await pageEval(app.session, consoleEntries)).filter((text) => text.includes(STOPPED));
     assert.match(stops[2], stoppedAt('index\\.html\\?t=\\d+', 3));
-    assert.equal(await pageEval(app.session, () => document.getElementById('preview-frame').contentDocument.title), 'desk');
+    assert.equal(await frameEval(app.session, () => document.title), 'desk');
   });
 
   test('a loop that awaits a timer runs for 3 s untouched', async () => {
