@@ -161,7 +161,7 @@ describe('the application window', () => {
     await waitUntil(() => existsSync(file) && readFileSync(file, 'utf8') === 'PK zip bytes', 'the download');
   });
 
-  test('window.open of an app page opens a second window on the same origin', async () => {
+  test('window.open of an app page opens no second app window: the app page lives in the main window only', async () => {
     const handlesBefore = await app.session.getWindowHandles();
     // Like the page's own buttons, the window opens from a click.
     await pageEval(app.session, () => {
@@ -169,27 +169,15 @@ describe('the application window', () => {
       button.id = 'e2e-open-window';
       button.textContent = 'open';
       button.style.cssText = 'position:fixed;left:0;top:0;z-index:99999';
-      button.onclick = () => (window.__opened = window.open('tolami://app/index.html', '_blank'));
+      button.onclick = () => (window.__opened = String(window.open('tolami://app/index.html', '_blank')));
       document.body.append(button);
     });
     await clickElement(app.session, '#e2e-open-window');
-    const child = await pageEval(app.session, async () => {
-      const opened = window.__opened;
-      await new Promise((done) => {
-        // The new window starts on about:blank; wait for the app page itself.
-        const loaded = () => opened.location.href === 'tolami://app/index.html' && opened.document.readyState === 'complete';
-        const poll = () => (loaded() ? done() : setTimeout(poll, 50));
-        poll();
-      });
-      // Reading the other window's document works only on the same origin.
-      return { origin: opened.location.origin, title: opened.document.title };
-    });
-    assert.equal(child.origin, await pageEval(app.session, () => location.origin));
-    assert.ok(child.title.length > 0);
-    await waitUntil(() => findWindows(appTitle).length === 2, 'a second window');
-    assert.equal((await app.session.getWindowHandles()).length, handlesBefore.length + 1);
-    await pageEval(app.session, () => window.__opened.close());
-    await waitUntil(() => findWindows(appTitle).length === 1, 'the second window closing');
+    // window.open answers at once: null when the host made no window.
+    assert.equal(await waitForPageSignal(app.session, () => window.__opened), 'null');
+    assert.deepEqual(await app.session.getWindowHandles(), handlesBefore);
+    assert.equal(findWindows(appTitle).length, 1);
+    await pageEval(app.session, () => document.getElementById('e2e-open-window').remove());
   });
 
   test('a second launch brings the window forward instead of opening another', async () => {
