@@ -25,6 +25,13 @@ import { importCases, onePixelPng, previewPictureWidth } from './file-import-cas
 
 after(closeSharedBrowser);
 
+// Evaluates `fn` in the previewed page, which runs in a frame of an origin of its own; false
+// while the frame is between documents.
+async function inPreview(page, fn) {
+  const frame = await (await page.$('#preview-frame'))?.contentFrame();
+  return frame ? frame.evaluate(fn).catch(() => false) : false;
+}
+
 // The files the tests choose, written to disk first: the browser reads a chosen path itself,
 // where bytes handed over would cross the driver's connection (slow for 20 MB).
 const source = mkdtempSync(join(tmpdir(), 'tolami-import-source-'));
@@ -76,10 +83,10 @@ test('the chooser copies pictures, sounds and Korean names into the folder; list
     await waitFor(async () => (await saveButtonText(page)) === '저장*', 'the unsaved mark');
     // The preview has loaded the page and found no picture to show.
     await waitFor(
-      () => page.evaluate(() => document.getElementById('preview-frame').contentDocument?.getElementById('pic')?.complete),
+      () => inPreview(page, () => document.getElementById('pic')?.complete),
       'the preview with its broken picture',
     );
-    assert.equal(await page.evaluate(previewPictureWidth), 0, 'no picture yet');
+    assert.equal(await inPreview(page, previewPictureWidth), 0, 'no picture yet');
 
     const chosen = importCases.chooser;
     await chooseFiles(page, chosen);
@@ -91,7 +98,7 @@ test('the chooser copies pictures, sounds and Korean names into the folder; list
     // The map holds what a load would hold; the ZIP export writes it as it is.
     const zipped = new Map(await mapThroughZip(page));
     for (const { name, buffer } of chosen) assert.equal(zipped.get(name), buffer.toString('hex'), `${name} in the map`);
-    await waitFor(async () => (await page.evaluate(previewPictureWidth)) === 1, 'the picture in the preview');
+    await waitFor(async () => (await inPreview(page, previewPictureWidth)) === 1, 'the picture in the preview');
 
     assert.deepEqual(dialogs, [], 'nothing asked, nothing refused');
     assert.equal(await editorText(page), '<img id="pic" src="cat.png"><b>mine</b>', 'the edit is still there');
@@ -159,7 +166,7 @@ test('files go into the folder of the file shown when it is in a subfolder', asy
     await chooseFiles(page, [{ name: 'new.png', buffer: onePixelPng }]);
     await waitForListed(page, 'img/new.png');
     assert.deepEqual(await listOpfsFolder(page, 'subfolder'), ['img/new.png', 'img/old.png', 'index.html']);
-    await waitFor(async () => (await page.evaluate(previewPictureWidth)) === 1, 'the picture in the preview');
+    await waitFor(async () => (await inPreview(page, previewPictureWidth)) === 1, 'the picture in the preview');
     assert.deepEqual(dialogs, []);
   });
 });
@@ -178,7 +185,7 @@ test('files dropped on the workspace are brought in as chosen ones are', async (
       message: "'memo.doc' 파일은 가져올 수 없습니다. 만들 수 있는 파일은 html, css, js, json, txt, md, 이미지, 소리, 영상 파일입니다.",
     });
     assert.deepEqual(await readOpfsFile(page, 'dropped', 'drop.png'), onePixelPng);
-    await waitFor(async () => (await page.evaluate(previewPictureWidth)) === 1, 'the picture in the preview');
+    await waitFor(async () => (await inPreview(page, previewPictureWidth)) === 1, 'the picture in the preview');
     assert.equal(await editorText(page), '<img id="pic" src="drop.png">', 'the editor took no text from the drop');
     assert.equal(dialogs.length, 1);
   });

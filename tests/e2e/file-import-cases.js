@@ -36,7 +36,8 @@ export const importCases = {
   },
 };
 
+// Runs in the previewed page (its own origin): the width of its picture once it has loaded.
 export function previewPictureWidth() {
-  const picture = document.getElementById('preview-frame').contentDocument?.getElementById('pic');
+  const picture = document.getElementById('pic');
   return picture?.complete ? picture.naturalWidth : 0;
 }

@@ -90,8 +90,8 @@ export async function walkMainRoadWithKeys(road) {
   await road.press('Control+s');
   await road.waitFor(() => document.getElementById('sync-status').textContent.includes('저장 완료'));
   assert.equal(await road.savedText(), savedStyle);
-  await road.waitFor(() => {
-    const heading = document.getElementById('preview-frame').contentDocument?.querySelector('h1');
+  await road.waitForPreview(() => {
+    const heading = document.querySelector('h1');
     return heading && getComputedStyle(heading).color === 'rgb(0, 0, 200)';
   });
 

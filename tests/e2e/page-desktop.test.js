@@ -9,6 +9,7 @@ import { after, before, describe, test } from 'node:test';
 import {
   answerConfirms,
   confirmsAsked,
+  frameEval,
   launchApp,
   openFolderThroughModal,
   pageEval,
@@ -76,8 +77,9 @@ describe('opening a project folder in the desktop window', () => {
       }));
       assert.deepEqual(page, { title: '쿠키 게임', home: true, confirms: [] });
 
-      // The in-memory copies, read back through the in-window virtual server.
-      const served = await pageEval(app.session, async () => {
+      // The in-memory copies, read back through the in-window virtual server, by the previewed
+      // page (the virtual server answers under the preview's own origin).
+      const served = await frameEval(app.session, async () => {
         const read = async (path) => [...new Uint8Array(await (await fetch(`/virtual-server/${path}`)).arrayBuffer())];
         return {
           png: await read('img/logo.png'),
