@@ -272,8 +272,11 @@ std::expected<UniqueFd, int> open_beneath(const UniqueFd& folder, std::string_vi
     const std::string path = relative.empty() ? std::string(".") : std::string(relative);
     const int fd = openat2_beneath(folder.get(), path.c_str(), with_always_flags(flags));
     if (fd >= 0) return UniqueFd(fd);
-    if (errno != ENOSYS) return std::unexpected(errno);
-    g_no_openat2.store(true, std::memory_order_relaxed);
+    // Some container filters answer a call they do not know with EPERM instead of ENOSYS. For
+    // the flags used here EPERM means little else, so this one call takes the walk, which
+    // answers EPERM itself where the file really refuses.
+    if (errno != ENOSYS && errno != EPERM) return std::unexpected(errno);
+    if (errno == ENOSYS) g_no_openat2.store(true, std::memory_order_relaxed);
   }
   return open_beneath_by_walk(folder, relative, flags);
 }

@@ -184,8 +184,8 @@ void write_unopened(int connection, int error, bool send_body) {
 
 // The file's answer: all of it (200) or the part a range names (206), its head first, then
 // the bytes read in steps of kStreamStep, so that a big video never sits in memory whole.
-// A read that fails or finds the file shorter than announced ends the body early, which
-// the client sees by its length.
+// A read that fails later, or finds the file shorter than announced, ends the body early,
+// which the client sees by its length.
 void write_file(int connection, const OpenedFile& file, std::string_view content_type,
                 const std::optional<ByteRange>& range, bool send_body) {
   const RangeAnswer answer = select_range(range, file.size);
@@ -217,6 +217,11 @@ void write_file(int connection, const OpenedFile& file, std::string_view content
     const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
     const ssize_t got = ::pread(file.fd.get(), buffer.data(), step, static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
+    // A file that cannot be read at all gets the error page, as long as nothing is sent.
+    if (got < 0 && !pending_head.empty()) {
+      write_response(connection, 500, kTextPlain, messages::kServedFileUnreadable, true);
+      return;
+    }
     if (got <= 0) break;
     // The head goes out with the first bytes, in one segment where they fit.
     if (!send_parts(connection, {pending_head, std::string_view(buffer.data(), got)})) return;
