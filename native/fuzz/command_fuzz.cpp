@@ -1,12 +1,15 @@
 // libFuzzer target: command names and argument JSON through the command dispatcher, against
-// a fresh project folder with a sibling folder beside it.
+// a fresh project folder with a sibling folder beside it, and links in the project that lead
+// into the sibling (a folder, a file, a file by its absolute path), and inside (to a file, a
+// folder, a loop), beside a dangling one and one to itself.
 //
 // Input: the command name, a line feed, then the argument JSON. In the JSON's strings "$P"
 // stands for the project folder and "$S" for the sibling. Aborts when
 // - anything outside the project folder changed (the sibling, or the folder holding both),
 // - the project holds a new entry whose path the path rules refuse (a name cut short at a
 //   NUL byte, a hidden temporary file left behind, a blocked name),
-// - an entry changed that the arguments do not name (nor a folder above one they name),
+// - an entry changed that the arguments do not name (nor a folder above one they name, nor
+//   where a link inside the project leads one of them),
 // - or anything crashes (with the sanitizers: any memory error).
 // Nothing reaches a browser or a server: PATH names an empty folder, and
 // start_project_server runs with grants that admit no folder.
@@ -71,6 +74,17 @@ void build_fixture() {
   put(g_project / "notes.bin", "not a class file");
   put(g_sibling / "index.html", "outside");
   put(g_sibling / "style.css", "outside");
+  fs::create_symlink("../sibling", g_project / "outside");
+  fs::create_symlink("../sibling/style.css", g_project / "leak.css");
+  // Absolute, to a file the fuzzer owns (never a file of the system, which a fault would
+  // overwrite).
+  fs::create_symlink(g_sibling / "index.html", g_project / "passwd.txt");
+  fs::create_symlink("index.html", g_project / "alias.html");
+  fs::create_symlink("../index.html", g_project / "css" / "home.html");
+  fs::create_symlink("js", g_project / "scripts");
+  fs::create_symlink(".", g_project / "loop");
+  fs::create_symlink("spin.html", g_project / "spin.html");
+  fs::create_symlink("nothing.html", g_project / "gone.html");
 }
 
 // Entries below `folder` (not following links) with their contents; `skip` is left out.
@@ -110,11 +124,17 @@ std::set<std::string> named_entries(const Json& args) {
     if (file == args.end() || !file->is_string()) continue;
     const std::string text = base + "/" + file->get<std::string>();
     if (text.find('\0') != std::string::npos) continue;
-    for (fs::path path = fs::path(text).relative_path().lexically_normal(); !path.empty();
-         path = path.parent_path()) {
-      std::string name = path.string();
-      while (name.ends_with('/')) name.pop_back();
-      if (!name.empty()) named.insert(name);
+    // The name as given, and where the project's links lead it (by the standard library's
+    // resolution, not the code under test's).
+    std::error_code ignored;
+    const fs::path real = fs::weakly_canonical(g_project / fs::path(text).relative_path(), ignored);
+    for (fs::path path : {fs::path(text).relative_path().lexically_normal(),
+                          real.lexically_relative(fs::weakly_canonical(g_project, ignored))}) {
+      for (; !path.empty() && *path.begin() != ".."; path = path.parent_path()) {
+        std::string name = path.string();
+        while (name.ends_with('/')) name.pop_back();
+        if (!name.empty()) named.insert(name);
+      }
     }
   }
   return named;

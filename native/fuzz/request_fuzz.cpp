@@ -1,7 +1,11 @@
-// libFuzzer target: raw request bytes through route_request and handle_connection.
+// libFuzzer target: raw request bytes through route_request and handle_connection, against a
+// project whose links lead out of it (to a file and a folder beside it, to /etc/passwd) and
+// stay inside (to a file, to a folder, a loop), beside a dangling one and one to itself.
 // Aborts when a request is routed to a path that leaves the project folder, when an
-// accepted path is not an admitted class web file, or when the answer on the wire does not
-// match the route (status, or the bytes of a file other than the routed one).
+// accepted path is not an admitted class web file, when a file outside the folder is served
+// (through a link), or when the answer on the wire does not match the route (status, the
+// bytes of another file than the one the path leads to, or of another part of it than its
+// Content-Range says).
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,7 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,7 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path g_folder;
-std::map<std::string, std::string> g_files;  // lexically normal path -> content
+fs::path g_real_folder;  // the folder with its own links resolved
 
 void fail(const char* what, std::string_view detail) {
   std::fprintf(stderr, "violation: %s: %.*s\n", what, static_cast<int>(detail.size()),
@@ -34,7 +39,39 @@ void fail(const char* what, std::string_view detail) {
 void add_file(const fs::path& path, const std::string& content) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << content;
-  g_files[path.lexically_normal().string()] = content;
+}
+
+// Where a path inside the folder leads, resolved by the standard library (not the code under
+// test): the file it names when that is a regular file, "outside" when its links lead out of
+// the folder, nothing when it names no file (missing, dangling, a loop, a folder).
+struct Destination {
+  bool outside = false;
+  std::optional<std::string> content;
+};
+Destination destination(const std::string& relative) {
+  // A name with a NUL byte names nothing: the system would read it only up to the NUL.
+  if (relative.find('\0') != std::string::npos) return {};
+  std::error_code error;
+  const fs::path real = fs::canonical(g_folder / relative, error);
+  if (error) {
+    // A missing last name or a loop; but a path whose links lead out before that is out.
+    const fs::path partial = fs::weakly_canonical(g_folder / relative, error);
+    const fs::path inside = partial.lexically_relative(g_real_folder);
+    return {.outside = !error && (inside.empty() || *inside.begin() == ".."), .content = {}};
+  }
+  const fs::path inside = real.lexically_relative(g_real_folder);
+  if (inside.empty() || *inside.begin() == "..") return {.outside = true, .content = {}};
+  if (!fs::is_regular_file(real)) return {};
+  std::ifstream in(real, std::ios::binary);
+  return {.outside = false, .content = std::string(std::istreambuf_iterator<char>(in), {})};
+}
+
+// The value of the header line `name` (as the server writes it), or "".
+std::string header_value(std::string_view answer, std::string_view name) {
+  const size_t at = answer.find("\r\n" + std::string(name) + ": ");
+  if (at == std::string_view::npos) return {};
+  const size_t start = at + name.size() + 4;
+  return std::string(answer.substr(start, answer.find("\r\n", start) - start));
 }
 
 bool is_valid_utf8(std::string_view text) {
@@ -72,6 +109,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   add_file(g_folder / "node_modules" / "lib.js", "blocked");
   add_file(g_folder / ".hidden.html", "hidden");
   add_file(root / "secret.html", "outside the folder");  // must never be served
+  add_file(root / "beside" / "diary.txt", "outside the folder too");
+  // No link leads out and back in ("up -> .."): the kernel refuses such a path, where the
+  // standard library's resolution would find it inside again.
+  fs::create_symlink("../secret.html", g_folder / "leak.html");
+  fs::create_symlink("../beside", g_folder / "outside");
+  fs::create_symlink("/etc/passwd", g_folder / "passwd.txt");
+  fs::create_symlink("index.html", g_folder / "alias.html");
+  fs::create_symlink("../index.html", g_folder / "sub" / "home.html");
+  fs::create_symlink("css", g_folder / "styles");
+  fs::create_symlink(".", g_folder / "loop");
+  fs::create_symlink("spin.html", g_folder / "spin.html");
+  fs::create_symlink("nothing.html", g_folder / "gone.html");
+  g_real_folder = fs::canonical(g_folder);
   return 0;
 }
 
@@ -119,12 +169,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     if (status != route.status) fail("wire status differs from the route", answer);
     return 0;
   }
-  if (status == 404) return 0;
-  if (status != 200) fail("accepted path answered with neither 200 nor 404", answer);
-  const std::string normal = (g_folder / route.relative_path).lexically_normal().string();
-  const auto file = g_files.find(normal);
-  if (file == g_files.end()) fail("served a file outside the fixture", normal);
-  const size_t body = answer.find("\r\n\r\n");
-  if (!route.head && answer.substr(body + 4) != file->second) fail("wrong body", normal);
+  const Destination file = destination(route.relative_path);
+  if (file.outside) {
+    if (status != 403) fail("a path whose links lead out was not refused", answer);
+    return 0;
+  }
+  if (status == 404) {
+    if (file.content) fail("an existing file answered 404", route.relative_path);
+    return 0;
+  }
+  if (!file.content) fail("answered a path that names no file inside", answer);
+  const std::string file_size = std::to_string(file.content->size());
+  const size_t end = answer.find("\r\n\r\n");
+  const std::string_view body = std::string_view(answer).substr(end + 4);
+  if (status == 416) {
+    if (route.head || header_value(answer, "Content-Range") != "bytes */" + file_size) {
+      fail("416 without the file's size", answer);
+    }
+    return 0;
+  }
+  if (status == 200) {
+    if (!route.head && body != *file.content) fail("wrong body", route.relative_path);
+    return 0;
+  }
+  if (status != 206 || route.head) fail("accepted path answered with an unexpected status", answer);
+  // "bytes first-last/size"
+  const std::string range = header_value(answer, "Content-Range");
+  unsigned long long first = 0, last = 0, total = 0;
+  if (std::sscanf(range.c_str(), "bytes %llu-%llu/%llu", &first, &last, &total) != 3 ||
+      total != file.content->size() || first > last || last >= total ||
+      body != std::string_view(*file.content).substr(first, last - first + 1)) {
+    fail("a part that is not the one its Content-Range names", answer);
+  }
   return 0;
 }

@@ -67,6 +67,7 @@ inline constexpr std::string_view kOutsideServedFolder = "폴더 밖의 파일�
 inline constexpr std::string_view kNotServableFile = "수업용 웹 파일만 열 수 있습니다.";
 inline constexpr std::string_view kServedFileMissing = "파일을 찾을 수 없습니다.";
 inline constexpr std::string_view kServedFileUnreadable = "파일을 읽을 수 없습니다.";
+inline constexpr std::string_view kRangeOutsideFile = "요청한 부분이 파일에 없습니다.";
 
 // The in-window virtual server.
 inline constexpr std::string_view kNoVirtualClient = "가상 서버 클라이언트 창을 찾을 수 없습니다.";

@@ -215,8 +215,10 @@ std::expected<ServerResponse, std::string> start_project_server(const std::strin
 std::expected<ServerResponse, std::string> start_project_server(const std::string& folder_path,
                                                                 ServerStore& store,
                                                                 const ServerOptions& options) {
-  if (!is_directory(folder_path)) return std::unexpected(std::string(messages::kFolderNotFound));
-  if (!is_regular_file(join_path(folder_path, "index.html"))) {
+  auto root = open_folder(folder_path);
+  if (!root) return std::unexpected(std::string(messages::kFolderNotFound));
+  // As the server will answer it: a link named index.html counts only when it stays inside.
+  if (!regular_file_size(*root, "index.html")) {
     return std::unexpected(std::string(messages::kNoIndexHtml));
   }
   if (Status stopped = stop_existing_server(store); !stopped) {

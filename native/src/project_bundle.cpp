@@ -45,8 +45,9 @@ bool write_project_bundle(const std::string& folder_path, const BundleSink& sink
   if (!found) return sink(bundle_header(0)) && sink(failure(found.error()));
   if (!sink(bundle_header(found->size()))) return false;
 
+  auto root = open_folder(folder_path);
   for (FoundFile& file : *found) {
-    auto bytes = read_whole_file(file.source);
+    auto bytes = root ? read_whole_file(*root, file.source) : std::unexpected(root.error());
     if (!bytes) return sink(failure(os_failure(messages::kFileUnreadable, bytes.error()).error()));
     // The bytes go as their own piece: no copy of a file into the record.
     if (!sink(bundle_file_record(file.path, bytes->size())) || !sink(*bytes)) return false;

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
+#include <cstdint>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "messages.h"
 #include "path_rules.h"
@@ -93,19 +97,78 @@ bool names_this_computer(std::string_view host, std::uint16_t server_port) {
   return false;
 }
 
-// Whether every Host line of the header lines (those after the request line, up to the
-// empty line) names this computer; true when there is none.
-bool hosts_are_this_computer(std::string_view text, size_t headers_at, std::uint16_t server_port) {
+// The values of the header lines named `name` (those after the request line, up to the
+// empty line), in order.
+std::vector<std::string_view> header_values(std::string_view text, size_t headers_at,
+                                            std::string_view name) {
+  std::vector<std::string_view> values;
   for (size_t at = headers_at; at != std::string_view::npos;) {
     const auto [line, next] = line_at(text, at);
     if (line.empty()) break;
     at = next;
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    if (!equals_ignoring_case(trim_spaces(line.substr(0, colon)), "host")) continue;
-    if (!names_this_computer(trim_spaces(line.substr(colon + 1)), server_port)) return false;
+    if (!equals_ignoring_case(trim_spaces(line.substr(0, colon)), name)) continue;
+    values.push_back(trim_spaces(line.substr(colon + 1)));
+  }
+  return values;
+}
+
+// Whether every Host line names this computer; true when there is none.
+bool hosts_are_this_computer(std::string_view text, size_t headers_at, std::uint16_t server_port) {
+  for (std::string_view host : header_values(text, headers_at, "host")) {
+    if (!names_this_computer(host, server_port)) return false;
   }
   return true;
+}
+
+// A run of decimal digits as a number, the largest one for a run too long for 64 bits;
+// nullopt for anything but digits (an empty text included).
+std::optional<std::uint64_t> decimal(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) {
+      value = UINT64_MAX;
+    } else {
+      value = value * 10 + digit;
+    }
+  }
+  return value;
+}
+
+// One "bytes=" range of a Range value; nullopt for anything else, several ranges included.
+std::optional<ByteRange> parse_byte_range(std::string_view value) {
+  const size_t equals = value.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  if (!equals_ignoring_case(trim_spaces(value.substr(0, equals)), "bytes")) return std::nullopt;
+  const std::string_view spec = trim_spaces(value.substr(equals + 1));
+  const size_t dash = spec.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const std::optional<std::uint64_t> first = decimal(spec.substr(0, dash));
+  const std::string_view after = spec.substr(dash + 1);
+  if (!first) {
+    if (dash != 0) return std::nullopt;
+    const std::optional<std::uint64_t> count = decimal(after);
+    if (!count) return std::nullopt;
+    return ByteRange{.kind = ByteRange::Kind::kLast, .count = *count};
+  }
+  if (after.empty()) return ByteRange{.kind = ByteRange::Kind::kFrom, .first = *first};
+  const std::optional<std::uint64_t> last = decimal(after);
+  // A last byte before the first makes the range invalid, and an invalid one is ignored.
+  if (!last || *last < *first) return std::nullopt;
+  return ByteRange{.kind = ByteRange::Kind::kFromTo, .first = *first, .last = *last};
+}
+
+// The range a GET's head asks for, under the rules in the header.
+std::optional<ByteRange> requested_range(std::string_view text, size_t headers_at) {
+  const std::vector<std::string_view> ranges = header_values(text, headers_at, "range");
+  if (ranges.size() != 1 || !header_values(text, headers_at, "if-range").empty()) {
+    return std::nullopt;
+  }
+  return parse_byte_range(ranges.front());
 }
 
 int hex_value(char c) {
@@ -177,7 +240,30 @@ RequestRoute route_request(std::string_view request, std::uint16_t server_port) 
   RequestRoute route;
   route.head = head;
   route.relative_path = std::move(relative);
+  if (!head) route.range = requested_range(text, headers_at);
   return route;
+}
+
+RangeAnswer select_range(const std::optional<ByteRange>& range, std::uint64_t size) {
+  using Kind = RangeAnswer::Kind;
+  if (!range) return {.kind = Kind::kWhole, .first = 0, .length = size};
+  switch (range->kind) {
+    case ByteRange::Kind::kLast:
+      if (range->count == 0) return {.kind = Kind::kUnsatisfiable};
+      // The last bytes of an empty file are all of it: nothing a part could name.
+      if (size == 0) return {.kind = Kind::kWhole, .first = 0, .length = 0};
+      if (range->count >= size) return {.kind = Kind::kPart, .first = 0, .length = size};
+      return {.kind = Kind::kPart, .first = size - range->count, .length = range->count};
+    case ByteRange::Kind::kFrom:
+      if (range->first >= size) return {.kind = Kind::kUnsatisfiable};
+      return {.kind = Kind::kPart, .first = range->first, .length = size - range->first};
+    case ByteRange::Kind::kFromTo:
+      if (range->first >= size) return {.kind = Kind::kUnsatisfiable};
+      return {.kind = Kind::kPart,
+              .first = range->first,
+              .length = std::min(range->last, size - 1) - range->first + 1};
+  }
+  return {.kind = Kind::kWhole, .first = 0, .length = size};
 }
 
 bool is_request_head_complete(std::string_view bytes, std::size_t& checked) {

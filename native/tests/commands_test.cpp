@@ -255,7 +255,7 @@ TEST_F(Commands, ProjectFileExistsAnswersForOneName) {
   std::ofstream(project / "index.html") << "home";
   std::ofstream(project / "css" / "a.css") << "a{}";
   std::ofstream(folder_ / "outside.html") << "outside";
-  fs::create_symlink(project / "index.html", project / "linked.html");
+  fs::create_symlink("index.html", project / "linked.html");
   fs::create_symlink(project / "gone.html", project / "dangling.html");
   std::ofstream(project / "notes.doc") << "not a web file";
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "browser_opener.h"
+#include "preview_connection.h"
 
 namespace tolami {
 namespace {
@@ -88,14 +89,30 @@ std::string fetch(std::uint16_t port, std::string_view request) {
 
 bool accepts_connections(std::uint16_t port) { return connect_to(port).valid(); }
 
+// A response's exact bytes: `extra` holds the header lines between the type and the cache
+// rule.
 std::string response(int status, std::string_view reason, std::string_view type,
-                     std::string_view body, bool with_body = true) {
+                     std::string_view body, bool with_body = true, std::string_view extra = {}) {
   std::string text = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) +
                      "\r\nContent-Length: " + std::to_string(body.size()) +
-                     "\r\nContent-Type: " + std::string(type) +
-                     "\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n";
+                     "\r\nContent-Type: " + std::string(type) + "\r\n" + std::string(extra) +
+                     "Cache-Control: no-cache\r\nConnection: close\r\n\r\n";
   if (with_body) text += body;
   return text;
+}
+
+// A whole file's answer, which says that ranges of it may be asked for.
+std::string file_response(std::string_view type, std::string_view body, bool with_body = true) {
+  return response(200, "OK", type, body, with_body, "Accept-Ranges: bytes\r\n");
+}
+
+// The answer to a range: `part` of a file of `size` bytes, from byte `first`.
+std::string part_response(std::string_view type, std::string_view part, std::size_t first,
+                          std::size_t size) {
+  return response(206, "Partial Content", type, part, true,
+                  "Content-Range: bytes " + std::to_string(first) + "-" +
+                      std::to_string(first + part.size() - 1) + "/" + std::to_string(size) +
+                      "\r\nAccept-Ranges: bytes\r\n");
 }
 
 constexpr std::string_view kPlain = "text/plain; charset=utf-8";
@@ -250,26 +267,24 @@ TEST_F(PreviewServerTest, AnswersEachRequestWithExactResponseBytes) {
   write("node_modules/lib.js", "blocked");
   write("notes.bin", "binary");
   fs::create_directories(project_ / "folder.html");
-  fs::create_symlink("/proc/self/mem", project_ / "mem.txt");  // regular, but unreadable
   const std::uint16_t port = start();
 
-  const std::string index = response(200, "OK", kHtml, kIndex);
+  const std::string index = file_response(kHtml, kIndex);
   const RequestCase cases[] = {
       {"root", "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n", index},
       {"query dropped", "GET /?x=1 HTTP/1.1\r\n\r\n", index},
       {"leading slashes", "GET //index.html HTTP/1.1\r\n\r\n", index},
       {"current folder step", "GET /./index.html HTTP/1.1\r\n\r\n", index},
-      {"folder with slash", "GET /sub/ HTTP/1.1\r\n\r\n", response(200, "OK", kHtml, kSubIndex)},
+      {"folder with slash", "GET /sub/ HTTP/1.1\r\n\r\n", file_response(kHtml, kSubIndex)},
       {"folder without slash", "GET /sub HTTP/1.1\r\n\r\n", class_only_page()},
-      {"encoded space", "GET /a%20b.html HTTP/1.1\r\n\r\n", response(200, "OK", kHtml, "space")},
-      {"bad escape literal", "GET /%zz.html HTTP/1.1\r\n\r\n",
-       response(200, "OK", kHtml, "literal")},
-      {"plus stays", "GET /a+b.html HTTP/1.1\r\n\r\n", response(200, "OK", kHtml, "plus")},
+      {"encoded space", "GET /a%20b.html HTTP/1.1\r\n\r\n", file_response(kHtml, "space")},
+      {"bad escape literal", "GET /%zz.html HTTP/1.1\r\n\r\n", file_response(kHtml, "literal")},
+      {"plus stays", "GET /a+b.html HTTP/1.1\r\n\r\n", file_response(kHtml, "plus")},
       {"decoded once", "GET /%252e%252e/x.html HTTP/1.1\r\n\r\n", not_found_page()},
       {"invalid utf-8 replaced", "GET /caf%FF.html HTTP/1.1\r\n\r\n",
-       response(200, "OK", kHtml, "replaced")},
+       file_response(kHtml, "replaced")},
       {"truncated sequence is one replacement", "GET /caf%E2%82.html HTTP/1.1\r\n\r\n",
-       response(200, "OK", kHtml, "replaced")},
+       file_response(kHtml, "replaced")},
       {"parent step", "GET /../x.html HTTP/1.1\r\n\r\n", outside_page()},
       {"encoded parent", "GET /%2e%2e/x.html HTTP/1.1\r\n\r\n", outside_page()},
       {"inner parent", "GET /sub/%2E%2E/index.html HTTP/1.1\r\n\r\n", outside_page()},
@@ -282,25 +297,22 @@ TEST_F(PreviewServerTest, AnswersEachRequestWithExactResponseBytes) {
       {"folder named like a file", "GET /folder.html HTTP/1.1\r\n\r\n", not_found_page()},
       {"nul byte does not cut the name", "GET /index.html%00.png HTTP/1.1\r\n\r\n",
        not_found_page()},
-      {"unreadable file", "GET /mem.txt HTTP/1.1\r\n\r\n",
-       response(500, "Internal Server Error", kPlain, kUnreadable)},
-      {"upper-case extension", "GET /Page.HTML HTTP/1.1\r\n\r\n",
-       response(200, "OK", kHtml, "upper")},
+      {"upper-case extension", "GET /Page.HTML HTTP/1.1\r\n\r\n", file_response(kHtml, "upper")},
       {"css", "GET /style.css HTTP/1.1\r\n\r\n",
-       response(200, "OK", "text/css; charset=utf-8", "body{}")},
+       file_response("text/css; charset=utf-8", "body{}")},
       {"js with bare line feeds", "GET /app.js HTTP/1.1\nHost: localhost\n\n",
-       response(200, "OK", "application/javascript; charset=utf-8", "go()")},
-      {"binary body", "GET /pic.png HTTP/1.1\r\n\r\n", response(200, "OK", "image/png", kPng)},
+       file_response("application/javascript; charset=utf-8", "go()")},
+      {"binary body", "GET /pic.png HTTP/1.1\r\n\r\n", file_response("image/png", kPng)},
       {"no protocol version", "GET /style.css\r\n\r\n",
-       response(200, "OK", "text/css; charset=utf-8", "body{}")},
+       file_response("text/css; charset=utf-8", "body{}")},
       {"only the method", "GET\r\n\r\n", index},
       {"leading white space", "  GET / HTTP/1.1\r\n\r\n", index},
       {"unicode white space separates", "GET\xC2\xA0/style.css HTTP/1.1\r\n\r\n",
-       response(200, "OK", "text/css; charset=utf-8", "body{}")},
+       file_response("text/css; charset=utf-8", "body{}")},
       {"lower-case method", "get / HTTP/1.1\r\n\r\n", only_get_page()},
       {"post", "POST /index.html HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", only_get_page()},
       {"empty request line", "\r\nGET / HTTP/1.1\r\n\r\n", only_get_page()},
-      {"head", "HEAD /index.html HTTP/1.1\r\n\r\n", response(200, "OK", kHtml, kIndex, false)},
+      {"head", "HEAD /index.html HTTP/1.1\r\n\r\n", file_response(kHtml, kIndex, false)},
       {"head of missing file", "HEAD /missing.html HTTP/1.1\r\n\r\n", not_found_page(false)},
   };
   for (const RequestCase& c : cases) {
@@ -318,9 +330,9 @@ TEST_F(PreviewServerTest, ErrorPagesCarryTheByteLengthOfTheirMessage) {
       {"GET /../a.html HTTP/1.1\r\n\r\n", "HTTP/1.1 403 Forbidden", "Content-Length: 45"},
       {"GET /a.exe HTTP/1.1\r\n\r\n", "HTTP/1.1 403 Forbidden", "Content-Length: 45"},
       {"GET /none.css HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found", "Content-Length: 34"},
-      {"GET /mem.txt HTTP/1.1\r\n\r\n", "HTTP/1.1 500 Internal Server Error", "Content-Length: 34"},
+      {"GET / HTTP/1.1\r\nRange: bytes=99-\r\n\r\n", "HTTP/1.1 416 Range Not Satisfiable",
+       "Content-Length: 43"},
   };
-  fs::create_symlink("/proc/self/mem", project_ / "mem.txt");
   const std::uint16_t port = start();
   for (const auto& c : cases) {
     const std::string answer = fetch(port, c.request);
@@ -335,7 +347,7 @@ TEST_F(PreviewServerTest, RequestArrivingAfterConnectIsAnswered) {
   ASSERT_TRUE(client.valid());
   std::this_thread::sleep_for(150ms);
   send_all(client.get(), "GET / HTTP/1.1\r\n\r\n");
-  EXPECT_EQ(read_all(client.get()), response(200, "OK", kHtml, kIndex));
+  EXPECT_EQ(read_all(client.get()), file_response(kHtml, kIndex));
 }
 
 TEST_F(PreviewServerTest, LargeFileReachesASlowReaderWhole) {
@@ -346,7 +358,7 @@ TEST_F(PreviewServerTest, LargeFileReachesASlowReaderWhole) {
   UniqueFd client = connect_to(port);
   send_all(client.get(), "GET /big.txt HTTP/1.1\r\n\r\n");
   std::this_thread::sleep_for(300ms);  // let the server fill the send buffer first
-  EXPECT_TRUE(read_all(client.get()) == response(200, "OK", kPlain, big))
+  EXPECT_TRUE(read_all(client.get()) == file_response(kPlain, big))
       << "the 6 MiB body arrived cut short or altered";
 }
 
@@ -355,7 +367,7 @@ TEST_F(PreviewServerTest, LargeFileReachesASlowReaderWhole) {
 TEST_F(PreviewServerTest, AnswersOnlyRequestsForHostNamesOfThisComputer) {
   const std::uint16_t port = start();
   const std::string own_port = std::to_string(port);
-  const std::string index = response(200, "OK", kHtml, kIndex);
+  const std::string index = file_response(kHtml, kIndex);
   const std::string foreign = response(403, "Forbidden", kPlain, kForeignHost);
   const std::string after_long_query = std::string(8000, 'q');
   const struct {
@@ -395,7 +407,7 @@ TEST_F(PreviewServerTest, RequestLongerThanOneReadStillGetsItsResponse) {
   const std::string request =
       "GET / HTTP/1.1\r\nCookie: " + std::string(64 * 1024, 'c') + "\r\n\r\n";
   for (int round = 0; round < 5; ++round) {
-    EXPECT_EQ(fetch(port, request), response(200, "OK", kHtml, kIndex)) << "round " << round;
+    EXPECT_EQ(fetch(port, request), file_response(kHtml, kIndex)) << "round " << round;
   }
 }
 
@@ -404,7 +416,7 @@ TEST_F(PreviewServerTest, SilentClientHoldsTheServerOnlyUntilTheTimeout) {
   UniqueFd silent = connect_to(port);
   ASSERT_TRUE(silent.valid());
   std::this_thread::sleep_for(50ms);  // accepted first
-  EXPECT_EQ(fetch(port, "GET / HTTP/1.1\r\n\r\n"), response(200, "OK", kHtml, kIndex));
+  EXPECT_EQ(fetch(port, "GET / HTTP/1.1\r\n\r\n"), file_response(kHtml, kIndex));
   EXPECT_EQ(read_all(silent.get()), "") << "the silent connection is closed unanswered";
 }
 
@@ -420,14 +432,14 @@ TEST_F(PreviewServerTest, SilentClientsDoNotHoldTheOthers) {
   std::this_thread::sleep_for(50ms);  // accepted first
   for (int round = 0; round < 3; ++round) {
     const auto began = std::chrono::steady_clock::now();
-    EXPECT_EQ(fetch(port, "GET / HTTP/1.1\r\n\r\n"), response(200, "OK", kHtml, kIndex))
+    EXPECT_EQ(fetch(port, "GET / HTTP/1.1\r\n\r\n"), file_response(kHtml, kIndex))
         << "round " << round;
     EXPECT_LT(std::chrono::steady_clock::now() - began, 3s)
         << "answered only after a silent client's default timeout would have passed";
   }
   // The silent clients still get their answer once they speak.
   send_all(silent[1].get(), "GET / HTTP/1.1\r\n\r\n");
-  EXPECT_EQ(read_all(silent[1].get()), response(200, "OK", kHtml, kIndex));
+  EXPECT_EQ(read_all(silent[1].get()), file_response(kHtml, kIndex));
 }
 
 TEST_F(PreviewServerTest, ClientThatLeavesDoesNotEndTheServer) {
@@ -447,7 +459,177 @@ TEST_F(PreviewServerTest, ClientThatLeavesDoesNotEndTheServer) {
     ASSERT_EQ(recv(midway.get(), &first, 1, 0), 1);
     setsockopt(midway.get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
   }
-  EXPECT_EQ(fetch(port, "GET / HTTP/1.1\r\n\r\n"), response(200, "OK", kHtml, kIndex));
+  EXPECT_EQ(fetch(port, "GET / HTTP/1.1\r\n\r\n"), file_response(kHtml, kIndex));
+}
+
+// --- links ---------------------------------------------------------------------------------
+
+// The hostile project: links that lead out of the folder to the pupil's own files and to the
+// system's, beside links that stay inside. Only the inside ones are served.
+TEST_F(PreviewServerTest, ServesLinksThatStayInsideAndRefusesThoseThatLeadOut) {
+  fs::create_directories(root_ / "home" / "photos");
+  std::ofstream(root_ / "home" / "diary.txt") << "my diary";
+  std::ofstream(root_ / "home" / "photos" / "me.png") << "photo";
+  write("img/cat.png", kPng);
+  write("sub/page.html", kSubIndex);
+  fs::create_directory_symlink("../home", project_ / "outside");
+  fs::create_symlink("../home/diary.txt", project_ / "secret.txt");
+  fs::create_symlink("/etc/passwd", project_ / "passwd.txt");
+  fs::create_symlink("/proc/self/environ", project_ / "environ.txt");
+  fs::create_symlink((project_ / "index.html").string(), project_ / "absolute.html");
+  fs::create_directory_symlink("..", project_ / "up");
+  fs::create_symlink("index.html", project_ / "alias.html");
+  fs::create_symlink("../index.html", project_ / "sub" / "home.html");
+  fs::create_directory_symlink("img", project_ / "pics");
+  fs::create_directory_symlink(".", project_ / "loop");
+  fs::create_symlink("spin.html", project_ / "spin.html");
+  fs::create_symlink("nothing.html", project_ / "gone.html");
+  const std::uint16_t port = start();
+
+  const std::string outside = outside_page();
+  const RequestCase cases[] = {
+      {"link to a file outside", "GET /secret.txt HTTP/1.1\r\n\r\n", outside},
+      {"through a link to a folder outside", "GET /outside/diary.txt HTTP/1.1\r\n\r\n", outside},
+      {"deeper through it", "GET /outside/photos/me.png HTTP/1.1\r\n\r\n", outside},
+      {"the system's password file", "GET /passwd.txt HTTP/1.1\r\n\r\n", outside},
+      {"the server's environment", "GET /environ.txt HTTP/1.1\r\n\r\n", outside},
+      {"up and back in", "GET /up/project/index.html HTTP/1.1\r\n\r\n", outside},
+      {"absolute link to a file inside", "GET /absolute.html HTTP/1.1\r\n\r\n", outside},
+      {"head through a link out", "HEAD /secret.txt HTTP/1.1\r\n\r\n",
+       response(403, "Forbidden", kPlain, kOutside, false)},
+      {"range through a link out", "GET /secret.txt HTTP/1.1\r\nRange: bytes=0-1\r\n\r\n", outside},
+      {"link to a file inside", "GET /alias.html HTTP/1.1\r\n\r\n", file_response(kHtml, kIndex)},
+      {"link up to a file inside", "GET /sub/home.html HTTP/1.1\r\n\r\n",
+       file_response(kHtml, kIndex)},
+      {"link to a folder inside", "GET /pics/cat.png HTTP/1.1\r\n\r\n",
+       file_response("image/png", kPng)},
+      {"a loop inside", "GET /loop/loop/sub/page.html HTTP/1.1\r\n\r\n",
+       file_response(kHtml, kSubIndex)},
+      {"a link to itself", "GET /spin.html HTTP/1.1\r\n\r\n", not_found_page()},
+      {"a dangling link", "GET /gone.html HTTP/1.1\r\n\r\n", not_found_page()},
+  };
+  for (const RequestCase& c : cases) {
+    EXPECT_EQ(fetch(port, c.request), c.expected) << "case: " << c.name;
+  }
+}
+
+TEST_F(PreviewServerTest, StartRefusesAnIndexThatLeadsOutOfTheFolder) {
+  std::ofstream(root_ / "elsewhere.html") << "not the project's";
+  fs::remove(project_ / "index.html");
+  fs::create_symlink("../elsewhere.html", project_ / "index.html");
+  auto started = start_project_server(project_.string(), store_);
+  ASSERT_FALSE(started.has_value());
+  EXPECT_EQ(started.error(), "선택한 폴더 안에 index.html 파일이 없습니다.");
+  EXPECT_TRUE(opened().empty());
+}
+
+// A file the server may not read, answered by a server that runs as another user than the
+// file's owner (root reads everything): in a child that has given up root, over a socket pair.
+TEST_F(PreviewServerTest, UnreadableFileIsAnsweredWith500) {
+  write("locked.html", "secret");
+  fs::permissions(project_ / "locked.html", fs::perms::none);
+  fs::permissions(root_, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(project_, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipe_fds[0]);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) _exit(4);
+    const std::string request = "GET /locked.html HTTP/1.1\r\n\r\n";
+    if (::write(pair[0], request.data(), request.size()) < 0) _exit(5);
+    shutdown(pair[0], SHUT_WR);
+    handle_connection(UniqueFd(pair[1]), project_.string());
+    const std::string answer = read_all(pair[0]);
+    if (::write(pipe_fds[1], answer.data(), answer.size()) < 0) _exit(6);
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    answer.append(buffer, got);
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  EXPECT_EQ(answer, response(500, "Internal Server Error", kPlain, kUnreadable));
+}
+
+// --- ranges --------------------------------------------------------------------------------
+
+TEST_F(PreviewServerTest, AnswersASingleByteRangeAndServesAnythingElseWhole) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+  write("letters.txt", letters);
+  write("empty.txt", "");
+  const std::uint16_t port = start();
+  const auto asking = [](std::string_view range_lines, std::string_view path = "letters.txt") {
+    return "GET /" + std::string(path) + " HTTP/1.1\r\nHost: localhost\r\n" +
+           std::string(range_lines) + "\r\n";
+  };
+  const std::string whole = file_response(kPlain, letters);
+  const std::string unsatisfiable =
+      response(416, "Range Not Satisfiable", kPlain, "요청한 부분이 파일에 없습니다.", true,
+               "Content-Range: bytes */26\r\n");
+  const RequestCase cases[] = {
+      {"first bytes", asking("Range: bytes=0-3\r\n"), part_response(kPlain, "abcd", 0, 26)},
+      {"middle", asking("Range: bytes=10-12\r\n"), part_response(kPlain, "klm", 10, 26)},
+      {"one byte", asking("Range: bytes=25-25\r\n"), part_response(kPlain, "z", 25, 26)},
+      {"suffix", asking("Range: bytes=-3\r\n"), part_response(kPlain, "xyz", 23, 26)},
+      {"suffix longer than the file", asking("Range: bytes=-100\r\n"),
+       part_response(kPlain, letters, 0, 26)},
+      {"open-ended", asking("Range: bytes=20-\r\n"), part_response(kPlain, "uvwxyz", 20, 26)},
+      {"from the start", asking("Range: bytes=0-\r\n"), part_response(kPlain, letters, 0, 26)},
+      {"last past the end", asking("Range: bytes=24-99\r\n"), part_response(kPlain, "yz", 24, 26)},
+      {"huge last", asking("Range: bytes=24-99999999999999999999999\r\n"),
+       part_response(kPlain, "yz", 24, 26)},
+      {"names and unit in any case", asking("RANGE: Bytes=0-0\r\n"),
+       part_response(kPlain, "a", 0, 26)},
+      {"spaces around the value", asking("Range:   bytes=1-1  \r\n"),
+       part_response(kPlain, "b", 1, 26)},
+      {"starts at the end", asking("Range: bytes=26-\r\n"), unsatisfiable},
+      {"past the end", asking("Range: bytes=99-100\r\n"), unsatisfiable},
+      {"huge start", asking("Range: bytes=99999999999999999999999-\r\n"), unsatisfiable},
+      {"the last no bytes", asking("Range: bytes=-0\r\n"), unsatisfiable},
+      {"last before first", asking("Range: bytes=5-2\r\n"), whole},
+      {"not numbers", asking("Range: bytes=abc\r\n"), whole},
+      {"two dashes", asking("Range: bytes=--3\r\n"), whole},
+      {"no equals sign", asking("Range: bytes 0-3\r\n"), whole},
+      {"another unit", asking("Range: items=0-3\r\n"), whole},
+      {"empty", asking("Range: bytes=\r\n"), whole},
+      {"several ranges", asking("Range: bytes=0-1,4-5\r\n"), whole},
+      {"two range lines", asking("Range: bytes=0-1\r\nRange: bytes=4-5\r\n"), whole},
+      {"with If-Range", asking("Range: bytes=0-1\r\nIf-Range: \"x\"\r\n"), whole},
+      {"head ignores the range", "HEAD /letters.txt HTTP/1.1\r\nRange: bytes=0-1\r\n\r\n",
+       file_response(kPlain, letters, false)},
+      {"missing file", asking("Range: bytes=0-1\r\n", "none.txt"), not_found_page()},
+      {"empty file, from a byte", asking("Range: bytes=0-\r\n", "empty.txt"),
+       response(416, "Range Not Satisfiable", kPlain, "요청한 부분이 파일에 없습니다.", true,
+                "Content-Range: bytes */0\r\n")},
+      {"empty file, its last bytes", asking("Range: bytes=-5\r\n", "empty.txt"),
+       file_response(kPlain, "")},
+  };
+  for (const RequestCase& c : cases) {
+    EXPECT_EQ(fetch(port, c.request), c.expected) << "case: " << c.name;
+  }
+}
+
+// A range deep in a big file spans several reads of the file: every byte must be the file's.
+TEST_F(PreviewServerTest, RangeOfABigFileIsStreamedExactly) {
+  std::string big(6 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
+  write("movie.mp4", big);
+  const std::uint16_t port = start();
+  const size_t first = 1'000'003;
+  const size_t last = 4'500'000;
+  EXPECT_TRUE(fetch(port, "GET /movie.mp4 HTTP/1.1\r\nRange: bytes=" + std::to_string(first) + "-" +
+                              std::to_string(last) + "\r\n\r\n") ==
+              part_response("video/mp4", std::string_view(big).substr(first, last - first + 1),
+                            first, big.size()))
+      << "the part arrived altered or cut short";
 }
 
 // --- lifecycle ---------------------------------------------------------------------------
@@ -458,8 +640,7 @@ TEST_F(PreviewServerTest, StartServesTheFolderAndOpensTheBrowserAtItsUrl) {
   EXPECT_EQ(started->url, "http://localhost:" + std::to_string(started->port) + "/index.html");
   EXPECT_EQ(started->folder_name, "project");
   EXPECT_TRUE(store_.running.has_value());
-  EXPECT_EQ(fetch(started->port, "GET /index.html HTTP/1.1\r\n\r\n"),
-            response(200, "OK", kHtml, kIndex));
+  EXPECT_EQ(fetch(started->port, "GET /index.html HTTP/1.1\r\n\r\n"), file_response(kHtml, kIndex));
   ASSERT_TRUE(wait_until([&] { return !opened().empty(); }));
   EXPECT_EQ(opened(), std::vector<std::string>{"1|" + started->url});
 }
@@ -516,7 +697,7 @@ TEST_F(PreviewServerTest, StartingAgainReplacesTheRunningServer) {
   ASSERT_NE(first, second);
   EXPECT_TRUE(wait_until([&] { return !accepts_connections(first); }))
       << "the first server still listens";
-  EXPECT_EQ(fetch(second, "GET / HTTP/1.1\r\n\r\n"), response(200, "OK", kHtml, kIndex));
+  EXPECT_EQ(fetch(second, "GET / HTTP/1.1\r\n\r\n"), file_response(kHtml, kIndex));
   EXPECT_TRUE(store_.running.has_value());
 }
 
@@ -526,7 +707,7 @@ TEST_F(PreviewServerTest, FailedStartLeavesTheRunningServerAlone) {
   auto refused = start_project_server((root_ / "empty").string(), store_);
   ASSERT_FALSE(refused.has_value());
   std::this_thread::sleep_for(150ms);  // several poll intervals: a stop would have landed
-  EXPECT_EQ(fetch(port, "GET / HTTP/1.1\r\n\r\n"), response(200, "OK", kHtml, kIndex));
+  EXPECT_EQ(fetch(port, "GET / HTTP/1.1\r\n\r\n"), file_response(kHtml, kIndex));
   EXPECT_TRUE(store_.running.has_value());
 }
 
@@ -553,7 +734,7 @@ TEST_F(PreviewServerTest, DiscardedSenderWithoutASignalDoesNotStopTheServer) {
   const std::uint16_t port = start();
   store_.running.reset();  // the sending end goes away, no signal sent
   std::this_thread::sleep_for(150ms);
-  EXPECT_EQ(fetch(port, "GET / HTTP/1.1\r\n\r\n"), response(200, "OK", kHtml, kIndex));
+  EXPECT_EQ(fetch(port, "GET / HTTP/1.1\r\n\r\n"), file_response(kHtml, kIndex));
   EXPECT_EQ(listening_ports().count(port), 1u);
   break_listener(port);  // nothing else could end it
 }
@@ -612,7 +793,7 @@ TEST_F(PreviewServerTest, BrowserThatCannotStartFailsWhileTheServerKeepsServing)
   }
   ASSERT_EQ(fresh.size(), 1u) << "one new listener";
   const std::uint16_t port = *fresh.begin();
-  EXPECT_EQ(fetch(port, "GET / HTTP/1.1\r\n\r\n"), response(200, "OK", kHtml, kIndex));
+  EXPECT_EQ(fetch(port, "GET / HTTP/1.1\r\n\r\n"), file_response(kHtml, kIndex));
   EXPECT_TRUE(store_.running.has_value());
   EXPECT_TRUE(stop_project_server(store_).has_value());
   EXPECT_TRUE(wait_until([&] { return !accepts_connections(port); }));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -158,16 +159,53 @@ TEST_F(ProjectFolder, LinksAreFollowedAndDanglingOnesLeftOut) {
   EXPECT_EQ((*files)[2].path, "real/target.html");
 }
 
-TEST_F(ProjectFolder, LinkBackToAnAncestorFailsTheListing) {
+// A loop of links is walked once: the folder a link leads back to is listed where it stands,
+// and the link into it is not entered again.
+TEST_F(ProjectFolder, LinkBackToAFolderBeingWalkedIsWalkedOnce) {
   put("a.html", "x");
   fs::create_symlink("self.html", folder_ / "self.html");  // unresolvable: left out
-  EXPECT_EQ(listed_paths(folder()), std::vector<std::string>{"a.html"});
-
   put("sub/b.html", "x");
   fs::create_directory_symlink("..", folder_ / "sub" / "up");
-  auto files = list_project_files(folder());
-  ASSERT_FALSE(files.has_value());
-  EXPECT_EQ(files.error(), "폴더를 읽을 수 없습니다: " + os_text(ELOOP));
+  fs::create_directory_symlink(".", folder_ / "here");
+  fs::create_directory_symlink("../sub", folder_ / "sub" / "again");
+  EXPECT_EQ(listed_paths(folder()), (std::vector<std::string>{"a.html", "sub/b.html"}));
+}
+
+// A save killed while it writes leaves its temporary file; the next listing of that folder
+// removes it once it is stale, and lists it in no case.
+TEST_F(ProjectFolder, ListingRemovesAKilledSavesStaleTemporaryFile) {
+  put("css/style.css", "old");
+  const std::string root = folder();
+  // Past the file-size limit the system ends the process with SIGXFSZ, mid-write.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit limit{4, 4};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    (void)write_project_file(root, "css/style.css", "a longer replacement");
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder_ / "css")) {
+    left.push_back(entry.path().filename().string());
+  }
+  ASSERT_EQ(left.size(), 2u) << "the killed save left its temporary file";
+  const std::string temporary = left[0] == "style.css" ? left[1] : left[0];
+  ASSERT_TRUE(is_save_temporary_name(temporary)) << temporary;
+  // Names like it that are not the save's own, and a link of its form, stay.
+  put("css/.tolami-save-x.tmp", "not ours");
+  fs::create_symlink("style.css", folder_ / "css" / ".tolami-save-7-7.tmp");
+
+  EXPECT_EQ(listed_paths(folder()), std::vector<std::string>{"css/style.css"});
+  EXPECT_TRUE(fs::exists(folder_ / "css" / temporary)) << "a young one may still be written";
+  const auto minutes_ago = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+  fs::last_write_time(folder_ / "css" / temporary, minutes_ago);
+  EXPECT_EQ(listed_paths(folder()), std::vector<std::string>{"css/style.css"});
+  EXPECT_EQ(tree(), (std::vector<std::string>{"css", "css/.tolami-save-7-7.tmp",
+                                              "css/.tolami-save-x.tmp", "css/style.css"}));
+  EXPECT_EQ(get("css/style.css"), "old");
 }
 
 TEST_F(ProjectFolder, LinkedProjectFolderIsListed) {
@@ -463,12 +501,13 @@ TEST_F(ProjectFolder, RenameMovesTheFileIntoNewFolders) {
             (std::vector<std::string>{"b.css", "pages", "pages/deep", "pages/deep/c.html"}));
 }
 
-TEST_F(ProjectFolder, RenameReplacesOnlyADanglingLink) {
+TEST_F(ProjectFolder, RenameReplacesNotEvenADanglingLink) {
   put("a.html", "A");
   fs::create_symlink("missing.html", folder_ / "b.html");
-  ASSERT_EQ(outcome_text(rename_project_file(folder(), "a.html", "b.html")), "ok");
-  EXPECT_FALSE(fs::is_symlink(folder_ / "b.html"));
-  EXPECT_EQ(get("b.html"), "A");
+  EXPECT_EQ(outcome_text(rename_project_file(folder(), "a.html", "b.html")),
+            "이미 같은 이름의 파일이 있습니다.");
+  EXPECT_TRUE(fs::is_symlink(folder_ / "b.html"));
+  EXPECT_EQ(get("a.html"), "A");
 }
 
 TEST_F(ProjectFolder, RenameErrors) {

@@ -100,7 +100,7 @@ JSCValue* read_bundle(JSCContext* context, const std::string& folder) {
   std::vector<std::string> records;
   std::size_t total = header.size() + 1;
   for (const tolami::FoundFile& file : *found) {
-    const auto size = tolami::regular_file_size(file.source);
+    const auto size = tolami::found_file_size(folder, file);
     if (!size) return copied_bundle(context, folder);
     sizes.push_back(*size);
     records.push_back(tolami::bundle_file_record(file.path, sizes.back()));
@@ -111,7 +111,7 @@ JSCValue* read_bundle(JSCContext* context, const std::string& folder) {
   char* at = std::copy(header.begin(), header.end(), buffer->second);
   for (std::size_t i = 0; i < found->size(); ++i) {
     at = std::copy(records[i].begin(), records[i].end(), at);
-    if (!tolami::read_file_exactly((*found)[i].source, std::span(at, sizes[i]))) {
+    if (!tolami::read_found_file_exactly(folder, (*found)[i], std::span(at, sizes[i]))) {
       g_object_unref(buffer->first);
       return copied_bundle(context, folder);
     }
