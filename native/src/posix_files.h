@@ -174,7 +174,7 @@ int remove_stale_save_temporary(int folder_fd, std::string_view name,
 struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
+  auto operator<=>(const FileIdentity&) const = default;
 };
 
 // One entry of a folder: its name and what it is itself (a link is kLink, whatever it leads

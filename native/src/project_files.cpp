@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <map>
 #include <string_view>
 #include <utility>
 
@@ -31,12 +32,19 @@ std::unexpected<std::string> failure(std::string_view prefix, int error) {
   return error == EXDEV ? outside_project() : os_failure(prefix, error);
 }
 
-// What the walk knows of the project: its folder's descriptor, and the folders being walked
-// (the descent), by identity.
+// How often one folder may be walked through links to it (its own place always counts). Links of a
+// hostile project to one folder from many places would otherwise multiply the listing with
+// every level (ten links to a folder holding ten links to the next...); a pupil's own few
+// links to a folder stay far below this.
+constexpr int kWalksPerFolder = 16;
+
+// What the walk knows of the project: its folder's descriptor, the folders being walked (the
+// descent) and how often each folder has been entered, by identity.
 struct Walk {
   const UniqueFd& root;
   const FileVisitor& visit;
   std::vector<FileIdentity> descent;
+  std::map<FileIdentity, int> entered;
 };
 
 // Visits the allowed files of the folder open on `folder`, whose path below the project
@@ -81,8 +89,9 @@ Status walk_folder(Walk& walk, UniqueFd folder, const std::string& below) {
       if (::fstat(opened->get(), &info) != 0) {
         return os_failure(messages::kFolderUnreadable, errno);
       }
-      if (std::find(walk.descent.begin(), walk.descent.end(),
-                    FileIdentity{info.st_dev, info.st_ino}) != walk.descent.end()) {
+      const FileIdentity identity{info.st_dev, info.st_ino};
+      if (std::find(walk.descent.begin(), walk.descent.end(), identity) != walk.descent.end() ||
+          (entry.type == EntryType::kLink && ++walk.entered[identity] > kWalksPerFolder)) {
         continue;
       }
       Status walked = walk_folder(walk, std::move(*opened), source);
@@ -104,7 +113,7 @@ Status walk_folder(Walk& walk, UniqueFd folder, const std::string& below) {
 Status walk_project_folder(const UniqueFd& root, const FileVisitor& visit) {
   auto opened = open_beneath(root, "", O_RDONLY | O_DIRECTORY);
   if (!opened) return os_failure(messages::kFolderUnreadable, opened.error());
-  Walk walk{root, visit, {}};
+  Walk walk{root, visit, {}, {}};
   return walk_folder(walk, std::move(*opened), "");
 }
 

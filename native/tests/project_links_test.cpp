@@ -87,6 +87,33 @@ const std::vector<std::string> kInside = {"alias.html=home",    "img/cat.png=cat
                                           "index.html=home",    "pics/cat.png=cat",
                                           "sub/home.html=home", "sub/page.html=page"};
 
+// Ten links from each of four folders to the next would list the last folder's file 10^4
+// times; a folder is walked through links a bounded number of times, and in its own place
+// always.
+TEST(ProjectLinks, LinksFanningOutToOneFolderDoNotMultiplyTheListing) {
+  TempFolder temp{"tolami-fan-out"};
+  const fs::path project = temp.path() / "project";
+  temp.put("project/a5/deep.html", "deep");
+  for (int level = 1; level < 5; ++level) {
+    const fs::path folder = project / ("a" + std::to_string(level));
+    fs::create_directories(folder);
+    for (int i = 0; i < 10; ++i) {
+      fs::create_symlink("../a" + std::to_string(level + 1), folder / ("n" + std::to_string(i)));
+    }
+  }
+  auto files = list_project_files(project.string());
+  ASSERT_TRUE(files.has_value()) << files.error();
+  std::size_t copies = 0;
+  bool in_place = false;
+  for (const ProjectFile& file : *files) {
+    EXPECT_TRUE(file.path.ends_with("deep.html")) << file.path;
+    in_place = in_place || file.path == "a5/deep.html";
+    copies += 1;
+  }
+  EXPECT_TRUE(in_place) << "the file in its own place is always listed";
+  EXPECT_LE(copies, 17u) << "at most 16 walks through links, and its own place";
+}
+
 TEST(ProjectLinks, TheListingAndTheBundleHoldOnlyWhatIsInside) {
   HostileProject p;
   EXPECT_EQ(listed_paths(p.folder()), kInside);
