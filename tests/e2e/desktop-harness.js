@@ -45,6 +45,14 @@
 //   waitForPageSignal(session, fn, { timeout = 15000, interval = 100, args = [] })
 //                                 polls `fn(...args)` in the page until it returns a truthy
 //                                 value and returns that value; fails after `timeout` ms.
+//   frameEval(session, fn, ...args), frameSettle(session, fn, ...args),
+//   waitForFrameSignal(session, fn, options)
+//                                 the same three in the document of the page's preview frame
+//                                 (#preview-frame), which runs in the preview's own origin
+//                                 (tolami://preview), out of the page's reach: WebDriver
+//                                 switches into the frame for each call and back after it.
+//   waitForPreviewPage(session)   waits until the preview frame shows a loaded page of the
+//                                 virtual server (from which fetch() reaches project files).
 //   importHostModule('bridge-core' | 'bridge-dialog')
 //                                 the URL under which the page build serves that client module.
 //   runSecondInstance(app, { timeout })
@@ -394,6 +402,49 @@ export async function waitForPageSignal(session, fn, { timeout = 15000, interval
     await sleep(interval);
   }
   throw new Error(`page signal ${fn.toString()} not seen within ${timeout} ms (last: ${JSON.stringify(last)})`);
+}
+
+// Runs `fn` in the preview frame's document: into the frame, the script, back to the page.
+export async function frameSettle(session, fn, ...args) {
+  const frame = await session.findElement('css selector', '#preview-frame');
+  if (!frame || frame.error) return { ok: false, error: 'no preview frame' };
+  await session.switchToFrame(frame);
+  try {
+    return await pageSettle(session, fn, ...args);
+  } finally {
+    await session.switchToParentFrame();
+  }
+}
+
+export async function frameEval(session, fn, ...args) {
+  const outcome = await frameSettle(session, fn, ...args);
+  if (!outcome.ok) throw new PageRejection(outcome.error);
+  return outcome.value;
+}
+
+export async function waitForFrameSignal(session, fn, { timeout = 15000, interval = 100, args = [] } = {}) {
+  const until = Date.now() + timeout;
+  let last;
+  while (Date.now() < until) {
+    try {
+      const outcome = await frameSettle(session, fn, ...args);
+      if (outcome.ok && outcome.value) return outcome.value;
+      last = outcome.ok ? outcome.value : outcome.error;
+    } catch (error) {
+      // a frame that is still navigating can't run scripts yet
+      last = error.message;
+    }
+    await sleep(interval);
+  }
+  throw new Error(`frame signal ${fn.toString()} not seen within ${timeout} ms (last: ${JSON.stringify(last)})`);
+}
+
+export function waitForPreviewPage(session) {
+  return waitForFrameSignal(
+    session,
+    () => location.href.includes('/virtual-server/') && document.readyState === 'complete',
+    { timeout: 20000 },
+  );
 }
 
 // The bridge clients as the page build emits them (assets/bridge-core-<hash>.js); test builds

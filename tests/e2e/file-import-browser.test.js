@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSharedBrowser, listOpfsFolder, readOpfsFile } from './browser-harness.js';
+import { closeSharedBrowser, listOpfsFolder, previewFrame, readOpfsFile } from './browser-harness.js';
 import {
   editorText,
   listedFiles,
@@ -22,6 +22,9 @@ import {
   writeBehindPage,
 } from './editor-steps.js';
 import { importCases, onePixelPng, previewPictureWidth } from './file-import-cases.js';
+
+// `fn` in the preview's page (its own origin), or undefined while the frame is between pages.
+const inPreview = async (page, fn) => (await previewFrame(page)).evaluate(fn).catch(() => undefined);
 
 after(closeSharedBrowser);
 
@@ -76,10 +79,10 @@ test('the chooser copies pictures, sounds and Korean names into the folder; list
     await waitFor(async () => (await saveButtonText(page)) === '저장*', 'the unsaved mark');
     // The preview has loaded the page and found no picture to show.
     await waitFor(
-      () => page.evaluate(() => document.getElementById('preview-frame').contentDocument?.getElementById('pic')?.complete),
+      () => inPreview(page, () => document.getElementById('pic')?.complete),
       'the preview with its broken picture',
     );
-    assert.equal(await page.evaluate(previewPictureWidth), 0, 'no picture yet');
+    assert.equal(await inPreview(page, previewPictureWidth), 0, 'no picture yet');
 
     const chosen = importCases.chooser;
     await chooseFiles(page, chosen);
@@ -91,7 +94,7 @@ test('the chooser copies pictures, sounds and Korean names into the folder; list
     // The map holds what a load would hold; the ZIP export writes it as it is.
     const zipped = new Map(await mapThroughZip(page));
     for (const { name, buffer } of chosen) assert.equal(zipped.get(name), buffer.toString('hex'), `${name} in the map`);
-    await waitFor(async () => (await page.evaluate(previewPictureWidth)) === 1, 'the picture in the preview');
+    await waitFor(async () => (await inPreview(page, previewPictureWidth)) === 1, 'the picture in the preview');
 
     assert.deepEqual(dialogs, [], 'nothing asked, nothing refused');
     assert.equal(await editorText(page), '<img id="pic" src="cat.png"><b>mine</b>', 'the edit is still there');
@@ -159,7 +162,7 @@ test('files go into the folder of the file shown when it is in a subfolder', asy
     await chooseFiles(page, [{ name: 'new.png', buffer: onePixelPng }]);
     await waitForListed(page, 'img/new.png');
     assert.deepEqual(await listOpfsFolder(page, 'subfolder'), ['img/new.png', 'img/old.png', 'index.html']);
-    await waitFor(async () => (await page.evaluate(previewPictureWidth)) === 1, 'the picture in the preview');
+    await waitFor(async () => (await inPreview(page, previewPictureWidth)) === 1, 'the picture in the preview');
     assert.deepEqual(dialogs, []);
   });
 });
@@ -178,7 +181,7 @@ test('files dropped on the workspace are brought in as chosen ones are', async (
       message: "'memo.doc' 파일은 가져올 수 없습니다. 만들 수 있는 파일은 html, css, js, json, txt, md, 이미지, 소리, 영상 파일입니다.",
     });
     assert.deepEqual(await readOpfsFile(page, 'dropped', 'drop.png'), onePixelPng);
-    await waitFor(async () => (await page.evaluate(previewPictureWidth)) === 1, 'the picture in the preview');
+    await waitFor(async () => (await inPreview(page, previewPictureWidth)) === 1, 'the picture in the preview');
     assert.equal(await editorText(page), '<img id="pic" src="drop.png">', 'the editor took no text from the drop');
     assert.equal(dialogs.length, 1);
   });

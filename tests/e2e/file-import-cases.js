@@ -36,7 +36,8 @@ export const importCases = {
   },
 };
 
+// Runs in the preview frame's document (the pupil's page, in the preview's own origin).
 export function previewPictureWidth() {
-  const picture = document.getElementById('preview-frame').contentDocument?.getElementById('pic');
+  const picture = document.getElementById('pic');
   return picture?.complete ? picture.naturalWidth : 0;
 }

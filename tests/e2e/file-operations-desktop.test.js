@@ -8,7 +8,14 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
+import {
+  frameEval,
+  launchApp,
+  openFolderThroughModal,
+  pageEval,
+  waitForFrameSignal,
+  waitForPageSignal,
+} from './desktop-harness.js';
 import { readZip } from './zip-reader.js';
 import { watchLoadingLines } from './file-list-watch.js';
 import { monacoPath } from '../../web/vendor-paths.js';
@@ -198,13 +205,13 @@ describe('editor and file operations in the window', () => {
     const { session } = app;
     await typeAtEnd(session, '<u>frame</u>');
     assert.equal(await saveButtonText(session), '저장*');
-    await waitForPageSignal(session, () => document.getElementById('preview-frame').contentDocument?.body?.innerHTML.includes('<u>frame</u>'));
-    await pageEval(session, () => {
-      const frame = document.getElementById('preview-frame');
-      frame.focus();
-      frame.contentWindow.focus();
-      frame.contentDocument.body.tabIndex = -1;
-      frame.contentDocument.body.focus();
+    await waitForFrameSignal(session, () => document.body?.innerHTML.includes('<u>frame</u>'));
+    // The focus into the frame, and inside it onto the pupil's page (its own origin).
+    await pageEval(session, () => document.getElementById('preview-frame').focus());
+    await frameEval(session, () => {
+      window.focus();
+      document.body.tabIndex = -1;
+      document.body.focus();
     });
     assert.equal(await pageEval(session, () => document.activeElement.id), 'preview-frame');
     await pressCtrlS(session);

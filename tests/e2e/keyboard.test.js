@@ -7,6 +7,7 @@ import {
   closeSharedBrowser,
   fillOpfsFolder,
   openFolderAndList,
+  previewFrame,
   usePickerFolder,
   withPage,
 } from './browser-harness.js';
@@ -19,6 +20,7 @@ const playwrightRoad = (page) => ({
   press: (key) => page.keyboard.press(key),
   evaluate: (fn, arg) => page.evaluate(fn, arg),
   waitFor: (fn, arg) => page.waitForFunction(fn, arg, { timeout: 20000 }),
+  waitInPreview: async (fn, arg) => (await previewFrame(page)).waitForFunction(fn, arg, { timeout: 20000 }),
 });
 
 const focusedId = (page) => page.evaluate(() => document.activeElement?.id ?? null);

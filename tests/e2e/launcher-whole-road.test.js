@@ -9,8 +9,16 @@ import { readFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { openPage, readOpfsFile } from './browser-harness.js';
-import { launchApp, openFolderThroughModal, pageEval, waitForPageReady, waitForPageSignal } from './desktop-harness.js';
+import { openPage, previewFrame, readOpfsFile } from './browser-harness.js';
+import {
+  frameEval,
+  launchApp,
+  openFolderThroughModal,
+  pageEval,
+  waitForFrameSignal,
+  waitForPageReady,
+  waitForPageSignal,
+} from './desktop-harness.js';
 import { openProjectFolder, typeAtEnd, waitFor } from './editor-steps.js';
 import { loopback, stubBrowser, waitForDownload, writeProject } from './launcher-steps.js';
 import { readZip } from './zip-reader.js';
@@ -23,18 +31,17 @@ const files = {
 };
 const addition = '<p>새 문단</p>';
 
-// The frame's text once it has loaded a page that contains `text`.
-const frameShows = (text) => {
-  const body = document.getElementById('preview-frame').contentDocument?.body;
-  return Boolean(body && body.textContent.includes(text));
-};
+// Whether the preview frame's page (run in the preview's own origin) shows `text`.
+const frameShows = (text) => Boolean(document.body && document.body.textContent.includes(text));
 
 test('browser road offline: open, edit, save, preview, back up, restore, export', async () => {
   const session = await openPage();
-  const { page, context, url, dialogs } = session;
+  const { page, context, url, previewUrl, dialogs } = session;
   const outside = [];
+  // The app's address and the preview's, the same folder; nothing else.
   await context.route('**/*', (route) => {
-    if (route.request().url().startsWith(`${url}/`)) return route.continue();
+    const address = route.request().url();
+    if (address.startsWith(`${url}/`) || address.startsWith(`${previewUrl}/`)) return route.continue();
     outside.push(route.request().url());
     return route.abort();
   });
@@ -48,7 +55,7 @@ test('browser road offline: open, edit, save, preview, back up, restore, export'
       'the saved edit on disk',
     );
     const saved = (await readOpfsFile(page, 'road', 'index.html')).toString();
-    await page.waitForFunction(frameShows, '새 문단');
+    await (await previewFrame(page)).waitForFunction(frameShows, '새 문단');
 
     await page.click('#btn-save-backup');
     await waitFor(async () => (await page.textContent('#backup-status')).startsWith('슬롯 1에 2개'), 'the backup');
@@ -125,7 +132,7 @@ test('desktop road offline: open, edit, save, preview, native server, back up, r
     await click('btn-save-file');
     await waitFor(() => readFileSync(join(project, 'index.html'), 'utf8').includes(addition), 'the save');
     const saved = readFileSync(join(project, 'index.html'), 'utf8');
-    await waitForPageSignal(session, frameShows, { args: ['새 문단'] });
+    await waitForFrameSignal(session, frameShows, { args: ['새 문단'] });
 
     await click('btn-open-browser');
     const [serverUrl] = await waitFor(() => browser.opened().length > 0 && browser.opened(), 'the browser');
@@ -163,15 +170,10 @@ test('desktop road offline: open, edit, save, preview, native server, back up, r
     for (const entry of entries) assert.ok(entry.bytes.equals(Buffer.from(expected[entry.name])), entry.name);
 
     // Everything the page and its frame fetched came from the app or the loopback server.
-    const fetched = await pageEval(session, () => {
-      const frame = document.getElementById('preview-frame').contentWindow;
-      return [
-        ...performance.getEntriesByType('resource'),
-        ...(frame?.performance.getEntriesByType('resource') ?? []),
-      ].map((entry) => entry.name);
-    });
+    const resources = () => performance.getEntriesByType('resource').map((entry) => entry.name);
+    const fetched = [...(await pageEval(session, resources)), ...(await frameEval(session, resources))];
     const remote = fetched.filter(
-      (name) => !/^(tolami:\/\/app\/|blob:|data:|http:\/\/(localhost|127\.0\.0\.1):)/.test(name),
+      (name) => !/^(tolami:\/\/(app|preview)\/|blob:|data:|http:\/\/(localhost|127\.0\.0\.1):)/.test(name),
     );
     assert.deepEqual(remote, []);
     assert.deepEqual(await pageEval(session, () => window.__alerts), []);

@@ -9,11 +9,13 @@ import { after, before, describe, test } from 'node:test';
 import {
   answerConfirms,
   confirmsAsked,
+  frameEval,
   launchApp,
   openFolderThroughModal,
   pageEval,
   waitForPageReady,
   waitForPageSignal,
+  waitForPreviewPage,
 } from './desktop-harness.js';
 
 const allBytes = Uint8Array.from({ length: 256 }, (_, index) => index);
@@ -76,9 +78,11 @@ describe('opening a project folder in the desktop window', () => {
       }));
       assert.deepEqual(page, { title: '쿠키 게임', home: true, confirms: [] });
 
-      // The in-memory copies, read back through the in-window virtual server.
-      const served = await pageEval(app.session, async () => {
-        const read = async (path) => [...new Uint8Array(await (await fetch(`/virtual-server/${path}`)).arrayBuffer())];
+      // The in-memory copies, read back through the in-window virtual server (from the
+      // preview's page, in the preview's origin).
+      await waitForPreviewPage(app.session);
+      const served = await frameEval(app.session, async () => {
+        const read = async (path) => [...new Uint8Array(await (await fetch(path)).arrayBuffer())];
         return {
           png: await read('img/logo.png'),
           webp: await read('logo.webp'),

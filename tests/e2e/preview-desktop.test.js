@@ -1,18 +1,27 @@
 // The virtual server inside the desktop window, where WebKit refuses service workers and the
-// host answers "/virtual-server/" itself by asking the main window's page: the same request
-// table as in Chromium, the frame, and a request from a second (preview) window.
+// host answers "/virtual-server/" itself, under the preview's own origin (tolami://preview),
+// by asking the main window's page: the same request table as in Chromium, the frame, and a
+// request from a second (preview) window.
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
+import {
+  frameEval,
+  launchApp,
+  openFolderThroughModal,
+  pageEval,
+  waitForFrameSignal,
+  waitForPageSignal,
+} from './desktop-harness.js';
 import { writeProject } from './launcher-steps.js';
 import { checkAnswer, fetchVirtualFiles, projectFiles, requestCases } from './preview-cases.js';
+import { DESKTOP_PREVIEW_ORIGIN } from '../../web/src/base/preview-settings.js';
 
-const frameShowsData = () =>
-  document.getElementById('preview-frame').contentDocument?.getElementById('out')?.textContent === 'n=42';
+// In the preview frame's page.
+const frameShowsData = () => document.getElementById('out')?.textContent === 'n=42';
 
 describe('virtual server in the desktop window', () => {
   let app;
@@ -24,7 +33,7 @@ describe('virtual server in the desktop window', () => {
     writeProject(project, projectFiles);
     app = await launchApp({ folderToPick: project });
     await openFolderThroughModal(app.session);
-    await waitForPageSignal(app.session, frameShowsData, { timeout: 30000 });
+    await waitForFrameSignal(app.session, frameShowsData, { timeout: 30000 });
   });
 
   after(async () => {
@@ -33,7 +42,8 @@ describe('virtual server in the desktop window', () => {
   });
 
   test('the request table is answered as the worker answers it', async () => {
-    const answers = await pageEval(app.session, fetchVirtualFiles, requestCases.map((testCase) => testCase.path));
+    const base = `${DESKTOP_PREVIEW_ORIGIN}/`;
+    const answers = await frameEval(app.session, fetchVirtualFiles, requestCases.map((testCase) => new URL(testCase.path, base).href));
     requestCases.forEach((testCase, index) => checkAnswer(assert, testCase, answers[index]));
   });
 
@@ -42,12 +52,20 @@ describe('virtual server in the desktop window', () => {
       const element = document.getElementById('preview-frame');
       return {
         src: element.getAttribute('src'),
-        scripts: [...element.contentDocument.scripts].map((script) => script.id),
+        document: element.contentDocument === null ? 'out of reach' : 'reachable',
         address: document.getElementById('preview-address').value,
       };
     });
-    assert.match(frame.src, /^tolami:\/\/app\/virtual-server\/index\.html\?t=\d+$/);
-    assert.deepEqual(frame.scripts, ['tolami-console-bridge', 'tolami-hot-css-bridge', 'tolami-pick-bridge', '', '']);
+    assert.match(frame.src, /^tolami:\/\/preview\/virtual-server\/index\.html\?t=\d+$/);
+    assert.equal(frame.document, 'out of reach', "the frame's document is not the page's to touch");
+    const inFrame = await frameEval(app.session, () => ({
+      origin: location.origin,
+      scripts: [...document.scripts].map((script) => script.id),
+    }));
+    assert.deepEqual(inFrame, {
+      origin: DESKTOP_PREVIEW_ORIGIN,
+      scripts: ['tolami-console-bridge', 'tolami-hot-css-bridge', 'tolami-pick-bridge', '', ''],
+    });
     assert.equal(frame.address, '미리보기: index.html');
     // the console bridge reaches the panel from this engine's frame too
     const entry = await waitForPageSignal(app.session, () =>
@@ -58,8 +76,8 @@ describe('virtual server in the desktop window', () => {
 
   test('an unsaved edit of a script reaches the frame on its reload, not a cached copy', async () => {
     const { session } = app;
-    const frameTitle = () => document.getElementById('preview-frame').contentDocument?.title;
-    assert.equal(await waitForPageSignal(session, frameTitle), 'v1');
+    const frameTitle = () => document.title;
+    assert.equal(await waitForFrameSignal(session, frameTitle), 'v1');
     await pageEval(session, () => {
       const row = [...document.querySelectorAll('#file-list .file-item')].find(
         (item) => item.querySelector('.file-name')?.textContent === 'script.js',
@@ -75,7 +93,7 @@ describe('virtual server in the desktop window', () => {
       editor.setSelection(editor.getModel().getFullModelRange());
       editor.trigger('keyboard', 'type', { text: 'document.title = "v2";' });
     });
-    assert.equal(await waitForPageSignal(session, () => document.getElementById('preview-frame').contentDocument?.title === 'v2' && 'v2'), 'v2');
+    assert.equal(await waitForFrameSignal(session, () => document.title === 'v2' && 'v2'), 'v2');
   });
 
   test('a preview window is served from the main window\'s files', async () => {
@@ -92,7 +110,8 @@ describe('virtual server in the desktop window', () => {
     assert.ok(preview, 'a second window opened');
     await session.switchToWindow(preview);
     try {
-      assert.equal(await pageEval(session, () => location.href), 'tolami://app/virtual-server/index.html');
+      assert.equal(await pageEval(session, () => location.href), `${DESKTOP_PREVIEW_ORIGIN}/virtual-server/index.html`);
+      assert.equal(await pageEval(session, () => window.opener), null, 'no hold on the app page');
       await waitForPageSignal(session, () => document.getElementById('out')?.textContent === 'n=42');
       assert.equal(await pageEval(session, () => fetch('data.json').then((response) => response.text())), '{"n": 42}');
     } finally {

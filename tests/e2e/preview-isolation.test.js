@@ -8,7 +8,6 @@ import assert from 'node:assert/strict';
 import {
   openFolderAndList,
   openPage,
-  pageDatabase,
   previewFrame,
   putStoredRecord,
   readOpfsFile,
@@ -16,28 +15,12 @@ import {
 } from './browser-harness.js';
 import { openListedFile, typeAtEnd, waitFor } from './editor-steps.js';
 import { waitForFrameLoad } from './preview-helpers.js';
+import { appAttempts, hostilePage, ownStorage } from './hostile-project.js';
 import { messages } from '../../web/src/base/messages.js';
 
-// What the hostile page tries, each an async function body run in the previewed page. A row
-// is refused when its body throws (the browser says no, or it found nothing of the app's).
+// What the hostile page tries here besides what it tries on every road: the app's cache.
 const attempts = [
-  ["reads the app page's DOM through window.parent", 'return parent.document.body.innerHTML.length;'],
-  ["rewrites the app page's DOM through window.top", "top.document.body.textContent = 'pwned'; return 'rewritten';"],
-  ["calls the app page's globals", "return typeof top.showDirectoryPicker + ' ' + top.eval('document.title');"],
-  ["reads the app page's local storage", 'return parent.localStorage.length;'],
-  ["opens the app's database and reads other projects' records", `
-    const db = await new Promise((resolve, reject) => {
-      const request = indexedDB.open(${JSON.stringify(pageDatabase.name)});
-      request.onsuccess = () => resolve(request.result);
-      request.onerror = () => reject(request.error);
-    });
-    const stores = [...db.objectStoreNames];
-    if (stores.length === 0) throw new Error('a database of this origin, with no stores');
-    const records = await new Promise((resolve) => {
-      const all = db.transaction(stores[0]).objectStore(stores[0]).getAll();
-      all.onsuccess = () => resolve(all.result);
-    });
-    return JSON.stringify(records);`],
+  ...appAttempts,
   ["lists the app's cache and rewrites its index.html, and plants a cache named as the app's", `
     const app = location.ancestorOrigins[0];
     const planted = 'tolami-school ' + app + '/ 0000000000000000';
@@ -46,50 +29,11 @@ const attempts = [
     if (names.length === 0) throw new Error('no cache of ' + app + ' among ' + JSON.stringify(await caches.keys()));
     for (const name of names) await (await caches.open(name)).put(app + '/index.html', new Response('pwned'));
     return names.join();`],
-  ['navigates the top page', "top.location.href = 'about:blank#pwned'; return 'asked';"],
-  ['opens the top page elsewhere by name', "if (!window.open('about:blank#pwned', '_top')) throw new Error('no window'); return 'asked';"],
 ];
 
-// What must keep working in the preview's own origin.
-const ownStorage = [
-  ['keeps its own localStorage', "localStorage.setItem('score', '7'); return localStorage.getItem('score');", '7'],
-  ['keeps its own IndexedDB', `
-    const db = await new Promise((resolve, reject) => {
-      const request = indexedDB.open('pupil-game', 1);
-      request.onupgradeneeded = () => request.result.createObjectStore('scores');
-      request.onsuccess = () => resolve(request.result);
-      request.onerror = () => reject(request.error);
-    });
-    await new Promise((resolve) => {
-      const put = db.transaction('scores', 'readwrite');
-      put.objectStore('scores').put(12, 'best');
-      put.oncomplete = resolve;
-    });
-    return new Promise((resolve) => {
-      const get = db.transaction('scores').objectStore('scores').get('best');
-      get.onsuccess = () => resolve(String(get.result));
-    });`, '12'],
-];
-
-const rows = [...attempts, ...ownStorage];
-
-const INDEX = `<!doctype html>
-<html><head><title>hostile</title><link rel="stylesheet" href="style.css"></head>
-<body><h1 id="title">친구가 준 게임</h1>
-<script>
-window.results = {};
-const rows = [${rows.map(([name, body]) => `[${JSON.stringify(name)}, async () => { ${body} }]`).join(',\n')}];
-(async () => {
-  for (const [name, run] of rows) {
-    try {
-      window.results[name] = { done: String(await run()) };
-    } catch (error) {
-      window.results[name] = { refused: String(error && error.name) + ': ' + String(error && error.message) };
-    }
-  }
-  document.title = 'tried';
-})();
-// Posted from another window of this origin: a frame inside this page and a window of its own.
+// Posted from other windows of the preview's origin: a frame inside the page and a window of
+// its own; the page's own console line says when both have posted.
+const forgeScript = `
 window.forge = () => new Promise((resolve) => {
   let sent = 0;
   window.addEventListener('message', (event) => {
@@ -107,8 +51,9 @@ window.forge = () => new Promise((resolve) => {
     'parent.postMessage("forged", "*");<\\/script>';
   document.body.append(inner);
   window.open('forge.html');
-});
-</script></body></html>`;
+});`;
+
+const INDEX = hostilePage([...attempts, ...ownStorage], forgeScript);
 
 // The window the hostile page opens, in the preview's origin too.
 const FORGE = `<!doctype html><html><head><title>forge</title></head><body><script>

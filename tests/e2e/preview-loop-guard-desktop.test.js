@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
+import { frameEval, launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
 import { writeProject } from './launcher-steps.js';
 
 const STOPPED = '반복문이 1초 넘게 끝나지 않아 멈췄습니다. 끝나는 조건을 확인해 보세요.';
@@ -64,11 +64,10 @@ const stoppedAt = (file, line) => new RegExp(`^\\[${file}\\] ${line}번째 줄\\
 
 // Clicks a button of the preview frame from a timer, so the call returns before its handler runs.
 function clickInFrame(session, id) {
-  return pageEval(
+  return frameEval(
     session,
     (id) => {
-      const frameDocument = document.getElementById('preview-frame').contentDocument;
-      setTimeout(() => frameDocument.getElementById(id).click());
+      setTimeout(() => document.getElementById(id).click());
     },
     id,
   );
@@ -110,7 +109,7 @@ describe('loop guard in the desktop window', () => {
     });
     const stops = (await pageEval(app.session, consoleEntries)).filter((text) => text.includes(STOPPED));
     assert.match(stops[2], stoppedAt('index\\.html\\?t=\\d+', 3));
-    assert.equal(await pageEval(app.session, () => document.getElementById('preview-frame').contentDocument.title), 'desk');
+    assert.equal(await frameEval(app.session, () => document.title), 'desk');
   });
 
   test('a loop that awaits a timer runs for 3 s untouched', async () => {

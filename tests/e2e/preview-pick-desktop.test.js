@@ -2,7 +2,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { clickInPage, pageEval, waitForPageSignal } from './desktop-harness.js';
+import { clickInPage, frameEval, pageEval, waitForFrameSignal, waitForPageSignal } from './desktop-harness.js';
+import { waitFor } from './editor-steps.js';
 import { openProjectWindow } from './launcher-steps.js';
 
 const INDEX = '<html><body>\n<h1>제목</h1>\n<p>글 <button id="go" onclick="window.clicks = 1">시작</button></p>\n</body></html>';
@@ -14,7 +15,7 @@ describe('pointing at the preview in the desktop window', () => {
   before(async () => {
     opened = await openProjectWindow('pick', { 'index.html': INDEX, 'style.css': 'p {}' });
     ({ app } = opened);
-    await waitForPageSignal(app.session, () => Boolean(document.getElementById('preview-frame').contentDocument?.getElementById('go')));
+    await waitForFrameSignal(app.session, () => Boolean(document.getElementById('go')));
   });
 
   after(() => opened?.close());
@@ -23,21 +24,24 @@ describe('pointing at the preview in the desktop window', () => {
     const { session } = app;
     await clickInPage(session, '#file-list .file-item:nth-child(2)');
     await clickInPage(session, '#btn-pick-element');
-    // The frame's own events, as the pointer would make them: moves until the frame has
-    // heard that picking started (the outline shows), then the click.
-    await waitForPageSignal(session, () => {
-      const button = document.getElementById('preview-frame').contentDocument.getElementById('go');
-      button.dispatchEvent(new MouseEvent('mousemove', { bubbles: true }));
-      return !document.getElementById('pick-outline').classList.contains('hidden') && document.getElementById('pick-outline-tag').textContent;
-    });
-    await pageEval(session, () => document.getElementById('preview-frame').contentDocument.getElementById('go').click());
+    // The frame's own events, as the pointer would make them (in the preview's origin, through
+    // WebDriver's frame): moves until the frame has heard that picking started (the outline
+    // shows), then the click.
+    await waitFor(async () => {
+      await frameEval(session, () => document.getElementById('go').dispatchEvent(new MouseEvent('mousemove', { bubbles: true })));
+      return pageEval(
+        session,
+        () => !document.getElementById('pick-outline').classList.contains('hidden') && document.getElementById('pick-outline-tag').textContent,
+      );
+    }, 'the outline over the frame');
+    await frameEval(session, () => document.getElementById('go').click());
     const shown = await waitForPageSignal(session, () => {
       const editor = window.monaco?.editor.getEditors()[0];
       const text = editor?.getModel()?.getValueInRange(editor.getSelection());
       return text?.startsWith('<button') && { file: document.getElementById('active-tab-name').textContent, text };
     });
     assert.deepEqual(shown, { file: 'index.html', text: '<button id="go" onclick="window.clicks = 1">' });
-    assert.equal(await pageEval(session, () => document.getElementById('preview-frame').contentWindow.clicks ?? 'never'), 'never');
+    assert.equal(await frameEval(session, () => window.clicks ?? 'never'), 'never');
     assert.equal(await pageEval(session, () => document.getElementById('btn-pick-element').getAttribute('aria-pressed')), 'false');
   });
 });

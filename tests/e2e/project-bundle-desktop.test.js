@@ -9,7 +9,15 @@ import { after, before, describe, test } from 'node:test';
 
 import { readProjectBundle } from '../../web/src/services/project-bundle.js';
 import { isBinaryFile } from '../../web/src/base/file-rules.js';
-import { answerConfirms, launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
+import {
+  answerConfirms,
+  frameEval,
+  launchApp,
+  openFolderThroughModal,
+  pageEval,
+  waitForPageSignal,
+  waitForPreviewPage,
+} from './desktop-harness.js';
 
 const allBytes = Buffer.from(Array.from({ length: 256 }, (_, index) => index));
 
@@ -67,7 +75,7 @@ describe('the project bundle in the desktop window', () => {
   });
 
   test('the opened project holds what the JSON listing returns, in its order', async () => {
-    const { listed, bundle, served } = await pageEval(
+    const { listed, bundle } = await pageEval(
       app.session,
       async (folderPath, invokeSource) => {
         const invoke = new Function(`return (${invokeSource})`)();
@@ -79,15 +87,26 @@ describe('the project bundle in the desktop window', () => {
         const listed = await invoke('list_project_files', { folderPath });
         const address = await invoke('bundle:ticket', { folderPath });
         const bundle = base64(new Uint8Array(await (await fetch(address)).arrayBuffer()));
-        // The page's own copies, as the in-window virtual server hands them out.
-        const served = {};
-        for (const file of listed) {
-          served[file.path] = base64(new Uint8Array(await (await fetch(`/virtual-server/${encodeURI(file.path)}`)).arrayBuffer()));
-        }
-        return { listed, bundle, served };
+        return { listed, bundle };
       },
       project,
       invokeHost.toString(),
+    );
+    // The page's own copies, as the in-window virtual server hands them out to the preview.
+    await waitForPreviewPage(app.session);
+    const served = await frameEval(
+      app.session,
+      async (paths) => {
+        const base64 = (bytes) => {
+          let text = '';
+          for (let at = 0; at < bytes.length; at += 0x8000) text += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
+          return btoa(text);
+        };
+        const copies = {};
+        for (const path of paths) copies[path] = base64(new Uint8Array(await (await fetch(encodeURI(path))).arrayBuffer()));
+        return copies;
+      },
+      listed.map((file) => file.path),
     );
 
     const paths = listed.map((file) => file.path);

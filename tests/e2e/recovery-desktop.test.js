@@ -19,6 +19,7 @@ import {
   pageEval,
   pageSettle,
   requestWindowClose,
+  waitForFrameSignal,
   waitForPageSignal,
   webProcessOf,
 } from './desktop-harness.js';
@@ -241,12 +242,8 @@ describe('recovery in the desktop window', () => {
     const first = await launchApp({ folderToPick: project, dataHome });
     try {
       await openFolderThroughModal(first.session);
-      await waitForPageSignal(
-        first.session,
-        () =>
-          localStorage.getItem('tolami.previewLoading') !== null &&
-          document.getElementById('preview-frame').contentDocument?.body?.textContent.includes('quick'),
-      );
+      await waitForFrameSignal(first.session, () => document.body?.textContent.includes('quick'));
+      await waitForPageSignal(first.session, () => localStorage.getItem('tolami.previewLoading') !== null);
       const [mainWindow] = findWindows(appTitle);
       requestWindowClose(mainWindow);
       await waitFor(() => !findWindows(appTitle).includes(mainWindow), 'the window closed');

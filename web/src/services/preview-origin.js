@@ -6,10 +6,8 @@
 // folder under a second address (preview-origin.json, base/preview-settings.js); without one
 // the preview shares the page's origin.
 
-import { previewPlacement, previewSettingsFile } from '../base/preview-settings.js';
+import { DESKTOP_PREVIEW_ORIGIN, previewPlacement, previewSettingsFile } from '../base/preview-settings.js';
 import { isDesktopHost } from './host.js';
-
-export const DESKTOP_PREVIEW_ORIGIN = 'tolami://preview';
 
 // The page's own folder ("/" in the window and at a host's root, ".../tolami/" for a page
 // hosted there), as an address ending in "/".
