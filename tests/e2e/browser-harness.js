@@ -271,7 +271,7 @@ export async function previewFrame(page) {
 
 export async function previewText(page) {
   const frame = await previewFrame(page);
-  return frame.evaluate(() => document.body?.innerText ?? '').catch(() => '');
+  return frame.evaluate(() => document.body?.textContent ?? '').catch(() => '');
 }
 
 export async function forgetKeptFile(page, path) {

@@ -54,7 +54,8 @@ async function startApp(context, url) {
   return { page, logs, dialogs, failed };
 }
 
-const cacheNames = (page) => page.evaluate(() => caches.keys());
+// The caches of the app's versions (the teacher's settings, kept apart, left out).
+const cacheNames = (page) => page.evaluate(async () => (await caches.keys()).filter((name) => !name.endsWith(' settings')));
 const versionStatus = (page) =>
   page.$eval('#version-status', (line) => ({ shown: !line.classList.contains('hidden'), text: line.textContent }));
 
@@ -179,14 +180,16 @@ test('hosted in a folder, Chromium finds the app installable with a manifest of 
 
     const worker = await page.evaluate(async () => {
       const registration = await navigator.serviceWorker.ready;
-      return { scope: registration.scope, script: registration.active.scriptURL, caches: await caches.keys() };
+      return { scope: registration.scope, script: registration.active.scriptURL, caches: (await caches.keys()).sort() };
     });
+    // The version's files, and the teacher's settings kept apart from them.
+    const [versioned] = worker.caches.filter((name) => !name.endsWith(' settings'));
     assert.deepEqual(worker, {
       scope: `${server.url}/`,
       script: `${server.url}/sw.js`,
-      caches: [worker.caches[0]],
+      caches: [versioned, `tolami-school ${server.url}/ settings`].sort(),
     });
-    assert.match(worker.caches[0], new RegExp(`^tolami-school ${server.url}/ [0-9a-f]{16}$`));
+    assert.match(versioned, new RegExp(`^tolami-school ${server.url}/ [0-9a-f]{16}$`));
   } finally {
     await browser.close();
     await server.close();

@@ -178,6 +178,17 @@ const SETTINGS_CACHE = `${CACHE_PREFIX}settings`;
 const SETTINGS_URL = new URL(SETTINGS_FILE, self.location).href;
 const SETTINGS_WAIT_MS = 3000;
 
+// On installing, so that a start without a network has them even when the page read them
+// before any worker ran (a first visit). A host without the file installs all the same.
+async function keepSettings() {
+  try {
+    const response = await fetch(new Request(SETTINGS_URL, { cache: 'no-store' }));
+    if (response.ok) await (await caches.open(SETTINGS_CACHE)).put(SETTINGS_URL, response);
+  } catch {
+    // kept at the next answer instead
+  }
+}
+
 async function answerSettings() {
   const cache = await caches.open(SETTINGS_CACHE);
   const fetched = fetch(new Request(SETTINGS_URL, { cache: 'no-store' })).then(async (response) => {
@@ -208,7 +219,9 @@ async function answerTakeOver(event) {
 self.addEventListener('install', (event) => {
   // The first version takes over at once anyway; a later one waits (see above). Under the
   // preview's address nothing is open that a new version could change under a pupil.
-  event.waitUntil(keepAppShell().then(() => IS_PREVIEW_ADDRESS && self.skipWaiting()));
+  event.waitUntil(
+    Promise.all([keepAppShell(), keepSettings()]).then(() => IS_PREVIEW_ADDRESS && self.skipWaiting()),
+  );
 });
 
 self.addEventListener('activate', (event) => {
