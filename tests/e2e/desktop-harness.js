@@ -377,7 +377,18 @@ const evalScript = `
     );
 `;
 
+// Sessions left inside the preview frame: a dialog the frame's script opened kept WebDriver
+// from switching back (it answers nothing else while the dialog is open). The next call in
+// the page switches back first.
+const sessionsInFrame = new WeakSet();
+
+async function backToPage(session) {
+  await session.switchToParentFrame();
+  sessionsInFrame.delete(session);
+}
+
 export async function pageSettle(session, fn, ...args) {
+  if (sessionsInFrame.has(session)) await backToPage(session);
   return session.executeAsyncScript(evalScript, [fn.toString(), args]);
 }
 
@@ -406,13 +417,15 @@ export async function waitForPageSignal(session, fn, { timeout = 15000, interval
 
 // Runs `fn` in the preview frame's document: into the frame, the script, back to the page.
 export async function frameSettle(session, fn, ...args) {
+  if (sessionsInFrame.has(session)) await backToPage(session);
   const frame = await session.findElement('css selector', '#preview-frame');
   if (!frame || frame.error) return { ok: false, error: 'no preview frame' };
   await session.switchToFrame(frame);
+  sessionsInFrame.add(session);
   try {
-    return await pageSettle(session, fn, ...args);
+    return await session.executeAsyncScript(evalScript, [fn.toString(), args]);
   } finally {
-    await session.switchToParentFrame();
+    await backToPage(session).catch(() => {});
   }
 }
 

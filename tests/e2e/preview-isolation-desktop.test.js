@@ -3,7 +3,7 @@
 // the host's bridge is a row that must be refused; the pupil's own storage works in the
 // preview's origin, and forged console lines from a frame inside the preview are dropped.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -13,6 +13,11 @@ import { writeProject } from './launcher-steps.js';
 import { appAttempts, hostilePage, ownStorage } from './hostile-project.js';
 import { DESKTOP_PREVIEW_ORIGIN } from '../../web/src/base/preview-settings.js';
 
+// The name under which the host registers its bridge's message handler.
+const bridgeHandler = /kBridgeHandler\[\] = "(\w+)"/.exec(
+  readFileSync(new URL('../../native/src/window_shell.cpp', import.meta.url), 'utf8'),
+)[1];
+
 // What the hostile page tries here besides what it tries on every road: the host's bridge,
 // through the app page and through its own window.
 const attempts = [
@@ -21,10 +26,10 @@ const attempts = [
   ['lists a folder through a bridge of its own window', `
     const host = window.__TOLAMI_HOST__ || window.tolamiHost;
     if (host) return JSON.stringify(await host.invoke('list_project_files', { folderPath: '/' }));
-    const handlers = window.webkit && window.webkit.messageHandlers;
-    const names = handlers ? Object.keys(handlers) : [];
-    if (names.length === 0) throw new Error('no bridge here');
-    return JSON.stringify(await handlers[names[0]].postMessage({ command: 'list_project_files', args: { folderPath: '/' } }));`],
+    // The host's handler by its name (the window's messageHandlers lists none).
+    const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.${bridgeHandler};
+    if (!handler) throw new Error('no bridge here');
+    return String(await handler.postMessage({ command: 'list_project_files', args: { folderPath: '/' } }));`],
 ];
 
 const forgeScript = `

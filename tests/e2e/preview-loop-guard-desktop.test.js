@@ -62,15 +62,23 @@ async function waitForEntry(session, pattern, timeout = 15000) {
 
 const stoppedAt = (file, line) => new RegExp(`^\\[${file}\\] ${line}번째 줄\\n❌ .*${STOPPED}$`);
 
-// Clicks a button of the preview frame from a timer, so the call returns before its handler runs.
-function clickInFrame(session, id) {
-  return frameEval(
+// Clicks a button of the preview frame once the page tells it to, so that every WebDriver
+// call has returned (and the session is back in the page) before its handler runs: a
+// dialog the handler opens would otherwise meet the switch back and be dismissed.
+async function clickInFrame(session, id) {
+  await frameEval(
     session,
     (id) => {
-      setTimeout(() => document.getElementById(id).click());
+      const onGo = (event) => {
+        if (event.data !== 'click-now') return;
+        window.removeEventListener('message', onGo);
+        document.getElementById(id).click();
+      };
+      window.addEventListener('message', onGo);
     },
     id,
   );
+  await pageEval(session, () => document.getElementById('preview-frame').contentWindow.postMessage('click-now', '*'));
 }
 
 describe('loop guard in the desktop window', () => {
