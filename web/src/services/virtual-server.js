@@ -326,6 +326,7 @@ function onRelayMessage(event) {
   channel.port1.onmessage = answerVirtualFileRequest;
   relayPort = channel.port1;
   relay.postMessage({ type: 'PREVIEW_PORT' }, previewOrigin(), [channel.port2]);
+  performance.mark('preview-address-ready');
   markPreviewReady(true);
 }
 
