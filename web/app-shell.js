@@ -9,6 +9,7 @@ import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { messages } from './src/base/messages.js';
+import { previewSettingsFile } from './src/base/preview-settings.js';
 import { vendorFilesLoaded, vendorFolders } from './vendor-paths.js';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
@@ -95,13 +96,20 @@ function filesUnder(dir) {
     .map((file) => relative(dir, file).split(sep).join('/'));
 }
 
+// The document the app's page loads, hidden, under the preview's address, and its script
+// (public/): all that address keeps of the folder.
+export const previewRelayFiles = ['preview-relay.html', 'preview-relay.js'];
+
 // The files the worker keeps, as paths relative to the worker (which lies beside
 // index.html), with where to read each one: every file of the build outside the vendor
-// folders except the worker itself, and of the vendor folders only the files the page loads.
+// folders except the worker itself and the settings a teacher edits (the worker keeps those
+// apart, as they change without a new build), and of the vendor folders only the files the
+// page loads.
 export function appShellFiles(outDir) {
   const vendorPrefixes = vendorFolders.map(([prefix]) => `${prefix.slice(1)}/`);
   const pageFiles = filesUnder(outDir)
-    .filter((path) => path !== 'sw.js' && !vendorPrefixes.some((prefix) => path.startsWith(prefix)))
+    .filter((path) => path !== 'sw.js' && path !== previewSettingsFile)
+    .filter((path) => !vendorPrefixes.some((prefix) => path.startsWith(prefix)))
     .map((path) => ({ path, source: join(outDir, path) }));
   const vendorFiles = vendorFilesLoaded.map((url) => {
     const [prefix, folder] = vendorFolders.find(([prefix]) => url.startsWith(`${prefix}/`));

@@ -11,9 +11,11 @@ import {
   icons,
   manifestFile,
   pageColor,
+  previewRelayFiles,
   renderIcon,
   webAppManifest,
 } from './app-shell.js';
+import { previewSettingsFile } from './src/base/preview-settings.js';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 
@@ -27,6 +29,8 @@ function serviceWorkerSource(appShell = { files: [], version: 'dev' }) {
     `const virtualFileMissing = ${messages.virtualFileMissing.toString()};`,
     `const APP_SHELL_FILES = ${JSON.stringify(appShell.files)};`,
     `const APP_SHELL_VERSION = ${JSON.stringify(appShell.version)};`,
+    `const PREVIEW_RELAY_FILES = ${JSON.stringify(previewRelayFiles)};`,
+    `const SETTINGS_FILE = ${JSON.stringify(previewSettingsFile)};`,
   ];
   return `${definitions.join('\n')}\n${readFileSync(join(here, 'worker', 'sw.js'), 'utf8')}`;
 }

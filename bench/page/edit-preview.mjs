@@ -7,16 +7,19 @@ import { openPreviewProject } from '../../tests/e2e/preview-helpers.js';
 
 const runs = Number(process.env.RUNS || 7);
 
+// The pupil's page runs in the preview's own origin: it tells the app's page what it shows.
+const tellShown = "<script>parent.postMessage({ shown: document.getElementById('end').textContent }, '*');</script>";
+
 function bigPage(targetBytes) {
   const rows = [];
   for (let index = 0; rows.join('').length < targetBytes; index += 1) {
     rows.push(`<section class="card"><h2>카드 ${index}</h2><p style="color: tomato">점수 <b>${index}</b></p><img src="cookie.png" alt="쿠키"></section>\n`);
   }
-  return `<!doctype html><html lang="ko"><head><link rel="stylesheet" href="style.css"></head><body>\n${rows.join('')}<p id="end">끝</p></body></html>`;
+  return `<!doctype html><html lang="ko"><head><link rel="stylesheet" href="style.css"></head><body>\n${rows.join('')}<p id="end">끝</p>${tellShown}</body></html>`;
 }
 
 const pages = {
-  'a small page': '<!doctype html><html><head></head><body><p id="end">끝</p></body></html>',
+  'a small page': `<!doctype html><html><head></head><body><p id="end">끝</p>${tellShown}</body></html>`,
   'a 200 KB page': bigPage(200 * 1024),
 };
 
@@ -36,15 +39,15 @@ for (const [name, html] of Object.entries(pages)) {
             const editor = window.monaco.editor.getEditors()[0];
             const model = editor.getModel();
             const started = performance.now();
-            const end = model.getValue().lastIndexOf('끝');
+            const end = model.getValue().lastIndexOf('끝</p>');
             const at = model.getPositionAt(end);
             editor.executeEdits('bench', [{ range: { startLineNumber: at.lineNumber, startColumn: at.column, endLineNumber: at.lineNumber, endColumn: at.column }, text: marker }]);
-            const poll = () => {
-              const text = document.getElementById('preview-frame').contentDocument?.getElementById('end')?.textContent ?? '';
-              if (text.includes(marker)) resolve(performance.now() - started);
-              else setTimeout(poll, 5);
+            const onShown = (event) => {
+              if (!String(event.data?.shown).includes(marker)) return;
+              window.removeEventListener('message', onShown);
+              resolve(performance.now() - started);
             };
-            poll();
+            window.addEventListener('message', onShown);
           }),
         marker,
       );

@@ -5,21 +5,28 @@
 //                                 ../../build-test/page relative to this folder.
 //   startPageServer(dir?, options?)
 //                                 serves dir on http://127.0.0.1:<free port>/ with a small
-//                                 node http server -> { url, close(), serveFrom(dir), served }.
+//                                 node http server -> { url, previewUrl, close(), serveFrom(dir),
+//                                 served }.
 //                                 options: { base ("/": the folder the page is hosted in, such
-//                                 as "/tolami/"; url then ends in it, without its last "/") }.
+//                                 as "/tolami/"; url then ends in it, without its last "/"),
+//                                 previewOrigin (false: with true the same folder is served on
+//                                 a second port too, previewUrl, and preview-origin.json names
+//                                 both addresses, as a teacher writes it) }.
 //                                 serveFrom(dir) serves another build from then on; served
-//                                 counts what went out: { requests: [path], bytes } (bodies).
+//                                 counts what went out on both ports: { requests: [path],
+//                                 bytes } (bodies).
 //   launchBrowser()               Chromium (/usr/bin/chromium, headless, fresh profile folder)
 //                                 -> { context, close() } (a playwright BrowserContext).
 //   openPage(options?)            server + browser + a page at the page's index.html, waiting
 //                                 until start-up has finished (html[data-page-ready]).
 //                                 options: { dir, base ("/", as startPageServer's), path
-//                                 ("/index.html"), waitReady (true), shared (false) }. With shared: true the page gets a fresh
+//                                 ("/index.html"), waitReady (true), shared (false),
+//                                 previewOrigin (true: the preview runs on a second port, as
+//                                 startPageServer's) }. With shared: true the page gets a fresh
 //                                 context (own storage, own OPFS) in one Chromium process kept
 //                                 for the whole test file, which saves a browser start per
 //                                 test; such a file must call closeSharedBrowser() in after().
-//                                 -> { page, context, url, logs, dialogs, close() }
+//                                 -> { page, context, url, previewUrl, logs, dialogs, close() }
 //                                 logs: [{ type, text }] from the page's console and uncaught
 //                                 errors; dialogs: [{ type, message }] of every alert, confirm
 //                                 and prompt. Dialogs are answered by page.answerDialog, a
@@ -31,6 +38,9 @@
 //   answerDialogs(page, dialogs)  records and answers a page's dialogs as openPage's pages do
 //                                 (for a second tab of the same context).
 //   closeSharedBrowser()          ends the Chromium process of shared pages.
+//   previewFrame(page)            the playwright Frame of the page's preview frame (whatever
+//                                 origin it shows); evaluate in it to read the pupil's page.
+//   previewText(page)             -> the preview's body text ('' while it has none).
 //   forgetKeptFile(page, path)    deletes the page's file `path` (such as the editor's loader,
 //                                 "/npm/…/loader.js") from the caches of the page's service
 //                                 worker, which then asks the network for it: for tests of a
@@ -89,11 +99,32 @@ function pageBuildAt(dir) {
   return root;
 }
 
-export function startPageServer(dir = pageDir, { base = '/' } = {}) {
+// Listens on a free port of 127.0.0.1 -> the port.
+function listenOnFreePort(server) {
+  return new Promise((resolveServer, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => resolveServer(server.address().port));
+  });
+}
+
+function closeServer(server) {
+  return new Promise((done) => {
+    server.closeAllConnections?.();
+    server.close(() => done());
+  });
+}
+
+export async function startPageServer(dir = pageDir, { base = '/', previewOrigin = false } = {}) {
   let root = pageBuildAt(dir);
   const served = { requests: [], bytes: 0 };
-  const server = createServer((req, res) => {
+  let settings = null;
+  const answer = (req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (settings && path === `${base}preview-origin.json`) {
+      res.writeHead(200, { 'Content-Type': contentTypeFor(path), 'Cache-Control': 'no-store' });
+      res.end(JSON.stringify(settings));
+      return;
+    }
     const inside = path.startsWith(base) ? path.slice(base.length) : null;
     const file = inside === null ? '' : normalize(join(root, inside === '' || inside.endsWith('/') ? `${inside}index.html` : inside));
     if (!file.startsWith(root) || !existsSync(file) || !statSync(file).isFile()) {
@@ -108,25 +139,22 @@ export function startPageServer(dir = pageDir, { base = '/' } = {}) {
       'Cache-Control': 'no-store',
     });
     createReadStream(file).pipe(res);
-  });
-  return new Promise((resolveServer, reject) => {
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      resolveServer({
-        url: `http://127.0.0.1:${port}${base.slice(0, -1)}`,
-        served,
-        serveFrom: (next) => {
-          root = pageBuildAt(next);
-        },
-        close: () =>
-          new Promise((done) => {
-            server.closeAllConnections?.();
-            server.close(() => done());
-          }),
-      });
-    });
-  });
+  };
+  const servers = [createServer(answer)];
+  if (previewOrigin) servers.push(createServer(answer));
+  const [url, previewUrl] = (await Promise.all(servers.map(listenOnFreePort))).map(
+    (port) => `http://127.0.0.1:${port}${base.slice(0, -1)}`,
+  );
+  if (previewUrl) settings = { app: `${url}/`, preview: `${previewUrl}/` };
+  return {
+    url,
+    previewUrl,
+    served,
+    serveFrom: (next) => {
+      root = pageBuildAt(next);
+    },
+    close: () => Promise.all(servers.map(closeServer)),
+  };
 }
 
 export async function launchBrowser() {
@@ -188,8 +216,9 @@ export async function openPage({
   path = '/index.html',
   waitReady = true,
   shared = false,
+  previewOrigin = true,
 } = {}) {
-  const server = await startPageServer(dir, { base });
+  const server = await startPageServer(dir, { base, previewOrigin });
   const browser = shared ? await newSharedContext() : await launchBrowser();
   const page = browser.context.pages()[0] ?? (await browser.context.newPage());
   const logs = collectConsole(page);
@@ -201,6 +230,7 @@ export async function openPage({
     page,
     context: browser.context,
     url: server.url,
+    previewUrl: server.previewUrl,
     logs,
     dialogs,
     close: async () => {
@@ -231,6 +261,17 @@ export function answerDialogs(page, dialogs) {
     else if (typeof answer === 'string') await dialog.accept(answer);
     else await dialog.dismiss();
   });
+}
+
+export async function previewFrame(page) {
+  const frame = await (await page.waitForSelector('#preview-frame', { state: 'attached' })).contentFrame();
+  if (!frame) throw new Error('the preview frame has no document');
+  return frame;
+}
+
+export async function previewText(page) {
+  const frame = await previewFrame(page);
+  return frame.evaluate(() => document.body?.textContent ?? '').catch(() => '');
 }
 
 export async function forgetKeptFile(page, path) {

@@ -45,6 +45,14 @@
 //   waitForPageSignal(session, fn, { timeout = 15000, interval = 100, args = [] })
 //                                 polls `fn(...args)` in the page until it returns a truthy
 //                                 value and returns that value; fails after `timeout` ms.
+//   frameEval(session, fn, ...args), frameSettle(session, fn, ...args),
+//   waitForFrameSignal(session, fn, options)
+//                                 the same three in the document of the page's preview frame
+//                                 (#preview-frame), which runs in the preview's own origin
+//                                 (tolami://preview), out of the page's reach: WebDriver
+//                                 switches into the frame for each call and back after it.
+//   waitForPreviewPage(session)   waits until the preview frame shows a loaded page of the
+//                                 virtual server (from which fetch() reaches project files).
 //   importHostModule('bridge-core' | 'bridge-dialog')
 //                                 the URL under which the page build serves that client module.
 //   runSecondInstance(app, { timeout })
@@ -369,7 +377,18 @@ const evalScript = `
     );
 `;
 
+// Sessions left inside the preview frame: a dialog the frame's script opened kept WebDriver
+// from switching back (it answers nothing else while the dialog is open). The next call in
+// the page switches back first.
+const sessionsInFrame = new WeakSet();
+
+async function backToPage(session) {
+  await session.switchToParentFrame();
+  sessionsInFrame.delete(session);
+}
+
 export async function pageSettle(session, fn, ...args) {
+  if (sessionsInFrame.has(session)) await backToPage(session);
   return session.executeAsyncScript(evalScript, [fn.toString(), args]);
 }
 
@@ -396,16 +415,17 @@ export async function waitForPageSignal(session, fn, { timeout = 15000, interval
   throw new Error(`page signal ${fn.toString()} not seen within ${timeout} ms (last: ${JSON.stringify(last)})`);
 }
 
-// The same inside the preview frame's document, which runs under an origin of its own: the
-// page cannot reach into it, so the session switches into the frame for the script and back.
+// Runs `fn` in the preview frame's document: into the frame, the script, back to the page.
 export async function frameSettle(session, fn, ...args) {
+  if (sessionsInFrame.has(session)) await backToPage(session);
   const frame = await session.findElement('css selector', '#preview-frame');
-  if (!frame || frame.error) throw new Error('no preview frame');
+  if (!frame || frame.error) return { ok: false, error: 'no preview frame' };
   await session.switchToFrame(frame);
+  sessionsInFrame.add(session);
   try {
     return await session.executeAsyncScript(evalScript, [fn.toString(), args]);
   } finally {
-    await session.switchToParentFrame();
+    await backToPage(session).catch(() => {});
   }
 }
 
@@ -415,8 +435,6 @@ export async function frameEval(session, fn, ...args) {
   return outcome.value;
 }
 
-// Polls `fn` in the preview frame until it gives a true value (a frame that is loading
-// anew cannot run scripts yet: that counts as not yet).
 export async function waitForFrameSignal(session, fn, { timeout = 15000, interval = 100, args = [] } = {}) {
   const until = Date.now() + timeout;
   let last;
@@ -426,11 +444,20 @@ export async function waitForFrameSignal(session, fn, { timeout = 15000, interva
       if (outcome.ok && outcome.value) return outcome.value;
       last = outcome.ok ? outcome.value : outcome.error;
     } catch (error) {
+      // a frame that is still navigating can't run scripts yet
       last = error.message;
     }
     await sleep(interval);
   }
   throw new Error(`frame signal ${fn.toString()} not seen within ${timeout} ms (last: ${JSON.stringify(last)})`);
+}
+
+export function waitForPreviewPage(session) {
+  return waitForFrameSignal(
+    session,
+    () => location.href.includes('/virtual-server/') && document.readyState === 'complete',
+    { timeout: 20000 },
+  );
 }
 
 // The bridge clients as the page build emits them (assets/bridge-core-<hash>.js); test builds

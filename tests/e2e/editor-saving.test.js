@@ -3,7 +3,7 @@
 
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSharedBrowser, readOpfsFile, withPage } from './browser-harness.js';
+import { closeSharedBrowser, previewFrame, previewText, readOpfsFile, withPage } from './browser-harness.js';
 import {
   badge,
   diskText,
@@ -129,23 +129,25 @@ for (const [where, focus] of [
       await page.click('#btn-toggle-edit');
       await typeAtEnd(page, '<b>more</b>');
       await waitFor(
-        () => page.evaluate(() => document.getElementById('preview-frame').contentDocument?.body?.textContent === 'himore'),
+        async () => (await previewText(page)) === 'himore',
         'the preview showing the edit',
       );
       await focus(page);
-      // Listeners after the page's own: they see whether the key was kept from the browser.
-      await page.evaluate(() => {
+      // Listeners after the page's own, in the app's page and in the pupil's (another
+      // origin): they see whether the key was kept from the browser.
+      const frame = await previewFrame(page);
+      const listen = () => {
         window.__saveKeyKept = null;
-        const frame = document.getElementById('preview-frame').contentWindow;
-        for (const target of [window, frame]) {
-          target.addEventListener('keydown', (event) => {
-            if (event.code === 'KeyS') window.__saveKeyKept = event.defaultPrevented;
-          });
-        }
-      });
+        window.addEventListener('keydown', (event) => {
+          if (event.code === 'KeyS') window.__saveKeyKept = event.defaultPrevented;
+        });
+      };
+      await page.evaluate(listen);
+      await frame.evaluate(listen);
+      const keyKept = async () => (await page.evaluate(() => window.__saveKeyKept)) ?? (await frame.evaluate(() => window.__saveKeyKept));
       await page.keyboard.press('Control+s');
-      await waitFor(() => page.evaluate(() => window.__saveKeyKept !== null), 'the key seen');
-      assert.equal(await page.evaluate(() => window.__saveKeyKept), true, 'the key is kept from the browser');
+      await waitFor(async () => (await keyKept()) !== null, 'the key seen');
+      assert.equal(await keyKept(), true, 'the key is kept from the browser');
       await waitForDisk(page, folder, 'index.html', '<p>hi</p><b>more</b>');
       await waitFor(async () => (await saveButtonText(page)) === '저장', 'the Save button to clear');
     });

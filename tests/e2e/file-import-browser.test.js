@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSharedBrowser, listOpfsFolder, readOpfsFile } from './browser-harness.js';
+import { closeSharedBrowser, listOpfsFolder, previewFrame, readOpfsFile } from './browser-harness.js';
 import {
   editorText,
   listedFiles,
@@ -22,6 +22,9 @@ import {
   writeBehindPage,
 } from './editor-steps.js';
 import { importCases, onePixelPng, previewPictureWidth } from './file-import-cases.js';
+
+// `fn` in the preview's page (its own origin), or undefined while the frame is between pages.
+const inPreview = async (page, fn) => (await previewFrame(page)).evaluate(fn).catch(() => undefined);
 
 after(closeSharedBrowser);
 

@@ -36,7 +36,7 @@ export const importCases = {
   },
 };
 
-// Runs in the previewed page (its own origin): the width of its picture once it has loaded.
+// Runs in the preview frame's document (the pupil's page, in the preview's own origin).
 export function previewPictureWidth() {
   const picture = document.getElementById('pic');
   return picture?.complete ? picture.naturalWidth : 0;

@@ -9,14 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import {
-  frameEval,
-  launchApp,
-  openFolderThroughModal,
-  pageEval,
-  waitForFrameSignal,
-  waitForPageSignal,
-} from './desktop-harness.js';
+import { frameEval, launchApp, openFolderThroughModal, pageEval, waitForFrameSignal, waitForPageSignal } from './desktop-harness.js';
 import { importCases, onePixelPng, previewPictureWidth } from './file-import-cases.js';
 
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
@@ -122,13 +115,13 @@ describe('bringing files into a project in the window', () => {
     for (const { name, buffer } of chosen) await waitForDisk(join(project, name), buffer);
     for (const { name } of chosen) await waitForListed(session, name);
     await waitForPicture(session);
-    // The map holds the bytes as they are: the preview's virtual server answers from it (to the
-    // previewed page, under the preview's own origin).
+    // The map holds the bytes as they are: the preview's virtual server answers from it
+    // (asked from the preview's page, in the preview's origin).
     for (const { name, buffer } of chosen) {
       const served = await frameEval(
         session,
         async (name) => {
-          const response = await fetch(`/virtual-server/${encodeURIComponent(name)}`);
+          const response = await fetch(encodeURIComponent(name));
           const bytes = new Uint8Array(await response.arrayBuffer());
           return btoa(String.fromCharCode(...bytes));
         },

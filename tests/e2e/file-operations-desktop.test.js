@@ -206,6 +206,7 @@ describe('editor and file operations in the window', () => {
     await typeAtEnd(session, '<u>frame</u>');
     assert.equal(await saveButtonText(session), '저장*');
     await waitForFrameSignal(session, () => document.body?.innerHTML.includes('<u>frame</u>'));
+    // The focus into the frame, and inside it onto the pupil's page (its own origin).
     await pageEval(session, () => document.getElementById('preview-frame').focus());
     await frameEval(session, () => {
       window.focus();
@@ -373,15 +374,15 @@ async function reopenProject(session) {
   await waitForEditorFile(session, current);
 }
 
-// Records the names of the host commands the page invokes from now on: the bridge writes
-// each request as JSON text, {command, args}.
+// Records the names of the host commands the page invokes from now on.
 function recordHostCommands(session) {
   return pageEval(session, () => {
-    if (!window.realStringify) {
-      window.realStringify = JSON.stringify;
-      JSON.stringify = function stringify(value, ...rest) {
-        if (value && typeof value.command === 'string' && 'args' in value) window.hostCommands.push(value.command);
-        return window.realStringify.call(this, value, ...rest);
+    const channel = window.webkit.messageHandlers.tolamiBridge;
+    if (!window.realPostMessage) {
+      window.realPostMessage = channel.postMessage;
+      channel.postMessage = function postMessage(message) {
+        window.hostCommands.push(message.command);
+        return window.realPostMessage.call(this, message);
       };
     }
     window.hostCommands = [];

@@ -15,6 +15,7 @@ import {
   collectConsole,
   launchBrowser,
   pageDir,
+  previewFrame,
   readOpfsFile,
   startPageServer,
 } from './browser-harness.js';
@@ -33,10 +34,10 @@ const project = {
 const addedText = '오프라인 문단';
 const addition = `<p>${addedText}</p>`;
 
-const frameShows = (text) => {
-  const body = document.getElementById('preview-frame').contentDocument?.body;
-  return Boolean(body && body.textContent.includes(text));
-};
+// Whether the preview frame's page (in the preview's own origin, or the app's where no second
+// address is set) shows `text`.
+const frameShows = async (page, text) =>
+  (await previewFrame(page)).evaluate((text) => Boolean(document.body?.textContent.includes(text)), text).catch(() => false);
 
 const waitReady = (page) => page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
 
@@ -53,14 +54,21 @@ async function startApp(context, url) {
   return { page, logs, dialogs, failed };
 }
 
-const cacheNames = (page) => page.evaluate(() => caches.keys());
+// The caches of the app's versions (the teacher's settings, kept apart, left out).
+const cacheNames = (page) => page.evaluate(async () => (await caches.keys()).filter((name) => !name.endsWith(' settings')));
 const versionStatus = (page) =>
   page.$eval('#version-status', (line) => ({ shown: !line.classList.contains('hidden'), text: line.textContent }));
 
 describe('after one visit, with the network gone', () => {
-  for (const base of ['/', '/tolami/']) {
-    test(`hosted at ${base}: the app starts, opens a folder, edits, previews, saves, backs up and exports`, async () => {
-      const server = await startPageServer(pageDir, { base });
+  // At a host's root with the preview in the app's origin, and in a folder with the preview
+  // on a second address (its relay, its worker and the teacher's settings kept too).
+  for (const { base, previewOrigin } of [
+    { base: '/', previewOrigin: false },
+    { base: '/tolami/', previewOrigin: true },
+  ]) {
+    const where = `hosted at ${base}${previewOrigin ? ', the preview on a second address' : ''}`;
+    test(`${where}: the app starts, opens a folder, edits, previews, saves, backs up and exports`, async () => {
+      const server = await startPageServer(pageDir, { base, previewOrigin });
       const browser = await launchBrowser();
       try {
         const { context } = browser;
@@ -81,10 +89,11 @@ describe('after one visit, with the network gone', () => {
         }
         await page.click('#btn-toggle-edit');
         await typeAtEnd(page, addition);
-        await page.waitForFunction(frameShows, addedText);
+        await waitFor(() => frameShows(page, addedText), 'the preview showing the edit');
 
         const [preview] = await Promise.all([context.waitForEvent('page'), page.click('#btn-open-tab')]);
         await preview.waitForFunction((text) => document.body?.textContent.includes(text), addedText);
+        assert.equal(new URL(preview.url()).origin, new URL(server.previewUrl ?? server.url).origin, "the preview's origin");
         await preview.close();
 
         await page.keyboard.press('Control+s');
@@ -171,14 +180,16 @@ test('hosted in a folder, Chromium finds the app installable with a manifest of 
 
     const worker = await page.evaluate(async () => {
       const registration = await navigator.serviceWorker.ready;
-      return { scope: registration.scope, script: registration.active.scriptURL, caches: await caches.keys() };
+      return { scope: registration.scope, script: registration.active.scriptURL, caches: (await caches.keys()).sort() };
     });
+    // The version's files, and the teacher's settings kept apart from them.
+    const [versioned] = worker.caches.filter((name) => !name.endsWith(' settings'));
     assert.deepEqual(worker, {
       scope: `${server.url}/`,
       script: `${server.url}/sw.js`,
-      caches: [worker.caches[0]],
+      caches: [versioned, `tolami-school ${server.url}/ settings`].sort(),
     });
-    assert.match(worker.caches[0], new RegExp(`^tolami-school ${server.url}/ [0-9a-f]{16}$`));
+    assert.match(versioned, new RegExp(`^tolami-school ${server.url}/ [0-9a-f]{16}$`));
   } finally {
     await browser.close();
     await server.close();
@@ -257,7 +268,7 @@ describe('a new version', () => {
       assert.equal(await isSecondBuild(second.page), false, 'the second window runs the old version');
       assert.deepEqual(await versionStatus(second.page), { shown: true, text: messages.newVersionReady });
       assert.equal(await waiting(), 'installed');
-      assert.ok(await page.evaluate(frameShows, addedText), 'the first window still previews its project');
+      assert.ok(await frameShows(page, addedText), 'the first window still previews its project');
       await second.page.close();
 
       // The first window saves, leaves the project and starts again: now the new version takes over.

@@ -53,7 +53,7 @@ const windowRoad = (session) => ({
   press: (name) => press(session, keyValues(name)),
   evaluate: (fn, arg) => pageEval(session, fn, arg),
   waitFor: (fn, arg) => waitForPageSignal(session, fn, { args: [arg], timeout: 20000 }),
-  waitForPreview: (fn, arg) => waitForFrameSignal(session, fn, { args: [arg], timeout: 20000 }),
+  waitInPreview: (fn, arg) => waitForFrameSignal(session, fn, { args: [arg], timeout: 20000 }),
 });
 
 test('the main road with keys alone in the window: folder, style.css, unlock, type, save, preview, home', async (t) => {

@@ -10,8 +10,10 @@
 //   walkMainRoadWithKeys(road)    walks it. road: { press(key) with key a name as playwright
 //                                 writes it ('Tab', 'Shift+Tab', 'Enter', ' ', 'Control+s'),
 //                                 type(text), evaluate(fn, arg), waitFor(fn, arg),
+//                                 waitInPreview(fn, arg) (waitFor in the preview frame's page,
+//                                 which runs in an origin of its own),
 //                                 savedText() -> style.css as the folder holds it }.
-//                                 Only keys drive the page; evaluate and waitFor only look.
+//                                 Only keys drive the page; evaluate and the waits only look.
 //   ringProject                   a small project for checkFocusRings.
 //   checkFocusRings(road)         Tabs round the home view, then round the workspace with
 //                                 ringProject open, and checks that every stop draws a focus
@@ -90,7 +92,7 @@ export async function walkMainRoadWithKeys(road) {
   await road.press('Control+s');
   await road.waitFor(() => document.getElementById('sync-status').textContent.includes('저장 완료'));
   assert.equal(await road.savedText(), savedStyle);
-  await road.waitForPreview(() => {
+  await road.waitInPreview(() => {
     const heading = document.querySelector('h1');
     return heading && getComputedStyle(heading).color === 'rgb(0, 0, 200)';
   });

@@ -7,6 +7,7 @@ import {
   closeSharedBrowser,
   fillOpfsFolder,
   openFolderAndList,
+  previewFrame,
   usePickerFolder,
   withPage,
 } from './browser-harness.js';
@@ -19,17 +20,7 @@ const playwrightRoad = (page) => ({
   press: (key) => page.keyboard.press(key),
   evaluate: (fn, arg) => page.evaluate(fn, arg),
   waitFor: (fn, arg) => page.waitForFunction(fn, arg, { timeout: 20000 }),
-  // In the previewed page, which runs in a frame of an origin of its own (asked anew while the
-  // frame is between documents).
-  waitForPreview: async (fn, arg) => {
-    const until = Date.now() + 20000;
-    for (;;) {
-      const frame = await (await page.$('#preview-frame'))?.contentFrame();
-      if (frame && (await frame.evaluate(fn, arg).catch(() => false))) return true;
-      if (Date.now() > until) throw new Error(`not seen in the preview: ${fn}`);
-      await new Promise((done) => setTimeout(done, 50));
-    }
-  },
+  waitInPreview: async (fn, arg) => (await previewFrame(page)).waitForFunction(fn, arg, { timeout: 20000 }),
 });
 
 const focusedId = (page) => page.evaluate(() => document.activeElement?.id ?? null);

@@ -8,7 +8,7 @@ import { openProjectFolder } from './editor-steps.js';
 test('outside the host the header run opens the virtual server and the launcher stays untouched', async () => {
   const session = await openPage();
   try {
-    const { page, context, url } = session;
+    const { page, context, previewUrl } = session;
     await openProjectFolder(session, 'cookie-game', { 'index.html': '<h1>쿠키</h1>' });
     const controls = await page.evaluate(() => ({
       openBrowserHidden: document.getElementById('btn-open-browser').classList.contains('hidden'),
@@ -20,7 +20,7 @@ test('outside the host the header run opens the virtual server and the launcher 
     const opened = context.waitForEvent('page');
     await page.click('#btn-header-run');
     const preview = await opened;
-    assert.equal(preview.url(), `${url}/virtual-server/index.html`);
+    assert.equal(preview.url(), `${previewUrl}/virtual-server/index.html`);
     assert.equal(await page.inputValue('#preview-address'), addressBefore);
     assert.deepEqual(
       await page.evaluate(() => [

@@ -9,7 +9,7 @@ import { readFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { openPage, readOpfsFile } from './browser-harness.js';
+import { openPage, previewFrame, readOpfsFile } from './browser-harness.js';
 import {
   frameEval,
   launchApp,
@@ -31,26 +31,17 @@ const files = {
 };
 const addition = '<p>새 문단</p>';
 
-// In the previewed page (a frame of an origin of its own): whether it shows `text`.
+// Whether the preview frame's page (run in the preview's own origin) shows `text`.
 const frameShows = (text) => Boolean(document.body && document.body.textContent.includes(text));
-
-// Playwright: polls `fn` in the preview frame, asked anew while it is between documents.
-async function waitForPreview(page, fn, arg) {
-  const until = Date.now() + 20000;
-  for (;;) {
-    const frame = await (await page.$('#preview-frame'))?.contentFrame();
-    if (frame && (await frame.evaluate(fn, arg).catch(() => false))) return;
-    if (Date.now() > until) throw new Error(`not seen in the preview: ${fn}`);
-    await new Promise((done) => setTimeout(done, 50));
-  }
-}
 
 test('browser road offline: open, edit, save, preview, back up, restore, export', async () => {
   const session = await openPage();
-  const { page, context, url, dialogs } = session;
+  const { page, context, url, previewUrl, dialogs } = session;
   const outside = [];
+  // The app's address and the preview's, the same folder; nothing else.
   await context.route('**/*', (route) => {
-    if (route.request().url().startsWith(`${url}/`)) return route.continue();
+    const address = route.request().url();
+    if (address.startsWith(`${url}/`) || address.startsWith(`${previewUrl}/`)) return route.continue();
     outside.push(route.request().url());
     return route.abort();
   });
@@ -64,7 +55,7 @@ test('browser road offline: open, edit, save, preview, back up, restore, export'
       'the saved edit on disk',
     );
     const saved = (await readOpfsFile(page, 'road', 'index.html')).toString();
-    await waitForPreview(page, frameShows, '새 문단');
+    await (await previewFrame(page)).waitForFunction(frameShows, '새 문단');
 
     await page.click('#btn-save-backup');
     await waitFor(async () => (await page.textContent('#backup-status')).startsWith('슬롯 1에 2개'), 'the backup');

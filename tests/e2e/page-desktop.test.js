@@ -15,6 +15,7 @@ import {
   pageEval,
   waitForPageReady,
   waitForPageSignal,
+  waitForPreviewPage,
 } from './desktop-harness.js';
 
 const allBytes = Uint8Array.from({ length: 256 }, (_, index) => index);
@@ -77,10 +78,11 @@ describe('opening a project folder in the desktop window', () => {
       }));
       assert.deepEqual(page, { title: '쿠키 게임', home: true, confirms: [] });
 
-      // The in-memory copies, read back through the in-window virtual server, by the previewed
-      // page (the virtual server answers under the preview's own origin).
+      // The in-memory copies, read back through the in-window virtual server (from the
+      // preview's page, in the preview's origin).
+      await waitForPreviewPage(app.session);
       const served = await frameEval(app.session, async () => {
-        const read = async (path) => [...new Uint8Array(await (await fetch(`/virtual-server/${path}`)).arrayBuffer())];
+        const read = async (path) => [...new Uint8Array(await (await fetch(path)).arrayBuffer())];
         return {
           png: await read('img/logo.png'),
           webp: await read('logo.webp'),

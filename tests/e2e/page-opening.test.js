@@ -11,9 +11,11 @@ import {
   openFolderAndList,
   openFolderThroughModal,
   pageDatabase,
+  previewFrame,
   readOpfsFile,
   withPage,
 } from './browser-harness.js';
+import { waitForFrameLoad } from './preview-helpers.js';
 import { clickThroughFolderModal } from './folder-modal.js';
 import { mapThroughZip } from './editor-steps.js';
 import { watchLoadingLines } from './file-list-watch.js';
@@ -112,10 +114,12 @@ test('images, sounds and fonts keep their exact bytes in memory', async () => {
       'clip.webm': allBytes,
     });
     await page.waitForSelector('#file-list .file-item.active');
-    // The virtual server answers from the page's memory.
+    // The virtual server answers from the page's memory (asked from the preview's origin).
+    await waitForFrameLoad(page);
+    const frame = await previewFrame(page);
     for (const path of ['images/Photo.PNG', 'song.mp3', 'fonts/f.woff2', 'clip.webm']) {
-      const answer = await page.evaluate(async (path) => {
-        const response = await fetch(`/virtual-server/${path}`);
+      const answer = await frame.evaluate(async (path) => {
+        const response = await fetch(path);
         return {
           status: response.status,
           type: response.headers.get('content-type'),
@@ -396,7 +400,7 @@ test('a cancelled directory picker leaves the home view with a console warning o
 });
 
 test('back home drops the project, and the recent card reopens or runs it', async () => {
-  await withPage({ shared: true }, async ({ page, context, logs }) => {
+  await withPage({ shared: true }, async ({ page, context, logs, previewUrl }) => {
     await openFolderAndList(page, 'recent-one', { 'index.html': '<h1>again</h1>', 'b.css': '' });
     await page.waitForSelector('#file-list .file-item.active');
     await waitForRecentRecord(page, 'recent-one');
@@ -412,7 +416,7 @@ test('back home drops the project, and the recent card reopens or runs it', asyn
     await page.click('#recent-list .project-card:has-text("recent-one") .btn-run');
     const popup = await popupPromise;
     await popup.waitForLoadState();
-    assert.equal(new URL(popup.url()).pathname, '/virtual-server/index.html');
+    assert.equal(popup.url(), `${previewUrl}/virtual-server/index.html`);
     assert.equal(await popup.textContent('h1'), 'again');
     await popup.close();
     assert.equal(await isHidden(page, '#home-view'), false);

@@ -231,7 +231,13 @@ test('the back button stays in the workspace when the pupil refuses to drop unsa
 
 test('going home stops the pupil page in the preview, also when an edit was about to reload it', async () => {
   await withPage({}, async ({ page, dialogs }) => {
-    const ticking = '<script>setInterval(() => { parent.previewTicks = (parent.previewTicks || 0) + 1; }, 50);</script>';
+    // The pupil's page runs in its own origin: it tells its ticks to the app's page.
+    const ticking = '<script>setInterval(() => parent.postMessage("tick", "*"), 50);</script>';
+    await page.evaluate(() =>
+      window.addEventListener('message', (event) => {
+        if (event.data === 'tick') window.previewTicks = (window.previewTicks || 0) + 1;
+      }),
+    );
     await openFolderAndList(page, 'ticking', { 'index.html': ticking });
     await page.waitForFunction(() => window.previewTicks > 3);
     // An edit schedules a preview update; home is clicked before it is due.

@@ -1,7 +1,8 @@
 // The virtual server's request table, shared by both transports: the service worker in
 // Chromium (preview-virtual-server.test.js) and the desktop host's scheme handler
 // (preview-desktop.test.js). Each transport opens `projectFiles` as a project, runs
-// `fetchVirtualFiles` in the main page and checks every answer with `checkAnswer`.
+// `fetchVirtualFiles` in the preview frame (with each path made absolute under the preview's
+// folder) and checks every answer with `checkAnswer`.
 
 export const PNG_BYTES = Uint8Array.from([137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 255, 0, 128]);
 export const WEBP_BYTES = Uint8Array.from([82, 73, 70, 70, 4, 0, 0, 0, 87, 69, 66, 80, 0, 255]);
@@ -68,9 +69,10 @@ export const requestCases = [
   { name: 'a malformed escape fails as a network error', path: 'virtual-server/bad%E0%A4%A.txt' },
 ];
 
-// Runs in the main page: fetches each path relative to the page and reports status, headers
-// and body (as base64) or the network error. Plain function source, so either transport can
-// evaluate it (page.evaluate in Chromium, an async script over WebDriver in the window).
+// Runs in a page of the preview's origin (the preview frame): fetches each address and reports
+// status, headers and body (as base64) or the network error. Plain function source, so either
+// transport can evaluate it (a frame's evaluate in Chromium, an async script over WebDriver
+// in the window's frame).
 export async function fetchVirtualFiles(paths) {
   const results = [];
   for (const path of paths) {

@@ -1,6 +1,7 @@
 // The virtual server inside the desktop window, where WebKit refuses service workers and the
-// host answers "/virtual-server/" itself by asking the main window's page: the same request
-// table as in Chromium, the frame, and a request from a second (preview) window.
+// host answers "/virtual-server/" itself, under the preview's own origin (tolami://preview),
+// by asking the main window's page: the same request table as in Chromium, the frame, and a
+// request from a second (preview) window.
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -17,7 +18,9 @@ import {
 } from './desktop-harness.js';
 import { writeProject } from './launcher-steps.js';
 import { checkAnswer, fetchVirtualFiles, projectFiles, requestCases } from './preview-cases.js';
+import { DESKTOP_PREVIEW_ORIGIN } from '../../web/src/base/preview-settings.js';
 
+// In the preview frame's page.
 const frameShowsData = () => document.getElementById('out')?.textContent === 'n=42';
 
 describe('virtual server in the desktop window', () => {
@@ -39,19 +42,30 @@ describe('virtual server in the desktop window', () => {
   });
 
   test('the request table is answered as the worker answers it', async () => {
-    // Asked from the previewed page, in its own origin, as its scripts ask.
-    const answers = await frameEval(app.session, fetchVirtualFiles, requestCases.map((testCase) => `/${testCase.path}`));
+    const base = `${DESKTOP_PREVIEW_ORIGIN}/`;
+    const answers = await frameEval(app.session, fetchVirtualFiles, requestCases.map((testCase) => new URL(testCase.path, base).href));
     requestCases.forEach((testCase, index) => checkAnswer(assert, testCase, answers[index]));
   });
 
   test('the frame loads index.html with its bridges first; its fetch of a project file and its console output work', async () => {
-    const frame = await pageEval(app.session, () => ({
-      src: document.getElementById('preview-frame').getAttribute('src'),
-      address: document.getElementById('preview-address').value,
-    }));
-    frame.scripts = await frameEval(app.session, () => [...document.scripts].map((script) => script.id));
+    const frame = await pageEval(app.session, () => {
+      const element = document.getElementById('preview-frame');
+      return {
+        src: element.getAttribute('src'),
+        document: element.contentDocument === null ? 'out of reach' : 'reachable',
+        address: document.getElementById('preview-address').value,
+      };
+    });
     assert.match(frame.src, /^tolami:\/\/preview\/virtual-server\/index\.html\?t=\d+$/);
-    assert.deepEqual(frame.scripts, ['tolami-console-bridge', 'tolami-hot-css-bridge', 'tolami-pick-bridge', '', '']);
+    assert.equal(frame.document, 'out of reach', "the frame's document is not the page's to touch");
+    const inFrame = await frameEval(app.session, () => ({
+      origin: location.origin,
+      scripts: [...document.scripts].map((script) => script.id),
+    }));
+    assert.deepEqual(inFrame, {
+      origin: DESKTOP_PREVIEW_ORIGIN,
+      scripts: ['tolami-console-bridge', 'tolami-hot-css-bridge', 'tolami-pick-bridge', '', ''],
+    });
     assert.equal(frame.address, '미리보기: index.html');
     // the console bridge reaches the panel from this engine's frame too
     const entry = await waitForPageSignal(app.session, () =>
@@ -62,7 +76,8 @@ describe('virtual server in the desktop window', () => {
 
   test('an unsaved edit of a script reaches the frame on its reload, not a cached copy', async () => {
     const { session } = app;
-    assert.equal(await waitForFrameSignal(session, () => document.title), 'v1');
+    const frameTitle = () => document.title;
+    assert.equal(await waitForFrameSignal(session, frameTitle), 'v1');
     await pageEval(session, () => {
       const row = [...document.querySelectorAll('#file-list .file-item')].find(
         (item) => item.querySelector('.file-name')?.textContent === 'script.js',
@@ -95,7 +110,8 @@ describe('virtual server in the desktop window', () => {
     assert.ok(preview, 'a second window opened');
     await session.switchToWindow(preview);
     try {
-      assert.equal(await pageEval(session, () => location.href), 'tolami://preview/virtual-server/index.html');
+      assert.equal(await pageEval(session, () => location.href), `${DESKTOP_PREVIEW_ORIGIN}/virtual-server/index.html`);
+      assert.equal(await pageEval(session, () => window.opener), null, 'no hold on the app page');
       await waitForPageSignal(session, () => document.getElementById('out')?.textContent === 'n=42');
       assert.equal(await pageEval(session, () => fetch('data.json').then((response) => response.text())), '{"n": 42}');
     } finally {

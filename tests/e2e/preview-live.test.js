@@ -3,7 +3,7 @@
 // and the switch turns the preview off and on.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readOpfsFile, withPage } from './browser-harness.js';
+import { previewFrame, readOpfsFile, withPage } from './browser-harness.js';
 import { openListedFile, openProjectFolder, typeAtEnd, waitFor, waitForEditorFile } from './editor-steps.js';
 import { waitForFrameLoad } from './preview-helpers.js';
 
@@ -34,14 +34,8 @@ async function withLiveProject(body) {
 }
 
 const frameLoads = (page) => page.evaluate(() => window.frameLoads);
-const frameEval = (page, fn, arg) =>
-  page.evaluate(
-    ({ source, arg }) => {
-      const frameWindow = document.getElementById('preview-frame').contentWindow;
-      return frameWindow.eval(`(${source})`)(arg);
-    },
-    { source: fn.toString(), arg },
-  );
+// In the pupil's page (another origin than the app's: through the frame itself).
+const frameEval = async (page, fn, arg) => (await previewFrame(page)).evaluate(fn, arg);
 
 // Several changes within one task, as fast typing would make them.
 function typeBurst(page, text) {
@@ -133,15 +127,19 @@ test('the switch shows the off page, stops updates and preview windows, and relo
 });
 
 test('with the preview on, the run button and "미리보기 새 창" open the virtual server in new windows', async () => {
-  await withLiveProject(async ({ page, context, logs }) => {
+  await withLiveProject(async ({ page, context, logs, previewUrl }) => {
+    // Under the preview's own address, with no hold on the app's page.
+    const address = `${previewUrl}/virtual-server/index.html`;
     const [runWindow] = await Promise.all([context.waitForEvent('page'), page.click('#btn-header-run')]);
     await runWindow.waitForLoadState('load');
-    assert.equal(runWindow.url(), new URL('/virtual-server/index.html', page.url()).href);
+    assert.equal(runWindow.url(), address);
     assert.equal(await runWindow.textContent('#t'), 'hello');
+    assert.equal(await runWindow.evaluate(() => window.opener), null, 'no opener');
     assert.ok(logs.some((entry) => entry.text === '[Header Launcher] 가상 로컬 서버 새 창 실행 완료!'));
 
     const [tabWindow] = await Promise.all([context.waitForEvent('page'), page.click('#btn-open-tab')]);
     await tabWindow.waitForLoadState('load');
-    assert.equal(tabWindow.url(), new URL('/virtual-server/index.html', page.url()).href);
+    assert.equal(tabWindow.url(), address);
+    assert.equal(await tabWindow.evaluate(() => window.opener), null, 'no opener');
   });
 });

@@ -9,13 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import {
-  frameEval,
-  launchApp,
-  openFolderThroughModal,
-  pageEval,
-  waitForPageSignal,
-} from './desktop-harness.js';
+import { frameEval, launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
 import { writeProject } from './launcher-steps.js';
 
 const STOPPED = '반복문이 1초 넘게 끝나지 않아 멈췄습니다. 끝나는 조건을 확인해 보세요.';
@@ -68,21 +62,23 @@ async function waitForEntry(session, pattern, timeout = 15000) {
 
 const stoppedAt = (file, line) => new RegExp(`^\\[${file}\\] ${line}번째 줄\\n❌ .*${STOPPED}$`);
 
-// Clicks a button of the preview frame once the page tells it to, after the driver is back in
-// the page: the click's handler (an alert, a hang) then never holds a script of the driver's.
+// Clicks a button of the preview frame once the page tells it to, so that every WebDriver
+// call has returned (and the session is back in the page) before its handler runs: a
+// dialog the handler opens would otherwise meet the switch back and be dismissed.
 async function clickInFrame(session, id) {
   await frameEval(
     session,
     (id) => {
-      window.addEventListener('message', function clickOnce(event) {
-        if (event.data !== `test-click:${id}`) return;
-        window.removeEventListener('message', clickOnce);
+      const onGo = (event) => {
+        if (event.data !== 'click-now') return;
+        window.removeEventListener('message', onGo);
         document.getElementById(id).click();
-      });
+      };
+      window.addEventListener('message', onGo);
     },
     id,
   );
-  await pageEval(session, (id) => document.getElementById('preview-frame').contentWindow.postMessage(`test-click:${id}`, '*'), id);
+  await pageEval(session, () => document.getElementById('preview-frame').contentWindow.postMessage('click-now', '*'));
 }
 
 describe('loop guard in the desktop window', () => {

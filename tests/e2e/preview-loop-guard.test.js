@@ -4,7 +4,7 @@
 // text; a loop that awaits a timer is left alone; alert works in the frame.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readOpfsFile } from './browser-harness.js';
+import { previewFrame, readOpfsFile } from './browser-harness.js';
 import { openListedFile, waitFor, waitForEditorFile } from './editor-steps.js';
 import { waitForFrameLoad, withPreviewProject } from './preview-helpers.js';
 
@@ -58,7 +58,7 @@ test('an endless while in a script file is stopped on its line; the page answers
     );
     await waitForEntry(page, /^📢 fixed 3$/, 'the fixed script\'s output');
     // What the virtual server serves is guarded; what the folder holds is not.
-    const served = await page.evaluate(() => fetch('/virtual-server/game.js').then((response) => response.text()));
+    const served = await (await previewFrame(page)).evaluate(() => fetch('game.js').then((response) => response.text()));
     assert.notEqual(served, fixed);
     assert.equal(served.split('\n').length, fixed.split('\n').length);
   });

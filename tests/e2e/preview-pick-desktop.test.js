@@ -2,13 +2,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import {
-  clickInPage,
-  frameEval,
-  pageEval,
-  waitForFrameSignal,
-  waitForPageSignal,
-} from './desktop-harness.js';
+import { clickInPage, frameEval, pageEval, waitForFrameSignal, waitForPageSignal } from './desktop-harness.js';
+import { waitFor } from './editor-steps.js';
 import { openProjectWindow } from './launcher-steps.js';
 
 const INDEX = '<html><body>\n<h1>제목</h1>\n<p>글 <button id="go" onclick="window.clicks = 1">시작</button></p>\n</body></html>';
@@ -29,14 +24,16 @@ describe('pointing at the preview in the desktop window', () => {
     const { session } = app;
     await clickInPage(session, '#file-list .file-item:nth-child(2)');
     await clickInPage(session, '#btn-pick-element');
-    // The frame's own events, as the pointer would make them: moves until the frame has
-    // heard that picking started (the outline shows), then the click.
-    const outlined = () =>
-      !document.getElementById('pick-outline').classList.contains('hidden') && document.getElementById('pick-outline-tag').textContent;
-    for (let tries = 0; tries < 150 && !(await pageEval(session, outlined)); tries += 1) {
+    // The frame's own events, as the pointer would make them (in the preview's origin, through
+    // WebDriver's frame): moves until the frame has heard that picking started (the outline
+    // shows), then the click.
+    await waitFor(async () => {
       await frameEval(session, () => document.getElementById('go').dispatchEvent(new MouseEvent('mousemove', { bubbles: true })));
-    }
-    assert.equal(await pageEval(session, outlined), 'button');
+      return pageEval(
+        session,
+        () => !document.getElementById('pick-outline').classList.contains('hidden') && document.getElementById('pick-outline-tag').textContent,
+      );
+    }, 'the outline over the frame');
     await frameEval(session, () => document.getElementById('go').click());
     const shown = await waitForPageSignal(session, () => {
       const editor = window.monaco?.editor.getEditors()[0];

@@ -5,13 +5,16 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readdirSync, rmSync, symlinkSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { openPage, pageDir } from './browser-harness.js';
+import { openPage, pageDir, previewFrame } from './browser-harness.js';
 import { checkAnswer, fetchVirtualFiles, projectFiles, requestCases } from './preview-cases.js';
 import { waitForFrameLoad, withPreviewProject } from './preview-helpers.js';
 
 test('the request table: paths, queries, escapes, bridge insert rules, types, Blob bytes, 404 and bad escapes', async () => {
   await withPreviewProject(projectFiles, async ({ page }) => {
-    const answers = await page.evaluate(fetchVirtualFiles, requestCases.map((testCase) => testCase.path));
+    // Asked from the preview's own origin, where the virtual server answers.
+    const preview = await previewFrame(page);
+    const base = await preview.evaluate(() => new URL('..', location.href).href);
+    const answers = await preview.evaluate(fetchVirtualFiles, requestCases.map((testCase) => new URL(testCase.path, base).href));
     requestCases.forEach((testCase, index) => checkAnswer(assert, testCase, answers[index]));
   });
 });

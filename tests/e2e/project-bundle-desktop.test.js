@@ -16,6 +16,7 @@ import {
   openFolderThroughModal,
   pageEval,
   waitForPageSignal,
+  waitForPreviewPage,
 } from './desktop-harness.js';
 
 const allBytes = Buffer.from(Array.from({ length: 256 }, (_, index) => index));
@@ -91,8 +92,8 @@ describe('the project bundle in the desktop window', () => {
       project,
       invokeHost.toString(),
     );
-    // The page's own copies, as the in-window virtual server hands them out to the previewed
-    // page, under the preview's own origin.
+    // The page's own copies, as the in-window virtual server hands them out to the preview.
+    await waitForPreviewPage(app.session);
     const served = await frameEval(
       app.session,
       async (paths) => {
@@ -102,9 +103,7 @@ describe('the project bundle in the desktop window', () => {
           return btoa(text);
         };
         const copies = {};
-        for (const path of paths) {
-          copies[path] = base64(new Uint8Array(await (await fetch(`/virtual-server/${encodeURI(path)}`)).arrayBuffer()));
-        }
+        for (const path of paths) copies[path] = base64(new Uint8Array(await (await fetch(encodeURI(path))).arrayBuffer()));
         return copies;
       },
       listed.map((file) => file.path),

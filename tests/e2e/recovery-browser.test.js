@@ -10,6 +10,7 @@ import {
   openFolderThroughModal,
   openPage,
   pageDatabase,
+  previewText,
   readOpfsFile,
   readStoredRecord,
 } from './browser-harness.js';
@@ -247,12 +248,9 @@ for (const { name, files, end, previewOn } of settleCases) {
       const folder = `settle-${settleCases.findIndex((c) => c.name === name)}`;
       await openFolderThroughModal(session.page, folder, files);
       await waitFor(
-        () =>
-          session.page.evaluate(
-            () =>
-              localStorage.getItem('tolami.previewLoading') !== null &&
-              document.getElementById('preview-frame').contentDocument?.body?.textContent.includes('quick'),
-          ),
+        async () =>
+          (await previewText(session.page)).includes('quick') &&
+          (await session.page.evaluate(() => localStorage.getItem('tolami.previewLoading') !== null)),
         'the preview loaded and still settling',
       );
       const page = await end(session);

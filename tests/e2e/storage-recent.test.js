@@ -227,7 +227,7 @@ test('"목록 삭제" asks with the name, keeps the card on no, and never touche
 });
 
 test('"미리보기 새 창" opens the virtual server in a new window and stays on the home view', async () => {
-  await withPage(async ({ page, context, url }) => {
+  await withPage(async ({ page, context, previewUrl }) => {
     await openFolderFromHome(page, 'old-game', { 'index.html': '<p>old</p>' });
     await openFolderFromHome(page, 'run-me', { 'index.html': '<p>run</p>' });
     await goHome(page);
@@ -236,7 +236,8 @@ test('"미리보기 새 창" opens the virtual server in a new window and stays 
     const opened = context.waitForEvent('page');
     await page.locator('.project-card', { hasText: 'old-game' }).locator('.btn-run').click();
     const preview = await opened;
-    assert.equal(preview.url(), `${url}/virtual-server/index.html`);
+    assert.equal(preview.url(), `${previewUrl}/virtual-server/index.html`);
+    assert.equal(await preview.textContent('p'), 'old', "answered from the home view's files");
     assert.equal(await page.isHidden('#workspace-view'), true);
     assert.equal(await page.isVisible('#home-view'), true);
     // Running renews the record, so the card moves to the front.

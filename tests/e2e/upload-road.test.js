@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { closeSharedBrowser, readStoredRecord, withPage } from './browser-harness.js';
+import { closeSharedBrowser, previewFrame, previewText, readStoredRecord, withPage } from './browser-harness.js';
 import { badge, listedFiles, mapThroughZip, saveButtonText, typeAtEnd, waitFor, waitForDialogs } from './editor-steps.js';
 
 after(closeSharedBrowser);
@@ -53,8 +53,6 @@ async function uploadThroughCard(page, folder) {
   await page.waitForSelector('#workspace-view:not(.hidden)');
 }
 
-const frameText = (page) =>
-  page.evaluate(() => document.getElementById('preview-frame').contentDocument?.body?.innerText ?? '');
 
 test('the uploaded folder opens from memory: edits stay unsaved and in drafts, backups and the ZIP take them, the disk is never written', async () => {
   const { scratch, folder } = writeFolder(files);
@@ -72,13 +70,13 @@ test('the uploaded folder opens from memory: edits stay unsaved and in drafts, b
       assert.equal(await page.isVisible('#uploaded-folder-notice'), true);
       assert.equal((await badge(page)).text, ' 태블릿 모드 (디스크 저장 안 됨)');
       // The preview runs the project, the picture included.
-      await waitFor(async () => (await frameText(page)).includes('쿠키'), 'the preview');
-      await page.waitForFunction(() => document.getElementById('preview-frame').contentDocument?.querySelector('img')?.naturalWidth === 1);
+      await waitFor(async () => (await previewText(page)).includes('쿠키'), 'the preview');
+      await (await previewFrame(page)).waitForFunction(() => document.querySelector('img')?.naturalWidth === 1);
 
       await page.click('#btn-toggle-edit');
       await typeAtEnd(page, '<p>더 많이</p>');
       await page.keyboard.press('Control+s');
-      await waitFor(async () => (await frameText(page)).includes('더 많이'), 'the preview showing the edit');
+      await waitFor(async () => (await previewText(page)).includes('더 많이'), 'the preview showing the edit');
       // Saving keeps the edit as unsaved, in its draft; the folder on the disk is unchanged.
       assert.equal(await saveButtonText(page), '저장*');
       const draft = await waitFor(() => readStoredRecord(page, 'drafts', 'folder:cookie-upload:draft:index.html'), 'the draft');
@@ -111,7 +109,7 @@ test('the uploaded folder opens from memory: edits stay unsaved and in drafts, b
       const question = await waitForDialogs(session, 2);
       assert.deepEqual(question, { type: 'confirm', message: '저장하지 않은 변경 1개가 남아 있습니다. 되살릴까요?' });
       await waitFor(async () => (await saveButtonText(page)) === '저장*', 'the edit back as unsaved');
-      await waitFor(async () => (await frameText(page)).includes('더 많이'), 'the preview with the kept edit');
+      await waitFor(async () => (await previewText(page)).includes('더 많이'), 'the preview with the kept edit');
       assert.equal(readFileSync(join(folder, 'index.html'), 'utf8'), files['index.html']);
     });
   } finally {

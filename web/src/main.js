@@ -2,13 +2,13 @@
 // the script is evaluated so that they exist before the service worker can send its first
 // request; everything else waits for startPage.
 
-import { answerVirtualFileRequest } from './services/virtual-server.js';
+import { answerOwnWorker } from './services/virtual-server.js';
 import { receivePreviewMessage } from './panels/console-panel.js';
 import { receivePickerMessage } from './panels/element-picker.js';
 import { startPage } from './app/start-page.js';
 
 if ('serviceWorker' in navigator) {
-  navigator.serviceWorker.addEventListener('message', answerVirtualFileRequest);
+  navigator.serviceWorker.addEventListener('message', answerOwnWorker);
 }
 window.addEventListener('message', receivePreviewMessage);
 window.addEventListener('message', receivePickerMessage);

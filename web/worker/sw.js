@@ -11,16 +11,28 @@
 // over when it starts with no project open (services/app-version.js), and on taking over it
 // deletes this app's older caches.
 //
+// The same worker runs under the preview's own address when the teacher publishes the folder
+// under a second one (preview-origin.json): registered there as "sw.js?preview" by the relay
+// document (preview-relay.html), which the app's page loads hidden. There it is the preview's
+// virtual server only: the window it asks is the relay, which passes the question on to the
+// app's page, and it keeps only the relay's files. The app's page answers no question from
+// the worker under its own address then, so a project's page never runs in the app's origin.
+//
 // The build puts these definitions before this text, read from the page's own tables:
 //   WORKER_CONTENT_TYPES        extension -> content type of the files labelled by type
 //   NO_CLIENT_TEXT              the answer when no page window can be asked
 //   virtualFileMissing(path)    the answer for a file the page does not hold
 //   APP_SHELL_FILES             the files to keep, relative to this worker
 //   APP_SHELL_VERSION           a hash of their paths and bytes
-/* global WORKER_CONTENT_TYPES, NO_CLIENT_TEXT, virtualFileMissing, APP_SHELL_FILES, APP_SHELL_VERSION */
+//   PREVIEW_RELAY_FILES         of those, the files the preview's address keeps, the relay
+//                               document first
+//   SETTINGS_FILE               the settings a teacher edits (preview-origin.json), kept apart
+/* global WORKER_CONTENT_TYPES, NO_CLIENT_TEXT, virtualFileMissing, APP_SHELL_FILES, APP_SHELL_VERSION,
+   PREVIEW_RELAY_FILES, SETTINGS_FILE */
 
 const VIRTUAL_PREFIX = '/virtual-server/';
 const TEXT_PLAIN = 'text/plain; charset=utf-8';
+const IS_PREVIEW_ADDRESS = new URL(self.location.href).searchParams.has('preview');
 
 function getMimeType(filePath) {
   const extension = filePath.slice(filePath.lastIndexOf('.') + 1).toLowerCase();
@@ -37,12 +49,24 @@ function isVirtualServerPage(client) {
   return url.protocol === 'about:' || url.pathname.includes(VIRTUAL_PREFIX);
 }
 
+// The windows that may hold the project: under the preview's address only relay documents
+// (any other window there, such as a file a previewed page opened on its own, never answers,
+// and asking it would leave the request pending for good).
+const RELAY_URL = new URL(PREVIEW_RELAY_FILES[0], self.location).href;
+
+function holdsProjects(client) {
+  if (IS_PREVIEW_ADDRESS) return client.url.split(/[?#]/)[0] === RELAY_URL;
+  return !isVirtualServerPage(client);
+}
+
+// -> the page's reply, or null when that window holds no project (a relay the app's page has
+// not connected).
 function askPage(client, filePath) {
   return new Promise((resolve) => {
     const channel = new MessageChannel();
     channel.port1.onmessage = (event) => {
       channel.port1.close();
-      resolve(event.data);
+      resolve(event.data?.notHolding ? null : event.data);
     };
     client.postMessage({ type: 'GET_VIRTUAL_FILE', filePath }, [channel.port2]);
   });
@@ -56,15 +80,18 @@ async function handleVirtualRequest(event) {
   const filePath = decodeURIComponent(relative);
 
   const windows = await self.clients.matchAll({ type: 'window', includeUncontrolled: true });
-  const client = windows.find((candidate) => !isVirtualServerPage(candidate));
-  if (!client) {
+  let reply = null;
+  for (const client of windows.filter(holdsProjects)) {
+    reply = await askPage(client, filePath);
+    if (reply) break;
+  }
+  if (!reply) {
     return new Response(NO_CLIENT_TEXT, {
       status: 404,
       headers: { 'Content-Type': TEXT_PLAIN },
     });
   }
 
-  const reply = (await askPage(client, filePath)) || {};
   if (reply.status === 200) {
     return new Response(reply.data, {
       status: 200,
@@ -90,7 +117,8 @@ async function handleVirtualRequest(event) {
 const CACHE_PREFIX = `tolami-school ${self.registration.scope} `;
 const CACHE_NAME = CACHE_PREFIX + APP_SHELL_VERSION;
 const INDEX_URL = new URL('index.html', self.registration.scope).href;
-const appShellUrls = new Set(APP_SHELL_FILES.map((path) => new URL(path, self.location).href));
+const keptFiles = IS_PREVIEW_ADDRESS ? APP_SHELL_FILES.filter((path) => PREVIEW_RELAY_FILES.includes(path)) : APP_SHELL_FILES;
+const appShellUrls = new Set(keptFiles.map((path) => new URL(path, self.location).href));
 
 // Each file asked from the server itself (an old copy in the browser's HTTP cache is checked
 // first). A host that redirects (index.html to the folder) gives a redirected answer, which
@@ -120,7 +148,7 @@ function appShellUrlFor(request) {
   if (request.method !== 'GET') return null;
   const url = new URL(request.url);
   url.hash = '';
-  if (request.mode === 'navigate') {
+  if (request.mode === 'navigate' && !IS_PREVIEW_ADDRESS) {
     const page = url.origin + url.pathname;
     if (page === self.registration.scope || page === INDEX_URL) return INDEX_URL;
   }
@@ -135,8 +163,42 @@ async function answerFromAppShell(request, url) {
 async function deleteOlderCaches() {
   const names = await caches.keys();
   await Promise.all(
-    names.filter((name) => name.startsWith(CACHE_PREFIX) && name !== CACHE_NAME).map((name) => caches.delete(name)),
+    names
+      .filter((name) => name.startsWith(CACHE_PREFIX) && name !== CACHE_NAME && name !== SETTINGS_CACHE)
+      .map((name) => caches.delete(name)),
   );
+}
+
+// ---- the teacher's settings ----
+
+// The settings file changes without a new build (the teacher edits it on the host), so it is
+// no kept file of a version: asked from the server first, with the last answer kept in a
+// cache of its own for starts without a network (or a server that does not answer in time).
+const SETTINGS_CACHE = `${CACHE_PREFIX}settings`;
+const SETTINGS_URL = new URL(SETTINGS_FILE, self.location).href;
+const SETTINGS_WAIT_MS = 3000;
+
+// On installing, so that a start without a network has them even when the page read them
+// before any worker ran (a first visit). A host without the file installs all the same.
+async function keepSettings() {
+  try {
+    const response = await fetch(new Request(SETTINGS_URL, { cache: 'no-store' }));
+    if (response.ok) await (await caches.open(SETTINGS_CACHE)).put(SETTINGS_URL, response);
+  } catch {
+    // kept at the next answer instead
+  }
+}
+
+async function answerSettings() {
+  const cache = await caches.open(SETTINGS_CACHE);
+  const fetched = fetch(new Request(SETTINGS_URL, { cache: 'no-store' })).then(async (response) => {
+    if (response.ok) await cache.put(SETTINGS_URL, response.clone());
+    return response;
+  });
+  const late = new Promise((resolve) => setTimeout(resolve, SETTINGS_WAIT_MS, null));
+  const answer = await Promise.race([fetched.catch(() => null), late]);
+  // Neither in time nor kept: whatever the server says in the end.
+  return answer ?? (await cache.match(SETTINGS_URL)) ?? fetched;
 }
 
 // A page that starts asks a waiting new version to take over. It does only when that page
@@ -155,8 +217,11 @@ async function answerTakeOver(event) {
 }
 
 self.addEventListener('install', (event) => {
-  // The first version takes over at once anyway; a later one waits (see above).
-  event.waitUntil(keepAppShell());
+  // The first version takes over at once anyway; a later one waits (see above). Under the
+  // preview's address nothing is open that a new version could change under a pupil.
+  event.waitUntil(
+    Promise.all([keepAppShell(), keepSettings()]).then(() => IS_PREVIEW_ADDRESS && self.skipWaiting()),
+  );
 });
 
 self.addEventListener('activate', (event) => {
@@ -169,10 +234,18 @@ self.addEventListener('message', (event) => {
 
 self.addEventListener('fetch', (event) => {
   const { request } = event;
-  if (new URL(request.url).pathname.includes(VIRTUAL_PREFIX)) {
+  const url = new URL(request.url);
+  // Only this origin's own addresses: a request of a controlled page for another origin's
+  // files is no question for this worker.
+  if (url.origin !== self.location.origin) return;
+  if (url.pathname.includes(VIRTUAL_PREFIX)) {
     event.respondWith(handleVirtualRequest(event));
     return;
   }
-  const url = appShellUrlFor(request);
-  if (url) event.respondWith(answerFromAppShell(request, url));
+  if (request.method === 'GET' && url.origin + url.pathname === SETTINGS_URL) {
+    event.respondWith(answerSettings());
+    return;
+  }
+  const kept = appShellUrlFor(request);
+  if (kept) event.respondWith(answerFromAppShell(request, kept));
 });

@@ -10,7 +10,7 @@ import { findSourceElement } from '../base/html-source-map.js';
 import { dropDraft, keepDraft, writeDrafts } from '../services/drafts.js';
 import { isProjectFolderGone, projectKey, savesToFolder, saveTextFile } from '../services/project-folder.js';
 import { recordSavedText } from '../services/save-history.js';
-import { virtualServerPath } from '../services/virtual-server.js';
+import { virtualServerPath } from '../services/preview-origin.js';
 import {
   revealPosition,
   selectOffsets,

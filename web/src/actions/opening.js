@@ -22,7 +22,7 @@ import { deleteDraft, forgetProject, listDrafts, rememberProject } from '../serv
 import { writeDrafts } from '../services/drafts.js';
 import { rememberOpenedTexts } from '../services/save-history.js';
 import { markOpenProject, openProjectMark } from '../services/marks.js';
-import { virtualServerUrl } from '../services/virtual-server.js';
+import { virtualServerUrl } from '../services/preview-origin.js';
 import { disposeEditorModels, preloadEditor, stopLanguageWorkers } from '../panels/editor.js';
 import { renderFileList } from '../panels/file-list.js';
 import { showFolderModal } from '../panels/folder-modal.js';

@@ -9,11 +9,12 @@ import { isSaveShortcut } from '../base/shortcuts.js';
 import { isDesktopHost } from '../services/host.js';
 import { openDatabase } from '../services/database.js';
 import { writeDrafts } from '../services/drafts.js';
-import { loadLoopGuard, registerVirtualServer } from '../services/virtual-server.js';
+import { connectPreviewRelay, loadLoopGuard, registerVirtualServer } from '../services/virtual-server.js';
+import { loadPreviewPlacement } from '../services/preview-origin.js';
 import { startNewVersion } from '../services/app-version.js';
 import { bindEditor, redoEditor, undoEditor } from '../panels/editor.js';
 import { bindFileList } from '../panels/file-list.js';
-import { bindRecentList, renderRecentList } from '../panels/home-view.js';
+import { bindRecentList, renderRecentList, showPreviewPlacementNote } from '../panels/home-view.js';
 import { setLauncherStatus } from '../panels/launcher-panel.js';
 import {
   closeHelp,
@@ -85,10 +86,17 @@ export async function startPage() {
   started = true;
   bindPanels();
   await runStartStep('openDatabase', openDatabase);
+  // Opened under the preview's address, the page goes to the app's own instead.
+  const placement = await runStartStep('loadPreviewPlacement', loadPreviewPlacement);
+  if (placement === 'elsewhere') return;
   await runStartStep('registerVirtualServer', registerVirtualServer);
   // A new version that waited takes over now, with nothing open yet, and the page loads
   // again from it.
   if (await runStartStep('startNewVersion', startNewVersion)) return;
+  runStartStep('connectPreviewRelay', connectPreviewRelay).then((connected) => {
+    if (connected === false) showPreviewPlacementNote(messages.previewAddressUnreachable);
+  });
+  if (!isDesktopHost() && placement !== 'separate') showPreviewPlacementNote(messages.previewSharesOrigin);
   await runStartStep('renderRecentList', renderRecentList);
   await runStartStep('applyPreviewSize', applyPreviewSize);
   await runStartStep('preparePreviewFrame', preparePreviewFrame);

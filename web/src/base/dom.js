@@ -23,6 +23,7 @@ export const dom = {
   desktopServerStatus: byId('native-server-status'),
   desktopServerUrl: byId('native-server-url'),
   recentList: byId('recent-list'),
+  previewPlacementNote: byId('preview-placement-note'),
 
   // workspace header
   backHome: byId('btn-back-home'),
@@ -88,6 +89,7 @@ export const dom = {
   previewSizeLabel: byId('preview-size-label'),
   previewFrameShell: document.querySelector('.preview-frame-shell'),
   previewFrame: byId('preview-frame'),
+  previewRelay: byId('preview-relay'),
   pickElement: byId('btn-pick-element'),
   pickOutline: byId('pick-outline'),
   pickOutlineTag: byId('pick-outline-tag'),

@@ -221,6 +221,13 @@ export const messages = {
   headerRunNeedsServer: '로컬 서버가 꺼져 있어 데모를 실행할 수 없습니다. 오른쪽 위의 스위치를 켜주세요!',
   virtualFileMissing: (path) => `파일을 찾을 수 없습니다: ${path}`,
   noVirtualServerClient: '가상 서버 클라이언트 창을 찾을 수 없습니다.',
+  // The preview's own address (browser road, preview-origin.json).
+  previewSharesOrigin:
+    '미리보기가 이 앱과 같은 저장 공간을 함께 써요. 선생님이 미리보기용 두 번째 주소를 정해 두면 따로 실행됩니다.',
+  previewAddressUnreachable:
+    '미리보기 주소에 연결하지 못했어요. 인터넷 연결을 확인하거나 선생님께 미리보기 주소를 여쭤보세요.',
+  // The answer under the app's own address, where previews run only under their own.
+  previewOnItsOwnAddress: '미리보기는 미리보기 주소에서만 열 수 있습니다.',
   loopStopped: '반복문이 1초 넘게 끝나지 않아 멈췄습니다. 끝나는 조건을 확인해 보세요.',
 
   // ---- the console ----

@@ -11,6 +11,7 @@ import { formatRuntimeError, findAbsolutePaths } from '../base/console-format.js
 import { explainError } from '../base/error-explanations.js';
 import { isCheckedFile } from '../base/project-checks.js';
 import { fileFindings } from '../services/file-findings.js';
+import { isFromPreviewWindow } from '../services/preview-origin.js';
 import { pageExtension } from '../base/content-types.js';
 import { pathNamedByEngine, sortFilePaths } from '../base/file-rules.js';
 import { clockLabel } from '../base/time-labels.js';
@@ -25,11 +26,12 @@ const KEPT_ENTRIES = 1000;
 let droppedCount = 0;
 let droppedLine = null;
 
-// Messages from anything but the preview frame (a preview window, another page) are ignored.
-// Ctrl/Cmd+S pressed in the frame is announced as "save-shortcut".
+// Messages from anything but the page in the preview frame (a preview window, a frame inside
+// the preview, another page, the frame's off page) are ignored. Ctrl/Cmd+S pressed in the
+// frame is announced as "save-shortcut".
 export function receivePreviewMessage(event) {
   const message = event.data;
-  if (!message || event.source !== dom.previewFrame.contentWindow) return;
+  if (!message || !isFromPreviewWindow(event, dom.previewFrame.contentWindow)) return;
   switch (message.type) {
     case 'IFRAME_RUN_START':
       if (awaitingFrameStart) awaitingFrameStart = false;

@@ -8,10 +8,9 @@ import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
 import { listen } from '../base/events.js';
 import { pageExtension } from '../base/content-types.js';
-import { isImageFile, isMediaFile } from '../base/file-rules.js';
+import { imageMimeType, isImageFile, isMediaFile } from '../base/file-rules.js';
 import { isCheckedFile } from '../base/project-checks.js';
 import { fileFindings } from '../services/file-findings.js';
-import { virtualServerUrl } from '../services/virtual-server.js';
 
 // The editor component is shipped with the page and served beside it (at a host's root or
 // in a folder such as /tolami/), so it loads without internet, on the browser road and the
@@ -318,12 +317,12 @@ function showViewer(path, mediaElement) {
   dom.imagePreviewContainer.classList.remove('hidden');
 }
 
+// The viewer shows the bytes the page holds (an image held as text, such as an SVG file, too)
+// from an address of this page's own: the preview's address may answer only the preview.
 function entrySource(path, entry) {
-  if (entry instanceof Blob) {
-    viewerObjectUrl = URL.createObjectURL(entry);
-    return viewerObjectUrl;
-  }
-  return virtualServerUrl(path);
+  const bytes = entry instanceof Blob ? entry : new Blob([entry ?? ''], { type: imageMimeType(path) });
+  viewerObjectUrl = URL.createObjectURL(bytes);
+  return viewerObjectUrl;
 }
 
 export function showImageFile(path) {

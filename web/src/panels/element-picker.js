@@ -5,6 +5,7 @@
 // Escape, a second press, going home or a new load of the preview ends picking.
 import { dom } from '../base/dom.js';
 import { listen } from '../base/events.js';
+import { isFromPreviewWindow, previewOrigin } from '../services/preview-origin.js';
 
 let openPicked = async () => {};
 let picking = false;
@@ -14,7 +15,7 @@ export function bindElementPicker({ open }) {
 }
 
 function tellFrame(type) {
-  dom.previewFrame.contentWindow?.postMessage({ type }, '*');
+  dom.previewFrame.contentWindow?.postMessage({ type }, previewOrigin());
 }
 
 export function togglePicking() {
@@ -53,7 +54,7 @@ function outline(tag, box) {
 // Messages of the frame's pick bridge; anything else is left to the other listeners.
 export function receivePickerMessage(event) {
   const message = event.data;
-  if (!message || event.source !== dom.previewFrame.contentWindow || !picking) return;
+  if (!message || !isFromPreviewWindow(event, dom.previewFrame.contentWindow) || !picking) return;
   switch (message.type) {
     case 'IFRAME_PICK_HOVER':
       outline(String(message.tag), message.box);

@@ -30,6 +30,13 @@ export function showWorkspaceView() {
   dom.backHome.focus();
 }
 
+// One line under the home view about where previews run (browser road): that they share the
+// app's storage, or that their own address could not be reached.
+export function showPreviewPlacementNote(text) {
+  dom.previewPlacementNote.textContent = text;
+  dom.previewPlacementNote.classList.remove('hidden');
+}
+
 export async function renderRecentList() {
   const records = await listRecentProjects();
   if (records.length === 0) {

@@ -7,7 +7,8 @@ import { messages } from '../base/messages.js';
 import { announce } from '../base/events.js';
 import { markPreviewLoading, previewWasLoading } from '../services/marks.js';
 import { isBroughtBackByHost, isDesktopHost } from '../services/host.js';
-import { virtualServerUrl } from '../services/virtual-server.js';
+import { previewOrigin, virtualServerUrl } from '../services/preview-origin.js';
+import { whenPreviewReady } from '../services/virtual-server.js';
 
 const UPDATE_DELAY_MS = 300;
 const SIZE_STEP = 20;
@@ -38,6 +39,9 @@ const offPage = (text) =>
   '</body></html>';
 
 let pendingUpdate = null;
+// Counts the preview's loads asked for, so that a load still waiting for the preview's
+// address to be ready is dropped when another (or the off page, or going home) came since.
+let loadsAsked = 0;
 // Set when the preview was switched off because it froze the page; shown on the off page
 // until the pupil switches the preview on again.
 let offNotice = null;
@@ -45,6 +49,7 @@ let offNotice = null;
 let loadCount = 0;
 
 export function reloadPreview() {
+  const load = ++loadsAsked;
   if (!state.previewEnabled) {
     markPreviewLoading(false);
     dom.previewFrame.srcdoc = offPage(offNotice ?? messages.previewOffText);
@@ -56,14 +61,19 @@ export function reloadPreview() {
   // (or the tab) leaves it set for the next start.
   markPreviewLoading(true);
   dom.previewAddress.value = messages.previewAddress;
-  // The time stamp makes every reload a new address, so the frame never reuses a cached page.
-  dom.previewFrame.src = virtualServerUrl(`index.html?t=${Date.now()}`);
-  announce('preview-run-start');
+  // The preview's own address answers once its relay has connected (at once elsewhere).
+  whenPreviewReady().then(() => {
+    if (load !== loadsAsked) return;
+    // The time stamp makes every reload a new address, so the frame never reuses a cached page.
+    dom.previewFrame.src = virtualServerUrl(`index.html?t=${Date.now()}`);
+    announce('preview-run-start');
+  });
 }
 
 // Going home: the pupil's page stops (its sounds, timers and memory go with it), and no
 // update waits to reload a project that is gone.
 export function emptyPreview() {
+  loadsAsked += 1;
   clearTimeout(pendingUpdate);
   pendingUpdate = null;
   markPreviewLoading(false);
@@ -78,9 +88,11 @@ export function schedulePreviewUpdate() {
     pendingUpdate = null;
     const file = state.currentFile;
     if (typeof file === 'string' && file.endsWith('.css')) {
+      // Only a page of the preview's origin gets it (not the off page, nor a page the
+      // pupil's links led the frame to elsewhere).
       dom.previewFrame.contentWindow?.postMessage(
         { type: 'UPDATE_CSS', css: state.projectFiles.get(file) },
-        '*',
+        previewOrigin(),
       );
       console.log('[Hot CSS Reload] 스타일이 리로드 없이 실시간 적용되었습니다.');
     } else {
@@ -142,6 +154,8 @@ function showFrameFocus() {
   dom.previewFrameShell.classList.toggle('frame-focused', document.activeElement === dom.previewFrame);
 }
 
+// A preview window gets no hold on this page (noopener): the pupil's page in it could
+// otherwise send this page elsewhere.
 export function openPreviewWindow() {
   if (!state.previewEnabled) {
     alert(messages.previewWindowNeedsServer);

@@ -1,35 +1,31 @@
 // The page's half of the virtual server: answers "which bytes are this file?" from the
 // project file map, for the service worker on the browser road and for the host on the
 // desktop road, which answers the frame's requests itself because its page scheme refuses
-// service workers.
+// service workers. Where the preview has an address of its own (services/preview-origin.js),
+// the worker there asks through the relay document under that address, over a port this page
+// hands it; the worker under the page's own address is then never answered.
 
 import { state } from '../base/state.js';
+import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
 import { announce } from '../base/events.js';
 import { pageExtension } from '../base/content-types.js';
 import { missingFileNotes } from '../base/missing-files.js';
 import { isDesktopHost } from './host.js';
+import {
+  isFromPreviewWindow,
+  isPreviewSeparate,
+  previewFolder,
+  previewOrigin,
+  whenPreviewPlacementKnown,
+} from './preview-origin.js';
 
 // The folder of the page's address ("/" in the window and at a host's root, "/tolami/" for a
-// page hosted there): the worker and its scope, and the virtual server's addresses, lie there.
+// page hosted there): the worker and its scope lie there.
 const basePath = new URL('.', window.location.href).pathname;
 
-// In the window the preview runs under an origin of its own, which the host answers.
-const DESKTOP_PREVIEW_ORIGIN = 'tolami://preview';
-
-// Where the previewed page and its relative links live: origin + basePath + "virtual-server/".
-export function virtualServerUrl(relativePath) {
-  if (isDesktopHost()) return `${DESKTOP_PREVIEW_ORIGIN}/virtual-server/${relativePath}`;
-  return `${window.location.origin}${basePath}virtual-server/${relativePath}`;
-}
-
-// The project path a preview address names (its path, as "/tolami/virtual-server/sub/a.html"),
-// or null for an address outside the virtual server.
-export function virtualServerPath(addressPath) {
-  const prefix = `${basePath}virtual-server/`;
-  const path = String(addressPath).split('?')[0];
-  return path.startsWith(prefix) ? decodeURIComponent(path.slice(prefix.length)) || 'index.html' : null;
-}
+// The bridges post only to the app's page and take orders only from it.
+const appOrigin = JSON.stringify(window.location.origin);
 
 // Forwards the previewed page's console output, uncaught errors and unhandled promise
 // rejections (a failed fetch, an error thrown in an async function) to the page that holds
@@ -38,11 +34,13 @@ export function virtualServerPath(addressPath) {
 // last. Kept in ES5 so it runs before, and independently of, the pupil's own scripts.
 // A window of its own (a preview window) has nobody to tell: posting to itself would hand
 // the messages to the pupil's own listeners, and one that logs what it receives would then
-// feed itself forever.
+// feed itself forever. Everything goes to the app's origin only: a page elsewhere that frames
+// the preview hears nothing.
 const consoleBridgeSource = `(function () {
   var target = window.parent;
+  var app = ${appOrigin};
   if (target === window) return;
-  target.postMessage({ type: 'IFRAME_RUN_START' }, '*');
+  target.postMessage({ type: 'IFRAME_RUN_START' }, app);
   var originalLog = console.log;
   var originalError = console.error;
   function describe(value) {
@@ -55,15 +53,15 @@ const consoleBridgeSource = `(function () {
     originalLog.apply(console, arguments);
     var parts = [];
     for (var i = 0; i < arguments.length; i++) parts.push(describe(arguments[i]));
-    target.postMessage({ type: 'IFRAME_CONSOLE_LOG', data: parts.join(' ') }, '*');
+    target.postMessage({ type: 'IFRAME_CONSOLE_LOG', data: parts.join(' ') }, app);
   };
   console.error = function () {
     originalError.apply(console, arguments);
-    target.postMessage({ type: 'IFRAME_CONSOLE_ERROR', data: Array.prototype.join.call(arguments, ' ') }, '*');
+    target.postMessage({ type: 'IFRAME_CONSOLE_ERROR', data: Array.prototype.join.call(arguments, ' ') }, app);
   };
   window.onerror = function (message, source, lineno, colno) {
     var fileName = source ? String(source).slice(String(source).lastIndexOf('/') + 1) : '';
-    target.postMessage({ type: 'IFRAME_RUNTIME_ERROR', message: String(message), lineno: lineno, colno: colno, fileName: fileName }, '*');
+    target.postMessage({ type: 'IFRAME_RUNTIME_ERROR', message: String(message), lineno: lineno, colno: colno, fileName: fileName }, app);
     return false;
   };
   window.addEventListener('unhandledrejection', function (event) {
@@ -72,22 +70,25 @@ const consoleBridgeSource = `(function () {
     var text = isError ? reason.name + ': ' + reason.message : String(reason);
     var place = isError && reason.stack ? /([^\\s()@]+):(\\d+):\\d+/.exec(String(reason.stack)) : null;
     var url = place ? place[1] : '';
-    target.postMessage({ type: 'IFRAME_RUNTIME_ERROR', message: 'Uncaught (in promise) ' + text, lineno: place ? Number(place[2]) : undefined, fileName: url.slice(url.lastIndexOf('/') + 1) }, '*');
+    target.postMessage({ type: 'IFRAME_RUNTIME_ERROR', message: 'Uncaught (in promise) ' + text, lineno: place ? Number(place[2]) : undefined, fileName: url.slice(url.lastIndexOf('/') + 1) }, app);
   });
   window.addEventListener('keydown', function (event) {
     var key = String(event.key).toLowerCase();
     if (!(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return;
     if (event.code !== 'KeyS' && key !== 's') return;
     event.preventDefault();
-    target.postMessage({ type: 'IFRAME_SAVE_SHORTCUT' }, '*');
+    target.postMessage({ type: 'IFRAME_SAVE_SHORTCUT' }, app);
   }, true);
 })();`;
 
 // Applies style sheet edits in place: the text of the sheet being edited goes into one style
-// element after the page's own sheets, so its rules win without a reload.
+// element after the page's own sheets, so its rules win without a reload. Only the app's page
+// that holds the frame sends them.
 const hotCssBridgeSource = `(function () {
+  var app = ${appOrigin};
   window.addEventListener('message', function (event) {
     var data = event.data;
+    if (window.parent === window || event.source !== window.parent || event.origin !== app) return;
     if (!data || data.type !== 'UPDATE_CSS') return;
     var style = document.getElementById('tolami-hot-css');
     if (!style) {
@@ -106,11 +107,12 @@ const hotCssBridgeSource = `(function () {
 // page, with the address of the document. Escape stops. Nothing is added to the document.
 const pickBridgeSource = `(function () {
   var target = window.parent;
+  var app = ${appOrigin};
   if (target === window) return;
   var picking = false;
   window.addEventListener('message', function (event) {
     var data = event.data;
-    if (event.source !== target || !data) return;
+    if (event.source !== target || event.origin !== app || !data) return;
     if (data.type === 'PICK_ELEMENT_START') picking = true;
     if (data.type === 'PICK_ELEMENT_STOP') picking = false;
   });
@@ -134,21 +136,21 @@ const pickBridgeSource = `(function () {
     event.stopImmediatePropagation();
     if (event.type !== 'click') return;
     picking = false;
-    target.postMessage({ type: 'IFRAME_ELEMENT_PICKED', path: pathOf(event.target), page: location.pathname }, '*');
+    target.postMessage({ type: 'IFRAME_ELEMENT_PICKED', path: pathOf(event.target), page: location.pathname }, app);
   }
   var kinds = ['pointerdown', 'pointerup', 'mousedown', 'mouseup', 'click', 'dblclick', 'auxclick', 'contextmenu', 'touchstart', 'touchend'];
   for (var i = 0; i < kinds.length; i++) window.addEventListener(kinds[i], swallow, true);
   window.addEventListener('mousemove', function (event) {
     if (!picking || !event.target.getBoundingClientRect) return;
     var box = event.target.getBoundingClientRect();
-    target.postMessage({ type: 'IFRAME_PICK_HOVER', tag: event.target.localName, box: { left: box.left, top: box.top, width: box.width, height: box.height } }, '*');
+    target.postMessage({ type: 'IFRAME_PICK_HOVER', tag: event.target.localName, box: { left: box.left, top: box.top, width: box.width, height: box.height } }, app);
   }, true);
   window.addEventListener('keydown', function (event) {
     if (!picking || event.key !== 'Escape') return;
     picking = false;
     event.preventDefault();
     event.stopImmediatePropagation();
-    target.postMessage({ type: 'IFRAME_PICK_CANCELLED' }, '*');
+    target.postMessage({ type: 'IFRAME_PICK_CANCELLED' }, app);
   }, true);
 })();`;
 
@@ -237,16 +239,29 @@ async function virtualFileReply(filePath) {
 }
 
 // The one answering function: a "GET_VIRTUAL_FILE" question with a reply port, from the
-// service worker or from askVirtualServer on behalf of the host.
-export async function answerVirtualFileRequest(event) {
+// service worker, from the preview's relay or from askVirtualServer on behalf of the host.
+async function answerVirtualFileRequest(event) {
   const message = event.data;
   if (!message || message.type !== 'GET_VIRTUAL_FILE') return;
   const port = event.ports && event.ports[0];
   if (!port) return;
-  const reply = await virtualFileReply(message.filePath);
+  const reply = await virtualFileReply(String(message.filePath));
   port.postMessage(reply);
   // After the answer is on its way: the console never holds up or changes an answer.
   noticeAnswer(message.filePath, reply);
+}
+
+// The listener for the worker under the page's own address. Where the preview has an address
+// of its own, a project's page must never run under this one (it would reach the app's
+// storage and cache): the worker gets a refusal instead of the file.
+export async function answerOwnWorker(event) {
+  await whenPreviewPlacementKnown();
+  if (!isPreviewSeparate()) {
+    await answerVirtualFileRequest(event);
+    return;
+  }
+  const port = event.data?.type === 'GET_VIRTUAL_FILE' && event.ports && event.ports[0];
+  if (port) port.postMessage({ status: 403, error: messages.previewOnItsOwnAddress });
 }
 
 // Puts the worker's question to this page through the same listener.
@@ -281,6 +296,53 @@ async function answerVirtualFileForHost(filePath) {
 
 // The global through which the host asks (see native/src/app_scheme.cpp).
 const HOST_ANSWER_GLOBAL = '__tolamiAnswerVirtualFile';
+
+// ---- the preview's own address (browser road) ----
+
+// How long the preview waits for the relay before it loads anyway (and shows the browser's
+// own error when the address cannot be reached).
+const RELAY_WAIT_MS = 10000;
+
+let relayPort = null;
+let markPreviewReady;
+const previewReady = new Promise((resolve) => {
+  markPreviewReady = resolve;
+});
+
+// Resolves when a preview may load: at once where the preview shares the page's origin or
+// the host answers it; where it has an address of its own, once its relay has connected (or
+// given up on: connectPreviewRelay).
+export function whenPreviewReady() {
+  return previewReady;
+}
+
+// The relay says it is ready (its worker runs) each time its document loads: it gets a new
+// port, on which only questions for files are answered.
+function onRelayMessage(event) {
+  const relay = dom.previewRelay.contentWindow;
+  if (!isFromPreviewWindow(event, relay) || event.data?.type !== 'PREVIEW_RELAY_READY') return;
+  relayPort?.close();
+  const channel = new MessageChannel();
+  channel.port1.onmessage = answerVirtualFileRequest;
+  relayPort = channel.port1;
+  relay.postMessage({ type: 'PREVIEW_PORT' }, previewOrigin(), [channel.port2]);
+  performance.mark('preview-address-ready');
+  markPreviewReady(true);
+}
+
+// Start-up step, not awaited: loads the relay document under the preview's address ->
+// whether it connected in time.
+export async function connectPreviewRelay() {
+  await whenPreviewPlacementKnown();
+  if (!isPreviewSeparate() || isDesktopHost()) {
+    markPreviewReady(true);
+    return true;
+  }
+  window.addEventListener('message', onRelayMessage);
+  dom.previewRelay.src = `${previewFolder()}preview-relay.html`;
+  setTimeout(() => markPreviewReady(false), RELAY_WAIT_MS);
+  return previewReady;
+}
 
 export async function registerVirtualServer() {
   // The host's page scheme refuses service workers; the host answers the frame's
