@@ -3,7 +3,7 @@
 // the host's bridge is a row that must be refused; the pupil's own storage works in the
 // preview's origin, and forged console lines from a frame inside the preview are dropped.
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -13,10 +13,9 @@ import { writeProject } from './launcher-steps.js';
 import { appAttempts, hostilePage, ownStorage } from './hostile-project.js';
 import { DESKTOP_PREVIEW_ORIGIN } from '../../web/src/base/preview-settings.js';
 
-// The name under which the host registers its bridge's message handler.
-const bridgeHandler = /kBridgeHandler\[\] = "(\w+)"/.exec(
-  readFileSync(new URL('../../native/src/window_shell.cpp', import.meta.url), 'utf8'),
-)[1];
+// The name of the script message handler the window's bridge once had: it registers none now
+// (the web extension defines the bridge in the app page alone), and a page must find none.
+const bridgeHandler = 'tolamiBridge';
 
 // What the hostile page tries here besides what it tries on every road: the host's bridge,
 // through the app page and through its own window.
