@@ -15,7 +15,8 @@
 //   WORKER_CONTENT_TYPES        extension -> content type of the files labelled by type
 //   NO_CLIENT_TEXT              the answer when no page window can be asked
 //   virtualFileMissing(path)    the answer for a file the page does not hold
-//   APP_SHELL_FILES             the files to keep, relative to this worker
+//   APP_SHELL_FILES             the files to keep, relative to this worker: path ->
+//                               { sha256 (hex) of its bytes, content type }
 //   APP_SHELL_VERSION           a hash of their paths and bytes
 /* global WORKER_CONTENT_TYPES, NO_CLIENT_TEXT, virtualFileMissing, APP_SHELL_FILES, APP_SHELL_VERSION */
 
@@ -90,21 +91,45 @@ async function handleVirtualRequest(event) {
 const CACHE_PREFIX = `tolami-school ${self.registration.scope} `;
 const CACHE_NAME = CACHE_PREFIX + APP_SHELL_VERSION;
 const INDEX_URL = new URL('index.html', self.registration.scope).href;
-const appShellUrls = new Set(APP_SHELL_FILES.map((path) => new URL(path, self.location).href));
+// address -> { sha256, type } of each kept file.
+const appShellFiles = new Map(
+  Object.entries(APP_SHELL_FILES).map(([path, entry]) => [new URL(path, self.location).href, entry]),
+);
+
+// Any page of the origin can write into its cache storage (caches.put), so what the cache
+// holds is only bytes to be checked: a kept file is answered only when its bytes are the
+// build's own (their SHA-256 is in this worker's text), with the type the build gave it.
+async function sha256Hex(bytes) {
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+  return Array.from(digest, (byte) => byte.toString(16).padStart(2, '0')).join('');
+}
+
+// The bytes of `response` when they are the build's own file at `url`, else null.
+async function buildsOwnBytes(url, response) {
+  if (!response || response.status !== 200) return null;
+  const bytes = await response.arrayBuffer();
+  return (await sha256Hex(bytes)) === appShellFiles.get(url).sha256 ? bytes : null;
+}
+
+// A kept file's answer: a plain answer (never a redirected one, which a navigation may not
+// be given), whatever the server or the cache added to it.
+function appShellResponse(url, bytes) {
+  return new Response(bytes, { status: 200, headers: { 'Content-Type': appShellFiles.get(url).type } });
+}
 
 // Each file asked from the server itself (an old copy in the browser's HTTP cache is checked
-// first). A host that redirects (index.html to the folder) gives a redirected answer, which
-// a navigation may not be given: it is kept as a plain answer with the same body.
+// first).
+const fetchFromServer = (url) => fetch(new Request(url, { cache: 'no-cache' }));
+
 async function keepAppShell() {
   const cache = await caches.open(CACHE_NAME);
   const keeping = Promise.all(
-    [...appShellUrls].map(async (url) => {
-      const response = await fetch(new Request(url, { cache: 'no-cache' }));
+    [...appShellFiles.keys()].map(async (url) => {
+      const response = await fetchFromServer(url);
       if (!response.ok) throw new Error(`${url}: ${response.status}`);
-      const kept = response.redirected
-        ? new Response(await response.blob(), { status: response.status, statusText: response.statusText, headers: response.headers })
-        : response;
-      await cache.put(url, kept);
+      const bytes = await buildsOwnBytes(url, response);
+      if (!bytes) throw new Error(`${url}: not the file this version was built with`);
+      await cache.put(url, appShellResponse(url, bytes));
     }),
   );
   // A version that cannot keep all its files does not install; the next try starts afresh.
@@ -124,12 +149,25 @@ function appShellUrlFor(request) {
     const page = url.origin + url.pathname;
     if (page === self.registration.scope || page === INDEX_URL) return INDEX_URL;
   }
-  return appShellUrls.has(url.href) ? url.href : null;
+  return appShellFiles.has(url.href) ? url.href : null;
 }
 
-async function answerFromAppShell(request, url) {
+// From the cache when it holds the build's bytes; otherwise (missing, or changed by a page)
+// from the server, kept again when the server's bytes are the build's. A server that has
+// other bytes (a newer version published meanwhile) is answered as it is, and not kept; with
+// the server out of reach the request fails: a changed file is never answered.
+async function answerFromAppShell(url) {
   const cache = await caches.open(CACHE_NAME);
-  return (await cache.match(url)) ?? fetch(request);
+  const kept = await buildsOwnBytes(url, await cache.match(url));
+  if (kept) return appShellResponse(url, kept);
+  const response = await fetchFromServer(url);
+  const bytes = await buildsOwnBytes(url, response.clone());
+  if (bytes) {
+    await cache.put(url, appShellResponse(url, bytes));
+    return appShellResponse(url, bytes);
+  }
+  const body = await response.arrayBuffer();
+  return new Response(body, { status: response.status, statusText: response.statusText, headers: response.headers });
 }
 
 async function deleteOlderCaches() {
@@ -174,5 +212,5 @@ self.addEventListener('fetch', (event) => {
     return;
   }
   const url = appShellUrlFor(request);
-  if (url) event.respondWith(answerFromAppShell(request, url));
+  if (url) event.respondWith(answerFromAppShell(url));
 });
