@@ -21,7 +21,7 @@ const here = fileURLToPath(new URL('.', import.meta.url));
 // The service worker: its own text after the definitions it takes from the page's tables
 // and, in a build, the files it keeps for starting without a network (the dev server's
 // worker keeps none: its files change with every edit).
-function serviceWorkerSource(appShell = { files: {}, version: 'dev' }) {
+export function serviceWorkerSource(appShell = { files: {}, version: 'dev' }) {
   const definitions = [
     `const WORKER_CONTENT_TYPES = ${JSON.stringify(workerContentTypes())};`,
     `const NO_CLIENT_TEXT = ${JSON.stringify(messages.noVirtualServerClient)};`,

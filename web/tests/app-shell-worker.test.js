@@ -1,0 +1,176 @@
+// The service worker's app shell, run in Node (vm) as the build writes it, over a server and a
+// cache storage of its own: a kept file is answered only when its bytes are the build's
+// (SHA-256 in the worker's text), a changed entry is fetched again and replaced, and a file
+// whose bytes do not match is never kept on installing.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import vm from 'node:vm';
+import { appShellEntries, appShellVersion } from '../app-shell.js';
+import { serviceWorkerSource } from '../vite.config.js';
+
+const scope = 'https://school.example/tolami/';
+const built = {
+  'index.html': '<!doctype html><script type="module" src="./assets/main.js"></script>',
+  'assets/main.js': 'document.documentElement.dataset.ready = "yes";',
+  'icons/icon.png': '\x89PNG-not-really',
+};
+
+// The worker text for `files`, as the build writes it from a folder holding them.
+function workerFor(files) {
+  const folder = mkdtempSync(join(tmpdir(), 'tolami-app-shell-'));
+  try {
+    const kept = Object.entries(files).map(([path, text]) => {
+      const source = join(folder, path);
+      mkdirSync(dirname(source), { recursive: true });
+      writeFileSync(source, text);
+      return { path, source };
+    });
+    return serviceWorkerSource({ files: appShellEntries(kept), version: appShellVersion(kept) });
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+// A cache storage as the browser's: match answers a fresh copy of what was put.
+function cacheStorage() {
+  const caches = new Map();
+  const open = async (name) => {
+    if (!caches.has(name)) {
+      const entries = new Map();
+      caches.set(name, {
+        entries,
+        match: async (url) => entries.get(typeof url === 'string' ? url : url.url)?.clone(),
+        put: async (url, response) => {
+          entries.set(typeof url === 'string' ? url : url.url, response.clone());
+        },
+      });
+    }
+    return caches.get(name);
+  };
+  return {
+    caches,
+    storage: {
+      open,
+      keys: async () => [...caches.keys()],
+      delete: async (name) => caches.delete(name),
+    },
+  };
+}
+
+// The worker started over `server` (path under the scope -> text; `online` false cuts it).
+function startWorker(server, source = workerFor(built)) {
+  const listeners = {};
+  const fetched = [];
+  const network = { online: true };
+  const { caches, storage } = cacheStorage();
+  const context = {
+    self: {
+      registration: { scope },
+      location: { href: `${scope}sw.js`, toString: () => `${scope}sw.js` },
+      addEventListener: (type, listener) => (listeners[type] = listener),
+      clients: { matchAll: async () => [], claim: async () => {} },
+    },
+    caches: storage,
+    crypto: globalThis.crypto,
+    fetch: async (request) => {
+      const url = typeof request === 'string' ? request : request.url;
+      fetched.push(url.slice(scope.length));
+      if (!network.online) throw new TypeError('Failed to fetch');
+      const path = url.slice(scope.length) || 'index.html';
+      return Object.hasOwn(server, path)
+        ? new Response(server[path], { status: 200, headers: { 'Content-Type': 'text/plain', 'X-Server': 'yes' } })
+        : new Response('not found', { status: 404 });
+    },
+    Request,
+    Response,
+    URL,
+    MessageChannel,
+    console,
+  };
+  vm.runInNewContext(source, context);
+
+  const wait = (type, event) => {
+    let promise = null;
+    listeners[type]({ ...event, waitUntil: (p) => (promise = p), respondWith: (p) => (promise = p) });
+    return promise;
+  };
+  return {
+    fetched,
+    network,
+    kept: () => caches.values().next().value?.entries ?? new Map(),
+    install: () => wait('install', {}),
+    // -> the answer, or null when the worker leaves the request to the browser.
+    ask: (path, mode = 'no-cors') => wait('fetch', { request: { url: scope + path, method: 'GET', mode } }),
+  };
+}
+
+test('installing keeps every file with its bytes, and answers come from the cache with the build\'s type', async () => {
+  const worker = startWorker(built);
+  await worker.install();
+  assert.deepEqual([...worker.kept().keys()].sort(), Object.keys(built).map((path) => scope + path).sort());
+  worker.fetched.length = 0;
+  const answer = await worker.ask('assets/main.js');
+  assert.equal(await answer.text(), built['assets/main.js']);
+  assert.equal(answer.headers.get('Content-Type'), 'application/javascript; charset=utf-8');
+  assert.equal(answer.headers.get('X-Server'), null, 'only the bytes come from the cache');
+  const page = await worker.ask('', 'navigate');
+  assert.equal(await page.text(), built['index.html']);
+  assert.deepEqual(worker.fetched, [], 'nothing asked from the server');
+});
+
+// [what, path asked, mode, the file changed in the cache]
+const poisoned = [
+  ['the page at the folder', '', 'navigate', 'index.html'],
+  ['the page by its name, with a query', 'index.html?x=1', 'navigate', 'index.html'],
+  ['a module script', 'assets/main.js', 'no-cors', 'assets/main.js'],
+  ['an image', 'icons/icon.png', 'no-cors', 'icons/icon.png'],
+];
+
+for (const [what, asked, mode, file] of poisoned) {
+  test(`${what}, changed in the cache by a page, is answered from the server and kept again`, async () => {
+    const worker = startWorker(built);
+    await worker.install();
+    worker.kept().set(scope + file, new Response('<h1>planted</h1>', { status: 200 }));
+    worker.fetched.length = 0;
+    const answer = await worker.ask(asked, mode);
+    assert.equal(await answer.text(), built[file]);
+    assert.deepEqual(worker.fetched, [file]);
+    assert.equal(await worker.kept().get(scope + file).text(), built[file], 'the entry is replaced');
+  });
+}
+
+test('a changed entry with the server out of reach fails instead of answering', async () => {
+  const worker = startWorker(built);
+  await worker.install();
+  worker.kept().set(`${scope}index.html`, new Response('<h1>planted</h1>'));
+  worker.network.online = false;
+  await assert.rejects(worker.ask('', 'navigate'), TypeError);
+});
+
+test('a server with other bytes (a newer version published) is answered as it is, and not kept', async () => {
+  const server = { ...built };
+  const worker = startWorker(server);
+  await worker.install();
+  server['assets/main.js'] = 'newer();';
+  worker.kept().delete(`${scope}assets/main.js`);
+  const answer = await worker.ask('assets/main.js');
+  assert.equal(await answer.text(), 'newer();');
+  assert.equal(answer.headers.get('X-Server'), 'yes');
+  assert.equal(worker.kept().has(`${scope}assets/main.js`), false);
+});
+
+test('installing fails, keeping nothing, when a fetched file is not the build\'s', async () => {
+  const worker = startWorker({ ...built, 'assets/main.js': 'changed on the way();' });
+  await assert.rejects(worker.install(), /assets\/main\.js: not the file this version was built with/);
+  assert.equal(worker.kept().size, 0);
+});
+
+test('requests for other addresses are left to the browser', async () => {
+  const worker = startWorker(built);
+  await worker.install();
+  assert.equal(await worker.ask('other.html'), null);
+  assert.equal(await worker.ask('assets/main.js?v=2'), null);
+});
