@@ -25,9 +25,9 @@ const median = (values) => {
 
 function keptFiles() {
   const worker = readFileSync(join(pageDir, 'sw.js'), 'utf8');
-  const listed = /const APP_SHELL_FILES = (\[.*\]);/.exec(worker);
+  const listed = /const APP_SHELL_FILES = (\{.*\});/.exec(worker);
   if (!listed) throw new Error(`${pageDir}/sw.js lists no files to keep`);
-  return JSON.parse(listed[1]);
+  return Object.keys(JSON.parse(listed[1]));
 }
 
 async function timedStart(context, url) {
