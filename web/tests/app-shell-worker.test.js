@@ -80,8 +80,9 @@ function startWorker(server, source = workerFor(built)) {
       fetched.push(url.slice(scope.length));
       if (!network.online) throw new TypeError('Failed to fetch');
       const path = url.slice(scope.length) || 'index.html';
+      const type = path.endsWith('.js') ? 'text/javascript' : 'text/plain';
       return Object.hasOwn(server, path)
-        ? new Response(server[path], { status: 200, headers: { 'Content-Type': 'text/plain', 'X-Server': 'yes' } })
+        ? new Response(server[path], { status: 200, headers: { 'Content-Type': type, 'X-Server': 'yes' } })
         : new Response('not found', { status: 404 });
     },
     Request,
@@ -107,17 +108,17 @@ function startWorker(server, source = workerFor(built)) {
   };
 }
 
-test('installing keeps every file with its bytes, and answers come from the cache with the build\'s type', async () => {
+test('installing keeps every file; a script as the server gave it, any other file with the build\'s type alone', async () => {
   const worker = startWorker(built);
   await worker.install();
   assert.deepEqual([...worker.kept().keys()].sort(), Object.keys(built).map((path) => scope + path).sort());
   worker.fetched.length = 0;
-  const answer = await worker.ask('assets/main.js');
-  assert.equal(await answer.text(), built['assets/main.js']);
-  assert.equal(answer.headers.get('Content-Type'), 'application/javascript; charset=utf-8');
-  assert.equal(answer.headers.get('X-Server'), null, 'only the bytes come from the cache');
+  const script = await worker.ask('assets/main.js');
+  assert.equal(await script.text(), built['assets/main.js']);
+  assert.deepEqual([script.headers.get('Content-Type'), script.headers.get('X-Server')], ['text/javascript', 'yes']);
   const page = await worker.ask('', 'navigate');
   assert.equal(await page.text(), built['index.html']);
+  assert.deepEqual([...page.headers], [['content-type', 'text/html; charset=utf-8']]);
   assert.deepEqual(worker.fetched, [], 'nothing asked from the server');
 });
 
@@ -139,6 +140,28 @@ for (const [what, asked, mode, file] of poisoned) {
     assert.equal(await answer.text(), built[file]);
     assert.deepEqual(worker.fetched, [file]);
     assert.equal(await worker.kept().get(scope + file).text(), built[file], 'the entry is replaced');
+  });
+}
+
+// [what, file, the entry a page put there: the build's bytes with other headers or status]
+const changedHeaders = [
+  ['the page with a Refresh header', 'index.html', { headers: { 'Content-Type': 'text/html; charset=utf-8', Refresh: '0; url=https://elsewhere.example/' } }],
+  ['the page as plain text', 'index.html', { headers: { 'Content-Type': 'text/plain' } }],
+  ['a script as a page', 'assets/main.js', { headers: { 'Content-Type': 'text/html' } }],
+  ['a script with another status', 'assets/main.js', { status: 201, headers: { 'Content-Type': 'text/javascript' } }],
+];
+
+for (const [what, file, init] of changedHeaders) {
+  test(`${what}, with the build's bytes, is not answered but kept again from the server`, async () => {
+    const worker = startWorker(built);
+    await worker.install();
+    worker.kept().set(scope + file, new Response(built[file], init));
+    worker.fetched.length = 0;
+    const answer = await worker.ask(file === 'index.html' ? '' : file, file === 'index.html' ? 'navigate' : 'no-cors');
+    assert.deepEqual(worker.fetched, [file]);
+    const kept = file === 'index.html' ? 'text/html; charset=utf-8' : 'text/javascript';
+    assert.deepEqual([answer.status, answer.headers.get('Content-Type'), answer.headers.get('Refresh')], [200, kept, null]);
+    assert.equal(await answer.text(), built[file]);
   });
 }
 

@@ -96,9 +96,10 @@ const appShellFiles = new Map(
   Object.entries(APP_SHELL_FILES).map(([path, entry]) => [new URL(path, self.location).href, entry]),
 );
 
-// Any page of the origin can write into its cache storage (caches.put), so what the cache
-// holds is only bytes to be checked: a kept file is answered only when its bytes are the
-// build's own (their SHA-256 is in this worker's text), with the type the build gave it.
+// Any page of the origin can write into its cache storage (caches.put), so a kept entry is
+// answered only when it is what this worker put there: status 200 and the build's bytes
+// (their SHA-256 is in this worker's text), and headers that change nothing of what the bytes
+// do (a Refresh header on the page would do harm with the right bytes too).
 async function sha256Hex(bytes) {
   const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
   return Array.from(digest, (byte) => byte.toString(16).padStart(2, '0')).join('');
@@ -111,25 +112,56 @@ async function buildsOwnBytes(url, response) {
   return (await sha256Hex(bytes)) === appShellFiles.get(url).sha256 ? bytes : null;
 }
 
-// A kept file's answer: a plain answer (never a redirected one, which a navigation may not
-// be given), whatever the server or the cache added to it.
-function appShellResponse(url, bytes) {
+const typeEssence = (type) => (type ?? '').split(';')[0].trim().toLowerCase();
+const javascriptTypes = new Set(['application/javascript', 'text/javascript', 'application/x-javascript']);
+const isScript = (url) => javascriptTypes.has(typeEssence(appShellFiles.get(url).type));
+
+// How a file is kept. A script keeps the server's own answer: Chromium compiles a script that
+// the installing worker puts into its cache and uses that code on every later start, for an
+// answer that came from the network only (measured: a copy made here made opening the editor
+// some 60 ms slower). Headers do nothing to what a script's bytes do as long as its type is a
+// script's. Every other file (the page, style sheets, fonts, images) is kept as a plain copy
+// with the build's type alone: never a redirected answer, which a navigation may not be
+// given, and nothing the server or anyone else added.
+function keptAnswer(url, response, bytes) {
+  if (isScript(url) && !response.redirected && javascriptTypes.has(typeEssence(response.headers.get('Content-Type')))) {
+    return response;
+  }
   return new Response(bytes, { status: 200, headers: { 'Content-Type': appShellFiles.get(url).type } });
 }
 
+function hasKeptHeaders(url, entry) {
+  if (isScript(url)) return javascriptTypes.has(typeEssence(entry.headers.get('Content-Type')));
+  const headers = [...entry.headers];
+  return headers.length === 1 && headers[0][0] === 'content-type' && headers[0][1] === appShellFiles.get(url).type;
+}
+
+// Whether the entry kept for `url` is as keptAnswer made it. The entry itself is answered, not
+// a copy (see above); its clone reads the very bytes it will give.
+async function isKeptAnswer(url, entry) {
+  if (!entry || !hasKeptHeaders(url, entry)) return false;
+  return (await buildsOwnBytes(url, entry.clone())) !== null;
+}
+
 // Each file asked from the server itself (an old copy in the browser's HTTP cache is checked
-// first).
-const fetchFromServer = (url) => fetch(new Request(url, { cache: 'no-cache' }));
+// first) and, when its bytes are the build's, kept. -> { response, kept }: the server's
+// answer, and what was kept of it (null when nothing was).
+async function keepFromServer(cache, url) {
+  const response = await fetch(new Request(url, { cache: 'no-cache' }));
+  const bytes = await buildsOwnBytes(url, response.clone());
+  if (!bytes) return { response, kept: null };
+  const kept = keptAnswer(url, response, bytes);
+  await cache.put(url, kept.clone());
+  return { response, kept };
+}
 
 async function keepAppShell() {
   const cache = await caches.open(CACHE_NAME);
   const keeping = Promise.all(
     [...appShellFiles.keys()].map(async (url) => {
-      const response = await fetchFromServer(url);
+      const { response, kept } = await keepFromServer(cache, url);
       if (!response.ok) throw new Error(`${url}: ${response.status}`);
-      const bytes = await buildsOwnBytes(url, response);
-      if (!bytes) throw new Error(`${url}: not the file this version was built with`);
-      await cache.put(url, appShellResponse(url, bytes));
+      if (!kept) throw new Error(`${url}: not the file this version was built with`);
     }),
   );
   // A version that cannot keep all its files does not install; the next try starts afresh.
@@ -152,20 +184,16 @@ function appShellUrlFor(request) {
   return appShellFiles.has(url.href) ? url.href : null;
 }
 
-// From the cache when it holds the build's bytes; otherwise (missing, or changed by a page)
-// from the server, kept again when the server's bytes are the build's. A server that has
+// From the cache when it holds what this worker kept; otherwise (missing, or changed by a
+// page) from the server, kept again when the server's bytes are the build's. A server that has
 // other bytes (a newer version published meanwhile) is answered as it is, and not kept; with
-// the server out of reach the request fails: a changed file is never answered.
+// the server out of reach the request fails: a changed entry is never answered.
 async function answerFromAppShell(url) {
   const cache = await caches.open(CACHE_NAME);
-  const kept = await buildsOwnBytes(url, await cache.match(url));
-  if (kept) return appShellResponse(url, kept);
-  const response = await fetchFromServer(url);
-  const bytes = await buildsOwnBytes(url, response.clone());
-  if (bytes) {
-    await cache.put(url, appShellResponse(url, bytes));
-    return appShellResponse(url, bytes);
-  }
+  const entry = await cache.match(url);
+  if (await isKeptAnswer(url, entry)) return entry;
+  const { response, kept } = await keepFromServer(cache, url);
+  if (kept) return kept;
   const body = await response.arrayBuffer();
   return new Response(body, { status: response.status, statusText: response.statusText, headers: response.headers });
 }

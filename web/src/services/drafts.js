@@ -35,9 +35,11 @@ function noteDraftsKept(ok) {
   announce('drafts-kept', { ok });
 }
 
-// A project opened: without a database, nothing typed in it will be kept.
+// A project opened: without a database nothing typed in it will be kept; while drafts are
+// not kept the line is said again for this project.
 export function checkDraftKeeping() {
-  if (!isDatabaseOpen()) noteDraftsKept(false);
+  if (!isDatabaseOpen()) draftsKept = false;
+  if (!draftsKept) announce('drafts-kept', { ok: false });
 }
 
 // Writes every pending draft now (before leaving the project or the page).
