@@ -46,6 +46,7 @@ function cacheStorage() {
         put: async (url, response) => {
           entries.set(typeof url === 'string' ? url : url.url, response.clone());
         },
+        delete: async (url) => entries.delete(typeof url === 'string' ? url : url.url),
       });
     }
     return caches.get(name);

@@ -123,12 +123,14 @@ const isScript = (url) => javascriptTypes.has(typeEssence(appShellFiles.get(url)
 // script's. Every other file (the page, style sheets, fonts, images) is kept as a plain copy
 // with the build's type alone: never a redirected answer, which a navigation may not be
 // given, and nothing the server or anyone else added.
-function keptAnswer(url, response, bytes) {
-  if (isScript(url) && !response.redirected && javascriptTypes.has(typeEssence(response.headers.get('Content-Type')))) {
-    return response;
-  }
-  return new Response(bytes, { status: 200, headers: { 'Content-Type': appShellFiles.get(url).type } });
-}
+const keepsServerAnswer = (url, response) =>
+  isScript(url) &&
+  response.status === 200 &&
+  !response.redirected &&
+  javascriptTypes.has(typeEssence(response.headers.get('Content-Type')));
+
+const plainCopy = (url, bytes) =>
+  new Response(bytes, { status: 200, headers: { 'Content-Type': appShellFiles.get(url).type } });
 
 function hasKeptHeaders(url, entry) {
   if (isScript(url)) return javascriptTypes.has(typeEssence(entry.headers.get('Content-Type')));
@@ -136,31 +138,42 @@ function hasKeptHeaders(url, entry) {
   return headers.length === 1 && headers[0][0] === 'content-type' && headers[0][1] === appShellFiles.get(url).type;
 }
 
-// Whether the entry kept for `url` is as keptAnswer made it. The entry itself is answered, not
-// a copy (see above); its clone reads the very bytes it will give.
+// Whether the entry kept for `url` is as this worker keeps it. The entry itself is answered,
+// not a copy (see above); its clone reads the very bytes it will give.
 async function isKeptAnswer(url, entry) {
   if (!entry || !hasKeptHeaders(url, entry)) return false;
   return (await buildsOwnBytes(url, entry.clone())) !== null;
 }
 
 // Each file asked from the server itself (an old copy in the browser's HTTP cache is checked
-// first) and, when its bytes are the build's, kept. -> { response, kept }: the server's
-// answer, and what was kept of it (null when nothing was).
+// first) and kept when its bytes are the build's. -> { answer, kept }: what was kept, or else
+// the server's answer, and whether it was kept. A script is put as it came (the browser's
+// fast way for a large body, where a clone read here would be slow) and checked as kept.
 async function keepFromServer(cache, url) {
   const response = await fetch(new Request(url, { cache: 'no-cache' }));
-  const bytes = await buildsOwnBytes(url, response.clone());
-  if (!bytes) return { response, kept: null };
-  const kept = keptAnswer(url, response, bytes);
-  await cache.put(url, kept.clone());
-  return { response, kept };
+  if (keepsServerAnswer(url, response)) {
+    await cache.put(url, response);
+    const entry = await cache.match(url);
+    if (await isKeptAnswer(url, entry)) return { answer: entry, kept: true };
+    await cache.delete(url);
+    return { answer: entry, kept: false };
+  }
+  const bytes = await response.arrayBuffer();
+  if (response.status !== 200 || (await sha256Hex(bytes)) !== appShellFiles.get(url).sha256) {
+    const { status, statusText, headers } = response;
+    return { answer: new Response(bytes, { status, statusText, headers }), kept: false };
+  }
+  const copy = plainCopy(url, bytes);
+  await cache.put(url, copy.clone());
+  return { answer: copy, kept: true };
 }
 
 async function keepAppShell() {
   const cache = await caches.open(CACHE_NAME);
   const keeping = Promise.all(
     [...appShellFiles.keys()].map(async (url) => {
-      const { response, kept } = await keepFromServer(cache, url);
-      if (!response.ok) throw new Error(`${url}: ${response.status}`);
+      const { answer, kept } = await keepFromServer(cache, url);
+      if (!answer.ok) throw new Error(`${url}: ${answer.status}`);
       if (!kept) throw new Error(`${url}: not the file this version was built with`);
     }),
   );
@@ -192,10 +205,7 @@ async function answerFromAppShell(url) {
   const cache = await caches.open(CACHE_NAME);
   const entry = await cache.match(url);
   if (await isKeptAnswer(url, entry)) return entry;
-  const { response, kept } = await keepFromServer(cache, url);
-  if (kept) return kept;
-  const body = await response.arrayBuffer();
-  return new Response(body, { status: response.status, statusText: response.statusText, headers: response.headers });
+  return (await keepFromServer(cache, url)).answer;
 }
 
 async function deleteOlderCaches() {
