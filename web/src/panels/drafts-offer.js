@@ -24,8 +24,9 @@ function offerRow({ path, added, removed, shown, more }, index) {
   const summaryId = `drafts-offer-summary-${index}`;
   box.setAttribute('aria-describedby', summaryId);
   label.append(box, element('span', 'drafts-offer-name', messages.draftsOfferFile(path)));
-  row.append(label, element('p', 'drafts-offer-summary', messages.draftsOfferChanges(added, removed)));
-  row.lastChild.id = summaryId;
+  const summary = element('p', 'drafts-offer-summary', messages.draftsOfferChanges(added, removed));
+  summary.id = summaryId;
+  row.append(label, summary);
   if (shown.length > 0) {
     const list = element('ul', 'drafts-offer-lines');
     list.setAttribute('aria-label', messages.draftsOfferLinesLabel(path));
