@@ -1,13 +1,14 @@
 // What makes the page an app that a browser installs and starts without a network (the
 // browser road), made at build time by vite.config.js: the web app manifest with icons
-// rendered from the package's own SVG icon, and the list of files the service worker keeps,
-// named by a hash of their contents.
+// rendered from the package's own SVG icon, and the list of files the service worker keeps
+// with the hash of each, named by a hash of their contents.
 
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { contentTypeFor } from './src/base/content-types.js';
 import { messages } from './src/base/messages.js';
 import { previewSettingsFile } from './src/base/preview-settings.js';
 import { vendorFilesLoaded, vendorFolders } from './vendor-paths.js';
@@ -118,6 +119,18 @@ export function appShellFiles(outDir) {
     return { path: url.slice(1), source };
   });
   return [...pageFiles, ...vendorFiles].sort((a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0));
+}
+
+// What the worker knows of each kept file, by its path: the SHA-256 of its bytes (hex), which
+// the worker checks before it keeps a file and before every answer from its cache, and its
+// content type, which the worker answers with (the cache holds only the bytes it checked).
+export function appShellEntries(files) {
+  return Object.fromEntries(
+    files.map(({ path, source }) => [
+      path,
+      { sha256: createHash('sha256').update(readFileSync(source)).digest('hex'), type: contentTypeFor(path) },
+    ]),
+  );
 }
 
 // A hash of the kept files' paths and bytes: any change of the page gives a new worker

@@ -6,6 +6,7 @@ import { contentTypeFor, workerContentTypes } from './src/base/content-types.js'
 import { messages } from './src/base/messages.js';
 import { jszipPath, monacoPath, vendorFolders } from './vendor-paths.js';
 import {
+  appShellEntries,
   appShellFiles,
   appShellVersion,
   icons,
@@ -22,7 +23,7 @@ const here = fileURLToPath(new URL('.', import.meta.url));
 // The service worker: its own text after the definitions it takes from the page's tables
 // and, in a build, the files it keeps for starting without a network (the dev server's
 // worker keeps none: its files change with every edit).
-function serviceWorkerSource(appShell = { files: [], version: 'dev' }) {
+export function serviceWorkerSource(appShell = { files: {}, version: 'dev' }) {
   const definitions = [
     `const WORKER_CONTENT_TYPES = ${JSON.stringify(workerContentTypes())};`,
     `const NO_CLIENT_TEXT = ${JSON.stringify(messages.noVirtualServerClient)};`,
@@ -52,7 +53,7 @@ function serviceWorker() {
     // Once the build is written, so that the worker lists (and hashes) what was written.
     closeBundle() {
       const files = appShellFiles(outDir);
-      const appShell = { files: files.map((file) => file.path), version: appShellVersion(files) };
+      const appShell = { files: appShellEntries(files), version: appShellVersion(files) };
       writeFileSync(join(outDir, 'sw.js'), serviceWorkerSource(appShell));
     },
   };

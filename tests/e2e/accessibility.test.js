@@ -11,6 +11,9 @@ import {
 } from './browser-harness.js';
 import { axeViolations, describeViolations } from './accessibility.js';
 import { a11yProject, a11yViews } from './accessibility-views.js';
+import { waitForDraftsOffer } from './drafts-offer-steps.js';
+import { waitForEditorFile } from './editor-steps.js';
+import { messages } from '../../web/src/base/messages.js';
 
 after(closeSharedBrowser);
 
@@ -59,5 +62,43 @@ test('every colour a status badge or a recent-project label can take keeps its t
       const violations = await axeViolations(evaluate, '#sync-status');
       assert.deepEqual(violations.map(({ id }) => id), [], `${color} badge: ${describeViolations(violations)}`);
     }
+  });
+});
+
+test('the drafts offer and the line about drafts not kept keep WCAG 2.1 AA, and the offer holds the keyboard', async () => {
+  await withPage({ shared: true }, async ({ page }) => {
+    const evaluate = (fn, arg) => page.evaluate(fn, arg);
+    await putStoredRecord(page, 'drafts', {
+      id: 'folder:offered:draft:index.html',
+      projectKey: 'folder:offered',
+      path: 'index.html',
+      text: '<p>hi</p>\n<p>더 쓴 줄</p>',
+      savedAt: Date.now(),
+    });
+    await fillOpfsFolder(page, 'offered', { 'index.html': '<p>hi</p>', 'style.css': 'p {}' });
+    await usePickerFolder(page, 'offered');
+    await page.click('#btn-open-folder');
+    await page.click('#modal-confirm');
+    await waitForDraftsOffer(page);
+    const offer = await axeViolations(evaluate, '#drafts-offer');
+    assert.deepEqual(offer.map(({ id }) => id), [], describeViolations(offer));
+    // Tab goes round the offer's own controls.
+    const focused = [];
+    for (let step = 0; step < 3; step += 1) {
+      await page.keyboard.press('Tab');
+      focused.push(await page.evaluate(() => document.activeElement.id || document.activeElement.value));
+    }
+    assert.deepEqual(focused, ['drafts-offer-discard', 'index.html', 'drafts-offer-restore']);
+    await page.keyboard.press('Enter');
+    await waitForEditorFile(page, 'index.html');
+
+    // The line as it shows when drafts cannot be kept (storage-keeping.test.js makes it show).
+    await page.evaluate((text) => {
+      const line = document.getElementById('drafts-notice');
+      line.textContent = text;
+      line.classList.remove('hidden');
+    }, messages.draftsNotKept);
+    const notice = await axeViolations(evaluate, '#drafts-notice');
+    assert.deepEqual(notice.map(({ id }) => id), [], describeViolations(notice));
   });
 });

@@ -7,6 +7,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeSharedBrowser, withPage } from './browser-harness.js';
 import { makeVersion3Database } from '../../web/tests/fixtures/version3-database.js';
+import { answerDraftsOffer, waitForDraftsOffer } from './drafts-offer-steps.js';
 import {
   diskText,
   editorText,
@@ -279,8 +280,10 @@ test('the database of the version before is upgraded with its projects, backups 
     assert.deepEqual(await page.$$eval('.project-card-title', (titles) => titles.map((title) => title.textContent)), ['old-game']);
 
     // The draft comes back into the editor (asked first), the slot holds its backup.
-    page.answerDialog = () => true;
-    await openProjectFolder(session, 'old-game', { 'index.html': '<p>폴더</p>' });
+    const opening = openProjectFolder(session, 'old-game', { 'index.html': '<p>폴더</p>' });
+    assert.equal((await waitForDraftsOffer(page)).files[0].file, 'index.html 되살리기');
+    await page.evaluate(answerDraftsOffer, ['index.html']);
+    await opening;
     await waitFor(async () => (await editorText(page)) === '<p>저장 안 한 글</p>', 'the draft back in the editor');
     assert.match(await page.textContent('#backup-slot-select option[value="1"]'), /^슬롯 1 · .+ 저장$/);
 

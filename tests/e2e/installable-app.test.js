@@ -1,11 +1,13 @@
 // The page as an installed app on the browser road: after one visit it starts and works with
 // the network gone (at a host's root and in a folder), Chromium finds it installable with a
-// manifest of its folder, a first visit whose files do not all arrive still starts, and a new
-// version waits in the background until the app starts again with no project open.
+// manifest of its folder, a first visit whose files do not all arrive still starts, a kept
+// file that a page of the origin changed in the cache is never served, and a new version
+// waits in the background until the app starts again with no project open.
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -218,6 +220,78 @@ test('a first visit whose files do not all arrive starts without the worker, and
     await browser.close();
     await server.close();
   }
+});
+
+describe('a kept file that a page of the origin changed in the cache', () => {
+  const planted = 'planted-by-a-page';
+  const mainScript = /<script type="module"[^>]* src="\.\/([^"]+)"/.exec(readFileSync(join(pageDir, 'index.html'), 'utf8'))[1];
+  // What a script of the origin can do: put its own answer for an app file into every cache.
+  const poison = (page, urls, body) =>
+    page.evaluate(
+      async ({ urls, body }) => {
+        for (const name of await caches.keys()) {
+          const cache = await caches.open(name);
+          for (const url of urls) await cache.put(url, new Response(body, { headers: { 'Content-Type': 'text/html' } }));
+        }
+      },
+      { urls, body },
+    );
+  const keptText = (page, url) =>
+    page.evaluate(async (url) => (await (await caches.open((await caches.keys())[0])).match(url))?.text() ?? null, url);
+
+  const rows = [
+    {
+      what: 'index.html',
+      urls: (base) => [`${base}/`, `${base}/index.html`],
+      body: `<!doctype html><html><body><h1 id="${planted}">x</h1></body></html>`,
+      file: 'index.html',
+    },
+    {
+      what: 'the page\'s module script',
+      urls: (base) => [`${base}/${mainScript}`],
+      body: `document.documentElement.dataset.planted = '${planted}';`,
+      file: mainScript,
+    },
+  ];
+  for (const row of rows) {
+    test(`${row.what}: the page starts as built, and the cache holds the build's file again`, async () => {
+      const server = await startPageServer(pageDir);
+      const browser = await launchBrowser();
+      try {
+        const { page } = await startApp(browser.context, `${server.url}/`);
+        await poison(page, row.urls(server.url), row.body);
+        await page.reload();
+        await waitReady(page);
+        assert.equal(await page.evaluate(() => document.documentElement.outerHTML.includes('planted-by-a-page')), false);
+        assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null), 'the worker controls the page');
+        const built = readFileSync(join(pageDir, row.file), 'utf8');
+        assert.equal(await keptText(page, `${server.url}/${row.file}`), built, 'the entry is replaced');
+      } finally {
+        await browser.close();
+        await server.close();
+      }
+    });
+  }
+
+  test('offline, a changed index.html is not served: the start fails instead', async () => {
+    const server = await startPageServer(pageDir);
+    const browser = await launchBrowser();
+    try {
+      const { page } = await startApp(browser.context, `${server.url}/`);
+      await poison(page, rows[0].urls(server.url), rows[0].body);
+      await browser.context.setOffline(true);
+      const second = await browser.context.newPage();
+      await assert.rejects(second.goto(`${server.url}/`), /net::ERR_/);
+      // The browser shows its own error page.
+      await waitFor(() => second.url().startsWith('chrome-error:'), 'the error page');
+      await waitFor(() => second.content().catch(() => null), 'the error page loaded').then((html) =>
+        assert.equal(html.includes(planted), false),
+      );
+    } finally {
+      await browser.close();
+      await server.close();
+    }
+  });
 });
 
 describe('a new version', () => {

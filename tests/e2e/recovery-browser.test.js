@@ -1,6 +1,7 @@
 // Recovery on the browser road (OPFS folders in Chromium): unsaved edits survive a tab closed
-// without its leave warning and come back as unsaved edits when the folder is opened again;
-// a preview that froze the tab starts switched off in the next one.
+// without its leave warning and come back as unsaved edits when the folder is opened again,
+// once the pupil has seen each file's changes and chosen which to bring back; a preview that
+// froze the tab starts switched off in the next one.
 
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -11,6 +12,7 @@ import {
   openPage,
   pageDatabase,
   previewText,
+  putStoredRecord,
   readOpfsFile,
   readStoredRecord,
 } from './browser-harness.js';
@@ -22,14 +24,13 @@ import {
   saveButtonText,
   typeAtEnd,
   waitFor,
-  waitForDialogs,
   waitForEditorFile,
   writeBehindPage,
 } from './editor-steps.js';
+import { answerDraftsOffer, readDraftsOffer, waitForDraftsOffer } from './drafts-offer-steps.js';
+import { messages } from '../../web/src/base/messages.js';
 
 after(closeSharedBrowser);
-
-const draftsQuestion = '저장하지 않은 변경 1개가 남아 있습니다. 되살릴까요?';
 const hangNotice =
   '미리보기 코드가 너무 오래 멈춰 있어서 미리보기를 껐습니다. 코드를 고친 뒤 미리보기를 다시 켜 보세요.';
 
@@ -70,19 +71,33 @@ async function reopenTab(session) {
   return page;
 }
 
-async function openFolderAgain(page, name) {
+// Opens the folder again; with `offer`, answers the drafts offer as it says ({ keep: paths
+// or null for "모두 버리기" }) and resolves to what it showed.
+async function openFolderAgain(page, name, offer = null) {
   await openFolderThroughModal(page, name);
   await page.waitForSelector('#workspace-view:not(.hidden)');
+  let shown = null;
+  if (offer) {
+    shown = await waitForDraftsOffer(page);
+    await page.evaluate(answerDraftsOffer, offer.keep);
+  }
   await waitForEditorFile(page, 'index.html');
+  return shown;
 }
 
 // Types at the end of the open file (unlocking the editor first unless it is already open
 // for edits) and waits until its draft is kept.
-async function typeDraft(page, typed, { unlock = true } = {}) {
+async function typeDraft(page, typed, { unlock = true, path = 'index.html' } = {}) {
   if (unlock) await page.click('#btn-toggle-edit');
   await typeAtEnd(page, typed);
-  await waitFor(async () => (await keptDrafts(page))['index.html']?.endsWith(typed), 'the draft of index.html');
+  await waitFor(async () => (await keptDrafts(page))[path]?.endsWith(typed), `the draft of ${path}`);
 }
+
+const offerOfIndex = (changes, lines) => ({
+  title: messages.draftsOfferTitle,
+  focused: 'drafts-offer-restore',
+  files: [{ file: 'index.html 되살리기', ticked: true, changes, lines, more: '' }],
+});
 
 test('a tab closed without its leave warning gets its edits back as unsaved edits', async () => {
   const session = await openPage({ shared: true });
@@ -90,8 +105,9 @@ test('a tab closed without its leave warning gets its edits back as unsaved edit
     await openProjectFolder(session, 'drafts-yes', { 'index.html': 'x', 'b.css': 'b' });
     await typeDraft(session.page, 'yz');
     const page = await reopenTab(session);
-    await openFolderAgain(page, 'drafts-yes');
-    assert.deepEqual(await waitForDialogs(session, 1), { type: 'confirm', message: draftsQuestion });
+    const shown = await openFolderAgain(page, 'drafts-yes', { keep: ['index.html'] });
+    assert.deepEqual(shown, offerOfIndex('1줄 추가, 1줄 삭제', ['− x', '+ xyz']));
+    assert.deepEqual(session.dialogs, [], 'the offer is the page\'s own question');
     await waitFor(async () => (await editorText(page)) === 'xyz', 'the draft text in the editor');
     assert.deepEqual(
       (await listedFiles(page)).map((row) => [row.path, row.unsaved]),
@@ -111,17 +127,91 @@ test('declining the drafts drops them: the file as on disk, and no question next
     await openProjectFolder(session, 'drafts-no', { 'index.html': 'x' });
     await typeDraft(session.page, 'yz');
     let page = await reopenTab(session);
-    page.answerDialog = () => false;
-    await openFolderAgain(page, 'drafts-no');
-    assert.deepEqual(await waitForDialogs(session, 1), { type: 'confirm', message: draftsQuestion });
+    await openFolderAgain(page, 'drafts-no', { keep: null });
     await waitFor(async () => Object.keys(await keptDrafts(page)).length === 0, 'the drafts dropped');
     assert.equal(await editorText(page), 'x');
     assert.equal(await saveButtonText(page), '저장');
 
+    // The first file opens only once the offer is answered: its being shown means none came.
     page = await reopenTab(session);
     await openFolderAgain(page, 'drafts-no');
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    assert.deepEqual(session.dialogs, [], 'nothing is asked once the drafts are gone');
+    assert.equal(await page.evaluate(readDraftsOffer), null, 'nothing is asked once the drafts are gone');
+    assert.deepEqual(session.dialogs, []);
+  } finally {
+    await session.close();
+  }
+});
+
+// Drafts as an earlier run (or anything else writing into the page's database) left them.
+const plantDrafts = (page, key, drafts) =>
+  Promise.all(
+    Object.entries(drafts).map(([path, text]) =>
+      putStoredRecord(page, 'drafts', { id: `${key}:draft:${path}`, projectKey: key, path, text, savedAt: Date.now() }),
+    ),
+  );
+
+const previewHas = (page, id) =>
+  page.evaluate((id) => Boolean(document.getElementById('preview-frame').contentDocument?.getElementById(id)), id);
+
+test('each draft is offered with its file and changed lines, none runs before the answer, and only the ticked come back', async () => {
+  const session = await openPage({ shared: true });
+  try {
+    const { page } = session;
+    const files = { 'index.html': '<h1 id="disk">게임</h1>', 'style.css': 'h1 { color: red; }' };
+    await openProjectFolder(session, 'drafts-pick', files);
+    await page.click('#btn-back-home');
+    const planted = ['<h1 id="disk">게임</h1>', '<p id="planted">1</p>', '<p>2</p>', '<p>3</p>', '<p>4</p>', `<p>${'긴 줄'.repeat(40)}</p>`];
+    await plantDrafts(page, 'folder:drafts-pick', { 'index.html': planted.join('\n'), 'style.css': 'h1 { color: blue; }' });
+
+    await openFolderThroughModal(page, 'drafts-pick');
+    const shown = await waitForDraftsOffer(page);
+    assert.deepEqual(shown.files, [
+      {
+        file: 'index.html 되살리기',
+        ticked: true,
+        changes: '5줄 추가',
+        lines: ['+ <p id="planted">1</p>', '+ <p>2</p>', '+ <p>3</p>', '+ <p>4</p>'],
+        more: '그 밖에 1줄이 더 바뀌어요.',
+      },
+      { file: 'style.css 되살리기', ticked: true, changes: '1줄 추가, 1줄 삭제', lines: ['− h1 { color: red; }', '+ h1 { color: blue; }'], more: '' },
+    ]);
+    assert.equal(await previewHas(page, 'planted'), false, 'the draft has not run in the preview');
+
+    await page.uncheck('#drafts-offer input[value="index.html"]');
+    await page.click('#drafts-offer-restore');
+    await waitForEditorFile(page, 'index.html');
+    assert.equal(await editorText(page), files['index.html']);
+    assert.deepEqual(
+      (await listedFiles(page)).map((row) => [row.path, row.unsaved]),
+      [['index.html', false], ['style.css', true]],
+    );
+    await waitFor(() => previewHas(page, 'disk'), 'the preview of the folder\'s index.html');
+    assert.equal(await previewHas(page, 'planted'), false);
+    assert.deepEqual(await keptDrafts(page), { 'style.css': 'h1 { color: blue; }' }, 'the unticked draft is dropped');
+  } finally {
+    await session.close();
+  }
+});
+
+test('a long changed line is cut in the offer, and Escape leaves every draft for the next opening', async () => {
+  const session = await openPage({ shared: true });
+  try {
+    const { page } = session;
+    await openProjectFolder(session, 'drafts-later', { 'index.html': 'x' });
+    await page.click('#btn-back-home');
+    const long = `<p>${'가'.repeat(100)}</p>`;
+    await plantDrafts(page, 'folder:drafts-later', { 'index.html': long });
+    await openFolderThroughModal(page, 'drafts-later');
+    const shown = await waitForDraftsOffer(page);
+    assert.deepEqual(shown.files[0].lines, ['− x', `+ ${long.slice(0, 79)}…`]);
+    await page.keyboard.press('Escape');
+    await waitForEditorFile(page, 'index.html');
+    assert.equal(await editorText(page), 'x');
+    assert.deepEqual(await keptDrafts(page), { 'index.html': long }, 'the draft stays');
+
+    await page.click('#btn-back-home');
+    await openFolderThroughModal(page, 'drafts-later');
+    assert.equal((await waitForDraftsOffer(page)).files.length, 1, 'offered again');
   } finally {
     await session.close();
   }

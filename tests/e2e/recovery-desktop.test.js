@@ -1,5 +1,5 @@
 // Nothing typed is lost in the desktop window: an application killed outright gets its
-// edits back on the next opening (after a question), and a page process that hangs or dies
+// edits back on the next opening (after the page's question, which shows what they change), and a page process that hangs or dies
 // is replaced by the host, which brings the project back with its edits and, after a hang,
 // the preview switched off.
 
@@ -24,8 +24,7 @@ import {
   webProcessOf,
 } from './desktop-harness.js';
 import { waitFor, writeProject } from './launcher-steps.js';
-
-const draftsQuestion = '저장하지 않은 변경 1개가 남아 있습니다. 되살릴까요?';
+import { answerDraftsOffer, readDraftsOffer } from './drafts-offer-steps.js';
 const hangNotice =
   '미리보기 코드가 너무 오래 멈춰 있어서 미리보기를 껐습니다. 코드를 고친 뒤 미리보기를 다시 켜 보세요.';
 
@@ -164,8 +163,13 @@ describe('recovery in the desktop window', () => {
     try {
       await answerConfirms(second.session, true);
       await openFolderThroughModal(second.session);
+      const offer = await waitForPageSignal(second.session, readDraftsOffer);
+      assert.deepEqual(offer.files, [
+        { file: 'index.html 되살리기', ticked: true, changes: '1줄 추가, 1줄 삭제', lines: ['− x', '+ xyz'], more: '' },
+      ]);
+      await pageEval(second.session, answerDraftsOffer, ['index.html']);
       const state = await waitForEditor(second.session, (state) => state.text === 'xyz', 'the draft in the editor');
-      assert.deepEqual(await confirmsAsked(second.session), [draftsQuestion]);
+      assert.deepEqual(await confirmsAsked(second.session), [], 'no dialog of the host');
       assert.deepEqual(state.unsaved, ['index.html']);
       assert.equal(state.saveButton, '저장*');
       assert.equal(readFileSync(join(project, 'index.html'), 'utf8'), 'x', 'the file on disk is unchanged');

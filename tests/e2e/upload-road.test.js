@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { closeSharedBrowser, previewFrame, previewText, readStoredRecord, withPage } from './browser-harness.js';
 import { badge, listedFiles, mapThroughZip, saveButtonText, typeAtEnd, waitFor, waitForDialogs } from './editor-steps.js';
+import { answerDraftsOffer, waitForDraftsOffer } from './drafts-offer-steps.js';
 
 after(closeSharedBrowser);
 
@@ -106,8 +107,10 @@ test('the uploaded folder opens from memory: edits stay unsaved and in drafts, b
       assert.equal((await waitForDialogs(session, 1)).type, 'beforeunload');
       await page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
       await uploadThroughCard(page, folder);
-      const question = await waitForDialogs(session, 2);
-      assert.deepEqual(question, { type: 'confirm', message: '저장하지 않은 변경 1개가 남아 있습니다. 되살릴까요?' });
+      const offer = await waitForDraftsOffer(page);
+      assert.deepEqual(offer.files.map((file) => [file.file, file.changes]), [['index.html 되살리기', '1줄 추가, 1줄 삭제']]);
+      await page.evaluate(answerDraftsOffer, ['index.html']);
+      assert.equal(session.dialogs.length, 1, 'only the leave warning');
       await waitFor(async () => (await saveButtonText(page)) === '저장*', 'the edit back as unsaved');
       await waitFor(async () => (await previewText(page)).includes('더 많이'), 'the preview with the kept edit');
       assert.equal(readFileSync(join(folder, 'index.html'), 'utf8'), files['index.html']);

@@ -51,7 +51,7 @@ test('the archive is named after the project version and holds one folder with t
   }
   // Every file the worker keeps is in the folder.
   const worker = entries.find((entry) => entry.name === `${folder}/sw.js`).bytes.toString();
-  const kept = JSON.parse(/const APP_SHELL_FILES = (\[.*\]);/.exec(worker)[1]);
+  const kept = Object.keys(JSON.parse(/const APP_SHELL_FILES = (\{.*\});/.exec(worker)[1]));
   assert.ok(kept.length > 0);
   assert.deepEqual(kept.filter((file) => !names.has(`${folder}/${file}`)), [], 'files the worker keeps but the folder lacks');
 });

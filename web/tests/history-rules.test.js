@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { lineChanges, utf8Size, versionsToDrop } from '../src/base/history-rules.js';
+import { changedLines, lineChanges, utf8Size, versionsToDrop } from '../src/base/history-rules.js';
 
 const numbered = (count, word = 'line') => Array.from({ length: count }, (_, index) => `${word} ${index}`).join('\n');
 
@@ -31,6 +31,30 @@ test('line changes of a rewrite too large to diff line by line count the lines e
   // Lines kept in place still count as unchanged.
   const half = `${numbered(2500)}\n${numbered(2500, 'new')}`;
   assert.deepEqual(lineChanges(numbered(2500), half), { added: 2500, removed: 0 });
+});
+
+const added = (text) => ({ kind: 'added', text });
+const removed = (text) => ({ kind: 'removed', text });
+
+// [what, before, after, limit, shown, more]
+const shownCases = [
+  ['nothing changed', 'a\nb', 'a\nb', 4, [], 0],
+  ['an edited line shows as removed, then added', 'a\nb\nc', 'a\nB\nc', 4, [removed('b'), added('B')], 0],
+  ['past the limit the rest is counted', 'a', 'a\n1\n2\n3\n4\n5\n6', 4, ['1', '2', '3', '4'].map(added), 2],
+  ['the limit spans several changes', 'a\nb\nc\nd', 'x\nb\ny\nd', 3, [removed('a'), added('x'), removed('c')], 1],
+  ['a long line is cut to 80 characters', '', 'x'.repeat(100), 4, [added(`${'x'.repeat(79)}…`)], 0],
+  ['no lines shown with a limit of none', '', 'a\nb', 0, [], 2],
+];
+
+for (const [what, before, after, limit, shown, more] of shownCases) {
+  test(`changed lines shown: ${what}`, () => {
+    const changes = changedLines(before, after, limit);
+    assert.deepEqual({ shown: changes.shown, more: changes.more }, { shown, more });
+  });
+}
+
+test('changed lines of a rewrite too large to diff give the counts alone', () => {
+  assert.deepEqual(changedLines(numbered(3000), numbered(3000, 'other')), { added: 3000, removed: 3000, shown: [], more: 6000 });
 });
 
 test('the UTF-8 size matches what an encoder writes', () => {

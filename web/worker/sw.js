@@ -22,7 +22,8 @@
 //   WORKER_CONTENT_TYPES        extension -> content type of the files labelled by type
 //   NO_CLIENT_TEXT              the answer when no page window can be asked
 //   virtualFileMissing(path)    the answer for a file the page does not hold
-//   APP_SHELL_FILES             the files to keep, relative to this worker
+//   APP_SHELL_FILES             the files to keep, relative to this worker: path ->
+//                               { sha256 (hex) of its bytes, content type }
 //   APP_SHELL_VERSION           a hash of their paths and bytes
 //   PREVIEW_RELAY_FILES         of those, the files the preview's address keeps, the relay
 //                               document first
@@ -117,22 +118,92 @@ async function handleVirtualRequest(event) {
 const CACHE_PREFIX = `tolami-school ${self.registration.scope} `;
 const CACHE_NAME = CACHE_PREFIX + APP_SHELL_VERSION;
 const INDEX_URL = new URL('index.html', self.registration.scope).href;
-const keptFiles = IS_PREVIEW_ADDRESS ? APP_SHELL_FILES.filter((path) => PREVIEW_RELAY_FILES.includes(path)) : APP_SHELL_FILES;
-const appShellUrls = new Set(keptFiles.map((path) => new URL(path, self.location).href));
+// address -> { sha256, type } of each kept file; the preview's address keeps the relay's only.
+const appShellFiles = new Map(
+  Object.entries(APP_SHELL_FILES)
+    .filter(([path]) => !IS_PREVIEW_ADDRESS || PREVIEW_RELAY_FILES.includes(path))
+    .map(([path, entry]) => [new URL(path, self.location).href, entry]),
+);
+
+// Any page of the origin can write into its cache storage (caches.put), so a kept entry is
+// answered only when it is what this worker put there: status 200 and the build's bytes
+// (their SHA-256 is in this worker's text), and headers that change nothing of what the bytes
+// do (a Refresh header on the page would do harm with the right bytes too).
+async function sha256Hex(bytes) {
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+  return Array.from(digest, (byte) => byte.toString(16).padStart(2, '0')).join('');
+}
+
+// The bytes of `response` when they are the build's own file at `url`, else null.
+async function buildsOwnBytes(url, response) {
+  if (!response || response.status !== 200) return null;
+  const bytes = await response.arrayBuffer();
+  return (await sha256Hex(bytes)) === appShellFiles.get(url).sha256 ? bytes : null;
+}
+
+const typeEssence = (type) => (type ?? '').split(';')[0].trim().toLowerCase();
+const javascriptTypes = new Set(['application/javascript', 'text/javascript', 'application/x-javascript']);
+const isScript = (url) => javascriptTypes.has(typeEssence(appShellFiles.get(url).type));
+
+// How a file is kept. A script keeps the server's own answer: Chromium compiles a script that
+// the installing worker puts into its cache and uses that code on every later start, for an
+// answer that came from the network only (measured: a copy made here made opening the editor
+// some 60 ms slower). Headers do nothing to what a script's bytes do as long as its type is a
+// script's. Every other file (the page, style sheets, fonts, images) is kept as a plain copy
+// with the build's type alone: never a redirected answer, which a navigation may not be
+// given, and nothing the server or anyone else added.
+const keepsServerAnswer = (url, response) =>
+  isScript(url) &&
+  response.status === 200 &&
+  !response.redirected &&
+  javascriptTypes.has(typeEssence(response.headers.get('Content-Type')));
+
+const plainCopy = (url, bytes) =>
+  new Response(bytes, { status: 200, headers: { 'Content-Type': appShellFiles.get(url).type } });
+
+function hasKeptHeaders(url, entry) {
+  if (isScript(url)) return javascriptTypes.has(typeEssence(entry.headers.get('Content-Type')));
+  const headers = [...entry.headers];
+  return headers.length === 1 && headers[0][0] === 'content-type' && headers[0][1] === appShellFiles.get(url).type;
+}
+
+// Whether the entry kept for `url` is as this worker keeps it. The entry itself is answered,
+// not a copy (see above); its clone reads the very bytes it will give.
+async function isKeptAnswer(url, entry) {
+  if (!entry || !hasKeptHeaders(url, entry)) return false;
+  return (await buildsOwnBytes(url, entry.clone())) !== null;
+}
 
 // Each file asked from the server itself (an old copy in the browser's HTTP cache is checked
-// first). A host that redirects (index.html to the folder) gives a redirected answer, which
-// a navigation may not be given: it is kept as a plain answer with the same body.
+// first) and kept when its bytes are the build's. -> { answer, kept }: what was kept, or else
+// the server's answer, and whether it was kept. A script is put as it came (the browser's
+// fast way for a large body, where a clone read here would be slow) and checked as kept.
+async function keepFromServer(cache, url) {
+  const response = await fetch(new Request(url, { cache: 'no-cache' }));
+  if (keepsServerAnswer(url, response)) {
+    await cache.put(url, response);
+    const entry = await cache.match(url);
+    if (await isKeptAnswer(url, entry)) return { answer: entry, kept: true };
+    await cache.delete(url);
+    return { answer: entry, kept: false };
+  }
+  const bytes = await response.arrayBuffer();
+  if (response.status !== 200 || (await sha256Hex(bytes)) !== appShellFiles.get(url).sha256) {
+    const { status, statusText, headers } = response;
+    return { answer: new Response(bytes, { status, statusText, headers }), kept: false };
+  }
+  const copy = plainCopy(url, bytes);
+  await cache.put(url, copy.clone());
+  return { answer: copy, kept: true };
+}
+
 async function keepAppShell() {
   const cache = await caches.open(CACHE_NAME);
   const keeping = Promise.all(
-    [...appShellUrls].map(async (url) => {
-      const response = await fetch(new Request(url, { cache: 'no-cache' }));
-      if (!response.ok) throw new Error(`${url}: ${response.status}`);
-      const kept = response.redirected
-        ? new Response(await response.blob(), { status: response.status, statusText: response.statusText, headers: response.headers })
-        : response;
-      await cache.put(url, kept);
+    [...appShellFiles.keys()].map(async (url) => {
+      const { answer, kept } = await keepFromServer(cache, url);
+      if (!answer.ok) throw new Error(`${url}: ${answer.status}`);
+      if (!kept) throw new Error(`${url}: not the file this version was built with`);
     }),
   );
   // A version that cannot keep all its files does not install; the next try starts afresh.
@@ -152,12 +223,18 @@ function appShellUrlFor(request) {
     const page = url.origin + url.pathname;
     if (page === self.registration.scope || page === INDEX_URL) return INDEX_URL;
   }
-  return appShellUrls.has(url.href) ? url.href : null;
+  return appShellFiles.has(url.href) ? url.href : null;
 }
 
-async function answerFromAppShell(request, url) {
+// From the cache when it holds what this worker kept; otherwise (missing, or changed by a
+// page) from the server, kept again when the server's bytes are the build's. A server that has
+// other bytes (a newer version published meanwhile) is answered as it is, and not kept; with
+// the server out of reach the request fails: a changed entry is never answered.
+async function answerFromAppShell(url) {
   const cache = await caches.open(CACHE_NAME);
-  return (await cache.match(url)) ?? fetch(request);
+  const entry = await cache.match(url);
+  if (await isKeptAnswer(url, entry)) return entry;
+  return (await keepFromServer(cache, url)).answer;
 }
 
 async function deleteOlderCaches() {
@@ -247,5 +324,5 @@ self.addEventListener('fetch', (event) => {
     return;
   }
   const kept = appShellUrlFor(request);
-  if (kept) event.respondWith(answerFromAppShell(request, kept));
+  if (kept) event.respondWith(answerFromAppShell(kept));
 });

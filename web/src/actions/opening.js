@@ -18,8 +18,16 @@ import {
   uploadedFolderFrom,
   writeFileAtPath,
 } from '../services/project-folder.js';
-import { deleteDraft, forgetProject, listDrafts, rememberProject } from '../services/database.js';
-import { writeDrafts } from '../services/drafts.js';
+import { changedLines } from '../base/history-rules.js';
+import {
+  askToKeepStorage,
+  deleteDraft,
+  forgetProject,
+  listDrafts,
+  projectRecordFor,
+  rememberProject,
+} from '../services/database.js';
+import { checkDraftKeeping, writeDrafts } from '../services/drafts.js';
 import { rememberOpenedTexts } from '../services/save-history.js';
 import { markOpenProject, openProjectMark } from '../services/marks.js';
 import { virtualServerUrl } from '../services/preview-origin.js';
@@ -27,6 +35,7 @@ import { disposeEditorModels, preloadEditor, stopLanguageWorkers } from '../pane
 import { renderFileList } from '../panels/file-list.js';
 import { showFolderModal } from '../panels/folder-modal.js';
 import { renderRecentList, showHomeView, showWorkspaceView } from '../panels/home-view.js';
+import { askWhichDrafts } from '../panels/drafts-offer.js';
 import { emptyPreview, reloadPreview } from '../panels/preview-frame.js';
 import { setSaveStatus, showUploadedFolderNotice, updateSaveButton } from '../panels/save-status.js';
 import { openFile, resetEditState } from './editing.js';
@@ -87,8 +96,11 @@ async function offerStarterFiles() {
 }
 
 // Shows the freshly linked project in the workspace, read from its folder. Resolves to the
-// project's drafts, which the database reads meanwhile.
+// project's drafts, which the database reads meanwhile. The browser is asked to keep the
+// site's storage, which holds the project's drafts, backups and history from now on.
 async function enterWorkspace(title) {
+  askToKeepStorage();
+  checkDraftKeeping();
   resetEditState();
   dom.projectTitle.textContent = title;
   showWorkspaceView();
@@ -161,22 +173,27 @@ function chooseFolderToUpload() {
   });
 }
 
+// The folder picked is told apart from other folders of its name by its record (found by
+// asking the stored handles), which it is remembered under once it has opened.
 async function openBrowserFolder() {
   const handle = await preloadEditorWhileChoosing(window.showDirectoryPicker());
-  linkBrowserFolder(handle);
+  const record = await projectRecordFor(handle);
+  linkBrowserFolder(handle, record.id);
   const drafts = await enterWorkspace(handle.name);
   if (await offerStarterFiles()) {
     await offerDrafts(drafts);
     await openFirstFile();
   }
   reloadPreview();
-  await rememberProject(handle.name, handle);
+  await rememberProject(record);
 }
 
 // The drafts left by an earlier run (`stored`, as the database lists them) that the folder
-// does not have, once the files are loaded and before a file opens: asked once whether to
-// bring them back as unsaved edits (without asking after the window's own recovery). A
-// draft equal to the file is dropped; one whose file is gone or held as bytes is left.
+// does not have, once the files are loaded and before a file opens or the preview runs: the
+// pupil sees each file with what its draft changes and picks which come back as unsaved
+// edits (nothing is asked after the window's own recovery). The others are dropped, unless
+// the question was closed without an answer. A draft equal to the file is dropped; one whose
+// file is gone or held as bytes is left.
 async function offerDrafts(stored, { ask = true } = {}) {
   const key = projectKey();
   const drafts = [];
@@ -188,11 +205,16 @@ async function offerDrafts(stored, { ask = true } = {}) {
     else drafts.push(draft);
   }
   if (drafts.length === 0) return;
-  if (ask && !confirm(messages.draftsQuestion(drafts.length))) {
-    for (const draft of drafts) deleteDraft(key, draft.path);
-    return;
-  }
-  for (const { path, text } of drafts) {
+  const chosen = ask
+    ? await askWhichDrafts(
+        drafts.map(({ path, text }) => ({ path, ...changedLines(state.projectFiles.get(path), text) })),
+      )
+    : drafts.map(({ path }) => path);
+  if (chosen === null) return;
+  const restoring = drafts.filter(({ path }) => chosen.includes(path));
+  for (const draft of drafts) if (!restoring.includes(draft)) deleteDraft(key, draft.path);
+  if (restoring.length === 0) return;
+  for (const { path, text } of restoring) {
     state.projectFiles.set(path, text);
     state.unsavedFiles.add(path);
   }
@@ -213,40 +235,42 @@ export async function reopenAfterRecovery() {
   finishDesktopOpening();
 }
 
-// "코드 열기" on a recent-project card.
-export async function openRecentProject({ handle, name }) {
+// "코드 열기" on a recent-project card (its record: { id, name, handle, … }).
+export async function openRecentProject(record) {
+  const { id, name, handle } = record;
   try {
     if (!(await hasReadWritePermission(handle))) {
       alert(messages.recentNeedsReadWrite);
       return;
     }
-    linkBrowserFolder(handle);
+    linkBrowserFolder(handle, id);
     await offerDrafts(await enterWorkspace(name));
     await openFirstFile();
     reloadPreview();
-    await rememberProject(name, handle);
+    await rememberProject(record);
   } catch (error) {
     console.error('최근 폴더 복구 실패:', error);
     alert(messages.recentCannotOpen);
-    await forgetProject(name);
+    await forgetProject(id);
     await renderRecentList();
   }
 }
 
 // "미리보기 새 창" on a recent-project card: runs the project without leaving the home view.
-export async function runRecentProject({ handle, name }) {
+export async function runRecentProject(record) {
+  const { id, name, handle } = record;
   try {
     if (!(await hasReadWritePermission(handle))) {
       alert(messages.recentRunNeedsRead);
       return;
     }
-    linkBrowserFolder(handle);
+    linkBrowserFolder(handle, id);
     await loadProjectFiles();
     if (!state.projectFiles.has('index.html')) {
       alert(messages.recentRunNeedsIndex);
       return;
     }
-    await rememberProject(name, handle);
+    await rememberProject(record);
     window.open(virtualServerUrl('index.html'), '_blank', 'noopener');
     console.log(`[Direct Run] "${name}" 프로젝트 로컬 서버 데모 즉시 실행 완료.`);
     await renderRecentList();

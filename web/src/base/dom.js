@@ -33,6 +33,7 @@ export const dom = {
   togglePreview: byId('btn-toggle-preview'),
   syncStatus: byId('sync-status'),
   uploadedFolderNotice: byId('uploaded-folder-notice'),
+  draftsNotice: byId('drafts-notice'),
   folderUploadInput: byId('folder-upload-input'),
   downloadZip: byId('btn-download-zip'),
 

@@ -1,5 +1,6 @@
 // The rules of a file's save history: how much a version changed against the one before it,
-// how big it is, and which versions go when a file or a project holds too many.
+// how big it is, and which versions go when a file or a project holds too many; and the few
+// changed lines that tell a pupil what a kept text would change.
 
 import { diffArrays } from 'diff';
 
@@ -26,18 +27,42 @@ function countUnmatched(from, to) {
   return unmatched;
 }
 
-// -> { added, removed }: lines that `after` has and `before` lacks, and the other way round.
-export function lineChanges(before, after) {
+// A changed line shown is cut to this many characters.
+const shownLineLength = 80;
+
+const cutLine = (line) => (line.length > shownLineLength ? `${line.slice(0, shownLineLength - 1)}…` : line);
+
+// -> { added, removed, shown: [{ kind: 'added' | 'removed', text }], more }: what `after`
+// changes in `before`, with its first `limit` changed lines (cut when long) and the count of
+// the others. Past the line diff's limit the counts alone are given.
+export function changedLines(before, after, limit = 4) {
   const from = lines(before);
   const to = lines(after);
   const parts = diffArrays(from, to, { maxEditLength: diffEditLimit });
-  if (!parts) return { added: countUnmatched(from, to), removed: countUnmatched(to, from) };
+  if (!parts) {
+    const added = countUnmatched(from, to);
+    const removed = countUnmatched(to, from);
+    return { added, removed, shown: [], more: added + removed };
+  }
   let added = 0;
   let removed = 0;
+  const shown = [];
   for (const part of parts) {
+    if (!part.added && !part.removed) continue;
+    const kind = part.added ? 'added' : 'removed';
     if (part.added) added += part.count;
-    else if (part.removed) removed += part.count;
+    else removed += part.count;
+    for (const line of part.value) {
+      if (shown.length === limit) break;
+      shown.push({ kind, text: cutLine(line) });
+    }
   }
+  return { added, removed, shown, more: added + removed - shown.length };
+}
+
+// -> { added, removed }: lines that `after` has and `before` lacks, and the other way round.
+export function lineChanges(before, after) {
+  const { added, removed } = changedLines(before, after, 0);
   return { added, removed };
 }
 

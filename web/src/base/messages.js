@@ -44,7 +44,22 @@ export const messages = {
   recentRunNeedsRead: '로컬 서버 구동을 위해 디스크 읽기 권한 승인이 필요합니다.',
   recentRunNeedsIndex: '선택한 폴더 안에 index.html 파일이 존재하지 않아 데모를 실행할 수 없습니다.',
   recentRunFailed: '데모를 즉시 실행할 수 없습니다. 폴더가 삭제되었거나 손상되었는지 확인해 보세요.',
-  draftsQuestion: (count) => `저장하지 않은 변경 ${count}개가 남아 있습니다. 되살릴까요?`,
+  // Drafts left from an earlier run, offered back when the project opens.
+  draftsOfferTitle: '저장하지 않은 변경이 남아 있어요',
+  draftsOfferLead: '지난번에 저장하지 않은 변경이에요. 되살릴 파일을 고르세요. 고르지 않은 파일의 변경은 지워져요.',
+  draftsOfferFile: (path) => `${path} 되살리기`,
+  draftsOfferChanges: (added, removed) =>
+    [added > 0 ? `${added}줄 추가` : '', removed > 0 ? `${removed}줄 삭제` : ''].filter(Boolean).join(', '),
+  draftsOfferLinesLabel: (path) => `${path}에서 바뀌는 줄`,
+  draftsOfferAdded: '추가',
+  draftsOfferRemoved: '삭제',
+  draftsOfferMoreLines: (count) => `그 밖에 ${count}줄이 더 바뀌어요.`,
+  draftsOfferRestore: '고른 파일 되살리기',
+  draftsOfferDiscard: '모두 버리기',
+  // Drafts cannot be kept: no database, or the browser refused a write (its storage full).
+  draftsNotKept: '브라우저 저장 공간을 쓸 수 없거나 가득 차서, 저장하지 않은 변경을 보관하지 못하고 있어요. 자주 저장해 주세요.',
+  draftsNotKeptUploaded:
+    '브라우저 저장 공간을 쓸 수 없거나 가득 차서, 고친 내용을 보관하지 못하고 있어요. 창을 닫기 전에 [ZIP 압축]으로 내려받아 두세요.',
   leaveWithUnsaved:
     '저장되지 않은 변경 사항이 있습니다. 저장하지 않고 프로젝트 관리실로 돌아가시겠습니까?',
 

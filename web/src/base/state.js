@@ -7,6 +7,9 @@ export const state = {
   // "uploadedFolder" for a folder's files uploaded where there is no folder chooser.
   projectMode: 'singleFile',
   folderHandle: null,
+  // The id of the open browser folder's recent-project record, which tells it apart from
+  // other folders of its name ("folder" mode).
+  folderRecordId: '',
   nativeFolderPath: '',
   // A folder uploaded where the browser has no folder chooser ("uploadedFolder" mode):
   // { name, files: [{ path, file }], contents: Map once read }.

@@ -1,5 +1,6 @@
-// The Save button, the badge in the header and the look of the edit-lock toggle: they show
-// the workspace state and change nothing in it.
+// The Save button, the badge in the header, the lines over the file list (an uploaded
+// folder's, drafts that cannot be kept) and the look of the edit-lock toggle: they show the
+// workspace state and change nothing in it.
 
 import { state } from '../base/state.js';
 import { dom } from '../base/dom.js';
@@ -62,6 +63,18 @@ export function hideUploadedFolderNotice() {
   dom.uploadedFolderNotice.classList.add('hidden');
 }
 
+// While drafts cannot be kept, one line over the file list says so and what to do instead.
+function showDraftsKept({ ok }) {
+  const notice = dom.draftsNotice;
+  notice.textContent = '';
+  if (ok) {
+    notice.classList.add('hidden');
+    return;
+  }
+  notice.textContent = savesToFolder() ? messages.draftsNotKept : messages.draftsNotKeptUploaded;
+  notice.classList.remove('hidden');
+}
+
 // "saved", unless other files still hold unsaved edits.
 export function savedOrUnsavedStatus() {
   setSaveStatus(state.hasUnsavedChanges ? 'unsaved' : 'saved');
@@ -80,3 +93,4 @@ export function showEditLock(locked) {
 
 // A file write in a browser folder reports on the badge as it ends.
 listen('folder-write', ({ ok }) => setSaveStatus(ok ? 'saved' : 'error'));
+listen('drafts-kept', showDraftsKept);

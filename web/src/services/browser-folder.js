@@ -8,6 +8,7 @@ import { state } from '../base/state.js';
 import { announce } from '../base/events.js';
 import { forEachInOrder } from '../base/ordered-work.js';
 import { isAllowedFile, isBlockedName, isBlockedPath, isImageFile, isMediaFile, mediaMimeType } from '../base/file-rules.js';
+import { folderProjectKey } from '../base/project-identity.js';
 import { inFolderOrder } from './project-map.js';
 
 export async function hasReadWritePermission(handle) {
@@ -23,8 +24,9 @@ export const browserFolder = {
 
   isLinked: linked,
 
-  // Stored with the backups and drafts: it must not change.
-  key: () => (linked() ? `folder:${state.folderHandle.name}` : ''),
+  // Stored with the backups, drafts and history: it must not change. The folder's record
+  // tells it apart from other folders of its name.
+  key: () => (linked() ? folderProjectKey(state.folderRecordId || state.folderHandle.name) : ''),
 
   folderName: () => state.folderHandle?.name ?? '',
 

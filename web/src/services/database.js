@@ -5,6 +5,7 @@
 // result and every write is dropped (a backup is refused), so the page works without it.
 
 import { messages } from '../base/messages.js';
+import { folderRecordFor } from '../base/project-identity.js';
 
 // The database's name and version: the upgrade below creates any store a version lacks and
 // keeps the others with their records (version 3 added the drafts, version 4 the history's
@@ -69,22 +70,51 @@ export function storeTransaction(storeNames, mode) {
   }
 }
 
+// Whether the database opened: without it nothing typed is kept beyond the page's memory.
+export function isDatabaseOpen() {
+  return projectDatabase !== null;
+}
+
+// Asks once per page, when a project opens, that the browser keep this site's storage (the
+// drafts, backups and history) instead of clearing it when the disk runs short. The browser
+// decides: Chromium grants it to a site the pupil uses (an installed app) without asking.
+let persistenceAsked = false;
+
+export function askToKeepStorage() {
+  if (persistenceAsked) return;
+  persistenceAsked = true;
+  try {
+    navigator.storage?.persist?.().catch(() => {});
+  } catch {
+    // a browser without the Storage API keeps what it keeps
+  }
+}
+
 function warnDatabaseUnavailable(error) {
   console.warn('IndexedDB를 열지 못했습니다. 최근 항목 기능이 작동하지 않습니다.', error ?? '');
 }
 
-// Issues a write and returns at once: callers never wait for the transaction, and a read
-// issued afterwards is ordered after it by the database itself. A failed write costs only
-// what it would have kept (a card, a draft of text still in memory).
+// Issues a write: callers need not wait for the transaction, and a read issued afterwards is
+// ordered after it by the database itself. A failed write costs only what it would have kept
+// (a card, a draft of text still in memory). -> Promise of whether it was kept (never
+// rejected): false without a database, on an error and when the storage is full.
 function issueWrite(storeName, write) {
-  if (!projectDatabase) return;
-  try {
-    const transaction = projectDatabase.transaction(storeName, 'readwrite');
-    write(transaction.objectStore(storeName));
-    transaction.onerror = (event) => event.preventDefault();
-  } catch {
-    // nothing kept; the caller goes on
-  }
+  if (!projectDatabase) return Promise.resolve(false);
+  return new Promise((resolve) => {
+    try {
+      const transaction = projectDatabase.transaction(storeName, 'readwrite');
+      let failed = false;
+      write(transaction.objectStore(storeName));
+      transaction.onerror = (event) => {
+        failed = true;
+        event.preventDefault();
+      };
+      transaction.oncomplete = () => resolve(!failed);
+      transaction.onabort = () => resolve(false);
+    } catch {
+      resolve(false);
+    }
+  });
 }
 
 // Resolves to what the request made by `ask(store)` reads, or to `fallback` when the database
@@ -102,27 +132,35 @@ function readFromStore(storeName, ask, fallback) {
   });
 }
 
-export function rememberProject(name, handle) {
-  issueWrite(projectStore, (store) => store.put({ id: name, name, handle, updatedAt: Date.now() }));
+// ---- recent projects ----
+//
+// One record per folder opened through the directory picker: { id, name, handle, updatedAt },
+// and `forgotten` once its card was removed. A removed card's record stays, so that the
+// folder, opened again, is the same project with its drafts, backups and history, and so that
+// another folder of its name never becomes that project.
+
+// The record of the folder `handle` (found by asking the stored handles), or a new one to
+// remember once the folder has opened.
+export async function projectRecordFor(handle) {
+  return folderRecordFor(await readFromStore(projectStore, (store) => store.getAll(), []), handle);
+}
+
+export function rememberProject({ id, name, handle }) {
+  return issueWrite(projectStore, (store) => store.put({ id, name, handle, updatedAt: Date.now() }));
 }
 
 export async function listRecentProjects() {
   const records = await readFromStore(projectStore, (store) => store.getAll(), []);
-  return [...records].sort((a, b) => b.updatedAt - a.updatedAt);
+  return records.filter((record) => !record.forgotten).sort((a, b) => b.updatedAt - a.updatedAt);
 }
 
-export function forgetProject(id) {
-  if (!projectDatabase) return Promise.resolve();
-  return new Promise((resolve) => {
-    try {
-      const transaction = projectDatabase.transaction(projectStore, 'readwrite');
-      transaction.objectStore(projectStore).delete(id);
-      transaction.oncomplete = () => resolve();
-      transaction.onerror = () => resolve();
-      transaction.onabort = () => resolve();
-    } catch {
-      resolve();
-    }
+// Removes the card: the record is kept as forgotten.
+export async function forgetProject(id) {
+  await issueWrite(projectStore, (store) => {
+    const request = store.get(id);
+    request.onsuccess = () => {
+      if (request.result) store.put({ ...request.result, forgotten: true });
+    };
   });
 }
 
@@ -159,9 +197,10 @@ function draftId(projectKey, path) {
 
 // A draft is kept on a best-effort basis: the pupil's text stays in memory whatever happens
 // to it, and a draft left behind is dropped when the project opens and it equals the file.
+// -> Promise of whether it was kept.
 export function putDraft(projectKey, path, text) {
   const record = { id: draftId(projectKey, path), projectKey, path, text, savedAt: Date.now() };
-  issueWrite(draftStore, (store) => store.put(record));
+  return issueWrite(draftStore, (store) => store.put(record));
 }
 
 export function deleteDraft(projectKey, path) {
@@ -176,5 +215,6 @@ export async function listDrafts(projectKey) {
     (store) => store.getAll(IDBKeyRange.bound(prefix, `${prefix}\uffff`)),
     [],
   );
-  return drafts.map(({ path, text }) => ({ path, text }));
+  // The key range also holds drafts of a project whose key only starts with this one's.
+  return drafts.filter((draft) => draft.projectKey === projectKey).map(({ path, text }) => ({ path, text }));
 }

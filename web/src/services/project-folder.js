@@ -47,8 +47,9 @@ const noFolder = {
 
 let road = noFolder;
 
-function link(adapter, { handle = null, path = '', uploaded = null }) {
+function link(adapter, { handle = null, recordId = '', path = '', uploaded = null }) {
   state.folderHandle = handle;
+  state.folderRecordId = recordId;
   state.nativeFolderPath = path;
   state.uploadedFolder = uploaded;
   state.projectMode = adapter.mode;
@@ -60,9 +61,10 @@ export function linkDesktopFolder(path) {
   link(desktopFolder, { path });
 }
 
-// The workspace now works on a browser directory handle.
-export function linkBrowserFolder(handle) {
-  link(browserFolder, { handle });
+// The workspace now works on a browser directory handle, the folder of the recent-project
+// record `recordId` (database.js projectRecordFor).
+export function linkBrowserFolder(handle, recordId) {
+  link(browserFolder, { handle, recordId });
 }
 
 // The workspace now works on a folder's uploaded files, in memory (uploadedFolderFrom).
@@ -73,6 +75,7 @@ export function linkUploadedFolder(uploaded) {
 // Going home lets go of the folder; the road stays chosen until the next link.
 export function unlinkFolder() {
   state.folderHandle = null;
+  state.folderRecordId = '';
   state.nativeFolderPath = '';
   state.uploadedFolder = null;
 }

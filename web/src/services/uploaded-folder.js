@@ -6,6 +6,7 @@
 
 import { state } from '../base/state.js';
 import { isAllowedFile, isBlockedPath } from '../base/file-rules.js';
+import { folderProjectKey } from '../base/project-identity.js';
 import { heldContent } from './project-map.js';
 
 const linked = () => state.uploadedFolder !== null;
@@ -30,9 +31,10 @@ export const uploadedFolder = {
 
   isLinked: linked,
 
-  // The same key as the folder opened with the chooser, so that edits kept here are offered
-  // again when the folder is opened where saving works.
-  key: () => (linked() ? `folder:${state.uploadedFolder.name}` : ''),
+  // Without a handle nothing tells two uploads of one name apart: the key is the name, as
+  // the first folder of that name opened with the chooser has it, so that edits kept here
+  // are offered again when the folder is opened where saving works.
+  key: () => (linked() ? folderProjectKey(state.uploadedFolder.name) : ''),
 
   folderName: () => state.uploadedFolder?.name ?? '',
 
