@@ -11,6 +11,7 @@ import {
   openFolderThroughModal,
   openPage,
   pageDatabase,
+  previewFrame,
   previewText,
   putStoredRecord,
   readOpfsFile,
@@ -150,8 +151,11 @@ const plantDrafts = (page, key, drafts) =>
     ),
   );
 
-const previewHas = (page, id) =>
-  page.evaluate((id) => Boolean(document.getElementById('preview-frame').contentDocument?.getElementById(id)), id);
+// Whether the previewed page (a frame of an origin of its own) holds an element with that id.
+const previewHas = async (page, id) => {
+  const frame = await previewFrame(page);
+  return frame ? frame.evaluate((id) => Boolean(document.getElementById(id)), id).catch(() => false) : false;
+};
 
 test('each draft is offered with its file and changed lines, none runs before the answer, and only the ticked come back', async () => {
   const session = await openPage({ shared: true });

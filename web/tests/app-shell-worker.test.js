@@ -70,7 +70,7 @@ function startWorker(server, source = workerFor(built)) {
   const context = {
     self: {
       registration: { scope },
-      location: { href: `${scope}sw.js`, toString: () => `${scope}sw.js` },
+      location: { href: `${scope}sw.js`, origin: new URL(scope).origin, toString: () => `${scope}sw.js` },
       addEventListener: (type, listener) => (listeners[type] = listener),
       clients: { matchAll: async () => [], claim: async () => {} },
     },
@@ -90,6 +90,7 @@ function startWorker(server, source = workerFor(built)) {
     Response,
     URL,
     MessageChannel,
+    setTimeout,
     console,
   };
   vm.runInNewContext(source, context);
