@@ -28,13 +28,6 @@ const inPreview = async (page, fn) => (await previewFrame(page)).evaluate(fn).ca
 
 after(closeSharedBrowser);
 
-// Evaluates `fn` in the previewed page, which runs in a frame of an origin of its own; false
-// while the frame is between documents.
-async function inPreview(page, fn) {
-  const frame = await (await page.$('#preview-frame'))?.contentFrame();
-  return frame ? frame.evaluate(fn).catch(() => false) : false;
-}
-
 // The files the tests choose, written to disk first: the browser reads a chosen path itself,
 // where bytes handed over would cross the driver's connection (slow for 20 MB).
 const source = mkdtempSync(join(tmpdir(), 'tolami-import-source-'));
