@@ -280,9 +280,10 @@ test('a place in the console opens its file at that line, by click or Enter; a f
     const places = page.locator('#console-logs .log-item.error button.log-place');
     await waitFor(async () => (await places.count()) === 2, 'two places');
     assert.match(await places.nth(0).textContent(), /^\[index\.html\] 4번째 줄$/);
-    assert.equal(await places.nth(1).textContent(), '[game.js] 4번째 줄');
+    // The engine names js/game.js "game.js": the place names the project's file that ends
+    // so, and opens it.
+    assert.equal(await places.nth(1).textContent(), '[js/game.js] 4번째 줄');
 
-    // The engine names js/game.js "game.js": the project's file that ends so opens.
     await places.nth(1).click();
     await waitFor(async () => (await editorPlace(page)).path === 'js/game.js', 'js/game.js in the editor');
     // Chromium gives the column of the failed statement.
