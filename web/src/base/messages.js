@@ -250,6 +250,15 @@ export const messages = {
   cssUnknownProperty: (name, close) =>
     `'${name}'는 CSS 속성이 아니에요.${close ? ` 혹시 '${close}'인가요?` : ' 속성 이름의 철자를 확인해 보세요.'}`,
   cssMissingSemicolon: (name) => `'${name}' 값 끝에 ';'가 빠져서 다음 줄까지 값이 이어졌어요.`,
+  cssMissingSemicolonBefore: (name, next) => `'${name}' 값 끝에 ';'가 빠졌어요. '${next}' 앞에 ';'를 써 보세요.`,
+  cssUnknownValue: (name, value, close) =>
+    `'${value}'는 '${name}'에 쓸 수 있는 값이 아니에요.${close ? ` 혹시 '${close}'인가요?` : ' 값의 철자를 확인해 보세요.'}`,
+  cssUnknownDescriptor: (name, rule, close) =>
+    `'${name}'는 ${rule} 안에 쓰는 이름이 아니에요.${close ? ` 혹시 '${close}'인가요?` : ' 이름의 철자를 확인해 보세요.'}`,
+  cssUnknownAtRule: (name, close) =>
+    `'${name}'라는 규칙은 CSS에 없어요.${close ? ` 혹시 '${close}'인가요?` : ' @ 뒤의 이름을 확인해 보세요.'}`,
+  cssCommentRunsOn:
+    "주석 안에 '/*'가 또 있어요. 앞의 주석을 닫는 '*/'가 빠져서 그 사이의 코드가 모두 주석이 되었어요.",
   cssMissingColon: (name) => `'${name}' 뒤에 ':'가 빠졌어요. 예: color: red;`,
   cssUnclosedBlock: (selector) => `'${selector}'의 { 를 닫는 } 가 없어요.`,
   cssStrayCloseBrace: '여는 { 없이 닫는 } 가 있어요.',
@@ -283,8 +292,21 @@ export const messages = {
       `id '${id}' 값은 ${firstLine}번째 줄에서 이미 썼어요. 한 파일에서 같은 id는 한 번만 쓸 수 있으니 다른 이름으로 바꿔 보세요.`,
     scriptSourceWithCode:
       'src 속성이 있는 <script> 태그 안의 코드는 실행되지 않아요. 이 코드는 src가 없는 다른 <script> 태그 안으로 옮겨 보세요.',
-    missingFile: (path, otherCase) =>
-      otherCase ? `${messages.fileNotFound(path)}\n${messages.previewFileOtherCase(otherCase)}` : messages.fileNotFound(path),
+    missingFile: (path, otherCase, near = null) => {
+      if (otherCase) return `${messages.fileNotFound(path)}\n${messages.previewFileOtherCase(otherCase)}`;
+      return near ? `${messages.fileNotFound(path)} 혹시 '${near}'인가요?` : messages.fileNotFound(path);
+    },
+    unknownElement: (name, close) =>
+      `<${name}> 태그는 HTML에 없어요.${close ? ` 혹시 <${close}>인가요?` : ' 태그 이름의 철자를 확인해 보세요.'}`,
+    unknownAttribute: (tag, attribute, close) =>
+      `<${tag}> 태그에는 ${attribute} 속성이 없어요.${close ? ` 혹시 ${close}인가요?` : ' 속성 이름의 철자를 확인해 보세요.'}`,
+    selfClosedElement: (name) =>
+      `<${name}/>처럼 써도 <${name}> 태그는 닫히지 않아요. <${name}></${name}>처럼 닫는 태그를 따로 써 보세요.`,
+    unterminatedEndTag: (name) => `</${name}> 태그 끝에 '>' 기호가 빠졌어요. </${name}> 바로 뒤에 '>' 기호를 써 보세요.`,
+    endTagAttribute: (name, attribute) =>
+      `</${name}> 닫는 태그에는 속성을 쓸 수 없어요. ${attribute} 속성은 여는 태그 <${name}>에 써 보세요.`,
+    blockInParagraph: (block) =>
+      `<p> 안에는 <${block}> 태그를 넣을 수 없어서 <p>가 <${block}> 앞에서 끝나요. <p> 대신 <div>를 쓰거나 <${block}>를 <p> 밖으로 옮겨 보세요.`,
     more: (count) => `살펴볼 곳이 ${count}개 더 있어요. 편집기의 물결 밑줄에서 확인해 보세요.`,
   },
   consoleEntriesDropped: (count) => `이전 기록 ${count}개는 지웠습니다.`,

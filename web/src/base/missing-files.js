@@ -1,6 +1,7 @@
 // Which of the virtual server's "not found" answers the preview console names, and how.
 // Pure: given the path, the answer's status and the project file map.
 import { pageExtension } from './content-types.js';
+import { closestName } from './did-you-mean.js';
 
 const isPage = (filePath) => ['html', 'htm'].includes(pageExtension(filePath));
 
@@ -12,6 +13,25 @@ export function sameFileInOtherCase(filePath, files) {
     if (path.toLowerCase() === wanted) return path;
   }
   return null;
+}
+
+// A file of the same folder whose name is close to the one written ("cat.png" beside
+// "cat.jpg", "sytle.css" beside "style.css"), or null. `files`: the file map, or a set of
+// paths.
+export function nearFileName(filePath, files) {
+  const slash = filePath.lastIndexOf('/') + 1;
+  const folder = filePath.slice(0, slash);
+  const name = filePath.slice(slash);
+  const stem = name.replace(/\.[^.]*$/, '');
+  const neighbours = [];
+  for (const path of files.keys()) {
+    if (!path.startsWith(folder) || path.includes('/', folder.length)) continue;
+    const other = path.slice(folder.length);
+    if (other.replace(/\.[^.]*$/, '') === stem && other !== name) return path;
+    neighbours.push(other);
+  }
+  const close = closestName(name, neighbours);
+  return close ? folder + close.name : null;
 }
 
 // Browsers may ask for a favicon.ico on their own; it is the pupil's business only when the
