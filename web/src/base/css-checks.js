@@ -200,13 +200,15 @@ function checkValue(name, lowered, valueAt, value, top, findings) {
   }
 }
 
-// The kind of block an at-rule opens: one that holds rules (@media, @keyframes, and one this
-// checker does not know), one of descriptors (@font-face), or one of names of the page's own
-// (@styleset inside @font-feature-values).
+// The kind of block an at-rule opens: one that holds rules (@media, @keyframes), one of
+// descriptors (@font-face), or one of names of the page's own (@styleset inside
+// @font-feature-values) or of an at-rule that does not exist.
 function atRuleBlock(name) {
   const bare = name.toLowerCase().replace(/^@-[a-z]+-/, '@');
   const descriptors = atRuleDescriptors(bare);
   if (descriptors) return { kind: 'descriptors', rule: name, names: new Set(descriptors) };
+  // An at-rule this checker does not know is told once; what its block holds is not judged.
+  if (!atRuleNames.has(bare)) return { kind: 'free' };
   return isInnerAtRule(bare) ? { kind: 'free' } : { kind: 'rules' };
 }
 

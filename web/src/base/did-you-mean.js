@@ -30,8 +30,10 @@ function editDistance(a, b) {
 const allowedDistance = (length) => (length <= 2 ? 0 : length <= 4 ? 1 : 2);
 
 // The candidate closest to `name` -> { name, caseOnly } or null: letter case alone first,
-// then the fewest edits within the allowed distance (the first candidate wins a tie).
-export function closestName(name, candidates) {
+// then the fewest edits within the allowed distance (the first candidate wins a tie). With
+// `short`, a name of two letters may be one edit away too (among a few candidates, as the
+// attributes of one element: "rl" for "rel").
+export function closestName(name, candidates, { short = false } = {}) {
   const lower = name.toLowerCase();
   let best = null;
   let bestDistance = Infinity;
@@ -40,7 +42,7 @@ export function closestName(name, candidates) {
     if (candidate.toLowerCase() === lower) return { name: candidate, caseOnly: true };
     if (Math.abs(candidate.length - name.length) > 2) continue;
     const distance = editDistance(lower, candidate.toLowerCase());
-    if (distance < bestDistance && distance <= allowedDistance(name.length)) {
+    if (distance < bestDistance && distance <= Math.max(allowedDistance(name.length), short && name.length === 2 ? 1 : 0)) {
       best = candidate;
       bestDistance = distance;
     }

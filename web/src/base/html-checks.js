@@ -277,7 +277,7 @@ function htmlChecks(text, add, lineOf, laterBalance) {
       if (earlier < index) {
         add('duplicate-attribute', attribute.start, to, say.duplicateAttribute(tag.name, attribute.name));
       } else if (known && !known.includes(attribute.name) && !isOpenAttribute(attribute.name)) {
-        const close = closestName(attribute.name, known);
+        const close = closestName(attribute.name, known, { short: true });
         add('unknown-attribute', attribute.start, attribute.nameEnd, say.unknownAttribute(tag.name, attribute.name, close?.name));
       }
     }
@@ -331,12 +331,13 @@ function htmlChecks(text, add, lineOf, laterBalance) {
     if (tag.name === 'p') endedParagraphs.length = 0;
     if (!foreign && closesParagraph.has(tag.name)) endParagraph(tag);
     const closesItself = voidElements.has(tag.name) && !inForeign;
-    const selfClosed = tag.selfClosing && foreign;
     if (tag.selfClosing && !foreign && !closesItself && !problem) {
       add('self-closed-element', ...tagNameRange(tag), say.selfClosedElement(tag.name));
     }
-    if (!closesItself && !selfClosed) {
-      stack.push({ name: tag.name, tag, told: Boolean(problem) || tag.selfClosing, foreign });
+    // "<div/>" is told once; the page is then read as the pupil meant it (an empty element),
+    // so that its consequences (the outer element's end tag closing it) are not told again.
+    if (!closesItself && !tag.selfClosing) {
+      stack.push({ name: tag.name, tag, told: Boolean(problem), foreign });
       if (tag.name === 'template') templateDepth += 1;
     }
     // The tags read as attributes still have their end tags in the page: those close them.
