@@ -309,6 +309,20 @@ export const messages = {
       `<p> 안에는 <${block}> 태그를 넣을 수 없어서 <p>가 <${block}> 앞에서 끝나요. <p> 대신 <div>를 쓰거나 <${block}>를 <p> 밖으로 옮겨 보세요.`,
     more: (count) => `살펴볼 곳이 ${count}개 더 있어요. 편집기의 물결 밑줄에서 확인해 보세요.`,
   },
+  // A script's syntax mistake, marked in the editor (see base/js-checks.js).
+  jsChecks: {
+    unclosedBracket: (open, close) => `'${open}'를 닫는 '${close}'가 없어요. 끝나는 곳에 '${close}'를 써 보세요.`,
+    extraBracket: (close) => `'${close}'가 하나 더 있어요. 여는 괄호와 짝이 맞는지 확인해 보세요.`,
+    missingBefore: (close, next) => `'${next}' 앞에 '${close}'가 빠진 것 같아요. 괄호의 짝을 확인해 보세요.`,
+    unterminatedString: '따옴표로 시작한 글자가 끝나지 않았어요. 같은 줄에서 같은 따옴표로 닫아 보세요.',
+    unterminatedTemplate: "'`'로 시작한 글자가 끝나지 않았어요. 끝나는 곳에 '`'를 써 보세요.",
+    unterminatedComment: "주석 '/*'가 닫히지 않았어요. 주석 끝에 '*/'를 써 보세요.",
+    unterminatedRegexp: "'/'로 시작한 패턴이 끝나지 않았어요. 나누기라면 앞뒤에 값이 있는지 확인해 보세요.",
+    unexpectedCharacter: (character) => `'${character}'는 코드에 쓸 수 없는 글자예요. 지우거나 따옴표 안에 넣어 보세요.`,
+    declaredTwice: (name) =>
+      `'${name}'라는 이름을 두 번 만들었어요. let과 const는 한 번만 쓰고, 그다음부터는 이름만 써 보세요.`,
+    syntax: '이 근처의 문법이 맞지 않아요. 괄호 ( ) { } [ ], 따옴표, 쉼표를 확인해 보세요.',
+  },
   consoleEntriesDropped: (count) => `이전 기록 ${count}개는 지웠습니다.`,
   consoleRunStarted: (time) => `── 다시 실행 ${time} ──`,
   // Said by screen readers when an error reaches the console.
