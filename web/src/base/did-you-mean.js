@@ -10,20 +10,26 @@ export const commonGlobals = [
   'navigator', 'location', 'performance', 'undefined', 'null', 'true', 'false',
 ];
 
-// Edits between two names, an adjacent swap counting as one ("scroe" -> "score").
-function editDistance(a, b) {
-  const rows = Array.from({ length: a.length + 1 }, (_, i) => [i]);
-  for (let j = 1; j <= b.length; j += 1) rows[0][j] = j;
+// Edits between two names, an adjacent swap counting as one ("scroe" -> "score"); past
+// `limit` the count stops (limit + 1 is returned), as a name that far is no suggestion.
+function editDistance(a, b, limit = Infinity) {
+  let before = null;
+  let previous = Array.from({ length: b.length + 1 }, (_, j) => j);
   for (let i = 1; i <= a.length; i += 1) {
+    const current = [i];
+    let rowLeast = i;
     for (let j = 1; j <= b.length; j += 1) {
       const cost = a[i - 1] === b[j - 1] ? 0 : 1;
-      rows[i][j] = Math.min(rows[i - 1][j] + 1, rows[i][j - 1] + 1, rows[i - 1][j - 1] + cost);
-      if (i > 1 && j > 1 && a[i - 1] === b[j - 2] && a[i - 2] === b[j - 1]) {
-        rows[i][j] = Math.min(rows[i][j], rows[i - 2][j - 2] + 1);
-      }
+      let value = Math.min(previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost);
+      if (before && j > 1 && a[i - 1] === b[j - 2] && a[i - 2] === b[j - 1]) value = Math.min(value, before[j - 2] + 1);
+      current[j] = value;
+      if (value < rowLeast) rowLeast = value;
     }
+    if (rowLeast > limit) return limit + 1;
+    before = previous;
+    previous = current;
   }
-  return rows[a.length][b.length];
+  return previous[b.length];
 }
 
 // How far a name of this length may be from the one meant: a short name is close to too many.
@@ -32,17 +38,23 @@ const allowedDistance = (length) => (length <= 2 ? 0 : length <= 4 ? 1 : 2);
 // The candidate closest to `name` -> { name, caseOnly } or null: letter case alone first,
 // then the fewest edits within the allowed distance (the first candidate wins a tie). With
 // `short`, a name of two letters may be one edit away too (among a few candidates, as the
-// attributes of one element: "rl" for "rel").
-export function closestName(name, candidates, { short = false } = {}) {
+// attributes of one element: "rl" for "rel"). `lowered`: the candidates in lower case, in
+// the same order, for a caller that asks about the same long list many times.
+export function closestName(name, candidates, { short = false, lowered = null } = {}) {
   const lower = name.toLowerCase();
+  const allowed = Math.max(allowedDistance(name.length), short && name.length === 2 ? 1 : 0);
   let best = null;
   let bestDistance = Infinity;
-  for (const candidate of new Set(candidates)) {
+  let at = -1;
+  for (const candidate of candidates) {
+    at += 1;
     if (candidate === name) return null;
-    if (candidate.toLowerCase() === lower) return { name: candidate, caseOnly: true };
     if (Math.abs(candidate.length - name.length) > 2) continue;
-    const distance = editDistance(lower, candidate.toLowerCase());
-    if (distance < bestDistance && distance <= Math.max(allowedDistance(name.length), short && name.length === 2 ? 1 : 0)) {
+    const candidateLower = lowered ? lowered[at] : candidate.toLowerCase();
+    if (candidateLower === lower) return { name: candidate, caseOnly: true };
+    if (bestDistance <= 1 && Math.abs(candidate.length - name.length) > bestDistance) continue;
+    const distance = editDistance(lower, candidateLower, Math.min(allowed, bestDistance));
+    if (distance < bestDistance && distance <= allowed) {
       best = candidate;
       bestDistance = distance;
     }

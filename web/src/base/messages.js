@@ -308,6 +308,7 @@ export const messages = {
     blockInParagraph: (block) =>
       `<p> 안에는 <${block}> 태그를 넣을 수 없어서 <p>가 <${block}> 앞에서 끝나요. <p> 대신 <div>를 쓰거나 <${block}>를 <p> 밖으로 옮겨 보세요.`,
     more: (count) => `살펴볼 곳이 ${count}개 더 있어요. 편집기의 물결 밑줄에서 확인해 보세요.`,
+    moreInProject: (count) => `다른 파일에도 살펴볼 곳이 ${count}개 더 있어요. 파일을 열면 편집기의 물결 밑줄로 보여요.`,
   },
   // A script's syntax mistake, marked in the editor (see base/js-checks.js).
   jsChecks: {

@@ -5,14 +5,35 @@ import { closestName } from './did-you-mean.js';
 
 const isPage = (filePath) => ['html', 'htm'].includes(pageExtension(filePath));
 
+// The project's paths by their lower case and by folder, made once per task for a file map
+// (or a set of paths): a page's checks ask about each of its links, and a project may have
+// ten thousand paths.
+const indexes = new WeakMap();
+
+function pathIndex(files) {
+  let index = indexes.get(files);
+  if (!index) {
+    index = { lower: new Map(), folders: new Map() };
+    for (const path of files.keys()) {
+      const lower = path.toLowerCase();
+      if (!index.lower.has(lower)) index.lower.set(lower, path);
+      const slash = path.lastIndexOf('/') + 1;
+      const folder = path.slice(0, slash);
+      if (!index.folders.has(folder)) index.folders.set(folder, { names: [], lowered: [] });
+      const names = index.folders.get(folder);
+      names.names.push(path.slice(slash));
+      names.lowered.push(lower.slice(slash));
+    }
+    indexes.set(files, index);
+    queueMicrotask(() => indexes.delete(files));
+  }
+  return index;
+}
+
 // The file the pupil most likely meant: the same path in other letter case. It loads on a
 // computer that ignores case and nowhere else. `files`: the file map, or a set of paths.
 export function sameFileInOtherCase(filePath, files) {
-  const wanted = filePath.toLowerCase();
-  for (const path of files.keys()) {
-    if (path.toLowerCase() === wanted) return path;
-  }
-  return null;
+  return pathIndex(files).lower.get(filePath.toLowerCase()) ?? null;
 }
 
 // A file of the same folder whose name is close to the one written ("cat.png" beside
@@ -23,14 +44,10 @@ export function nearFileName(filePath, files) {
   const folder = filePath.slice(0, slash);
   const name = filePath.slice(slash);
   const stem = name.replace(/\.[^.]*$/, '');
-  const neighbours = [];
-  for (const path of files.keys()) {
-    if (!path.startsWith(folder) || path.includes('/', folder.length)) continue;
-    const other = path.slice(folder.length);
-    if (other.replace(/\.[^.]*$/, '') === stem && other !== name) return path;
-    neighbours.push(other);
-  }
-  const close = closestName(name, neighbours);
+  const { names, lowered } = pathIndex(files).folders.get(folder) ?? { names: [], lowered: [] };
+  const sameStem = names.find((other) => other !== name && other.startsWith(stem) && other.replace(/\.[^.]*$/, '') === stem);
+  if (sameStem) return folder + sameStem;
+  const close = closestName(name, names, { lowered });
   return close ? folder + close.name : null;
 }
 
