@@ -110,13 +110,15 @@ try {
       await pageEval(app.session, armProbe);
       const started = Date.now();
       await openFolderThroughModal(app.session);
-      await waitForPageSignal(app.session, () => document.querySelectorAll('#file-list .file-item').length > 1, { timeout: 120000 });
+      await waitForPageSignal(app.session, () => document.querySelectorAll('#file-list .file-item').length > 1, { timeout: 120000 }).catch(() => null);
       const listedMs = Date.now() - started;
-      let last = await pageEval(app.session, progress);
+      let last = await pageEval(app.session, progress).catch(() => ({ checks: 0, recovered: true }));
       let lastChange = Date.now();
       while (!last.finished && Date.now() - lastChange < 10000 && Date.now() - started < 300000 && !last.recovered) {
         await sleep(200);
-        const now = await pageEval(app.session, progress);
+        // A WebDriver session ends with the page process it drives: a page the watchdog
+        // ended answers no more.
+        const now = await pageEval(app.session, progress).catch(() => ({ ...last, recovered: true }));
         if (now.checks !== last.checks || now.finished) lastChange = Date.now();
         last = now;
       }

@@ -13,6 +13,9 @@ export const commonGlobals = [
 // Edits between two names, an adjacent swap counting as one ("scroe" -> "score"); past
 // `limit` the count stops (limit + 1 is returned), as a name that far is no suggestion.
 function editDistance(a, b, limit = Infinity) {
+  // The letters one has more than the other: no edits bring them closer than that (a quick
+  // way past most of a long list of candidates).
+  if (limit < Infinity && letterDifference(a, b) > limit) return limit + 1;
   let before = null;
   let previous = Array.from({ length: b.length + 1 }, (_, j) => j);
   for (let i = 1; i <= a.length; i += 1) {
@@ -30,6 +33,56 @@ function editDistance(a, b, limit = Infinity) {
     previous = current;
   }
   return previous[b.length];
+}
+
+// Counts by letter, kept between calls (and left all zero): most names are ASCII.
+const asciiCounts = new Int32Array(128);
+
+function letterDifference(a, b) {
+  for (let i = 0; i < a.length; i += 1) {
+    const code = a.charCodeAt(i);
+    if (code >= 128) return unicodeLetterDifference(a, b, i);
+    asciiCounts[code] += 1;
+  }
+  let more = 0;
+  let fewer = 0;
+  let ascii = true;
+  for (let i = 0; i < b.length && ascii; i += 1) {
+    const code = b.charCodeAt(i);
+    if (code >= 128) ascii = false;
+    else asciiCounts[code] -= 1;
+  }
+  if (ascii) {
+    for (let i = 0; i < a.length; i += 1) {
+      const code = a.charCodeAt(i);
+      const count = asciiCounts[code];
+      if (count > 0) more += count;
+      else fewer -= count;
+      asciiCounts[code] = 0;
+    }
+    for (let i = 0; i < b.length; i += 1) {
+      const code = b.charCodeAt(i);
+      fewer -= asciiCounts[code];
+      asciiCounts[code] = 0;
+    }
+    return Math.max(more, fewer);
+  }
+  asciiCounts.fill(0);
+  return unicodeLetterDifference(a, b, a.length);
+}
+
+function unicodeLetterDifference(a, b, counted) {
+  for (let i = 0; i < counted; i += 1) asciiCounts[a.charCodeAt(i)] = 0;
+  const counts = new Map();
+  for (const letter of a) counts.set(letter, (counts.get(letter) ?? 0) + 1);
+  for (const letter of b) counts.set(letter, (counts.get(letter) ?? 0) - 1);
+  let more = 0;
+  let fewer = 0;
+  for (const count of counts.values()) {
+    if (count > 0) more += count;
+    else fewer -= count;
+  }
+  return Math.max(more, fewer);
 }
 
 // How far a name of this length may be from the one meant: a short name is close to too many.

@@ -5,15 +5,17 @@ import { closestName } from './did-you-mean.js';
 
 const isPage = (filePath) => ['html', 'htm'].includes(pageExtension(filePath));
 
-// The project's paths by their lower case and by folder, made once per task for a file map
-// (or a set of paths): a page's checks ask about each of its links, and a project may have
-// ten thousand paths.
+// The project's paths by their lower case and by folder, for a file map (or a set of
+// paths): a page's checks ask about each of its links, and a project may have ten thousand
+// paths. Made again only when the paths change; whether they did is asked once per task.
 const indexes = new WeakMap();
 
 function pathIndex(files) {
   let index = indexes.get(files);
-  if (!index) {
-    index = { lower: new Map(), folders: new Map() };
+  if (index?.fresh) return index;
+  const key = [...files.keys()].join('\n');
+  if (index?.key !== key) {
+    index = { key, lower: new Map(), folders: new Map(), near: new Map() };
     for (const path of files.keys()) {
       const lower = path.toLowerCase();
       if (!index.lower.has(lower)) index.lower.set(lower, path);
@@ -25,8 +27,12 @@ function pathIndex(files) {
       names.lowered.push(lower.slice(slash));
     }
     indexes.set(files, index);
-    queueMicrotask(() => indexes.delete(files));
   }
+  index.fresh = true;
+  const asked = index;
+  queueMicrotask(() => {
+    asked.fresh = false;
+  });
   return index;
 }
 
@@ -40,11 +46,17 @@ export function sameFileInOtherCase(filePath, files) {
 // "cat.jpg", "sytle.css" beside "style.css"), or null. `files`: the file map, or a set of
 // paths.
 export function nearFileName(filePath, files) {
+  const index = pathIndex(files);
+  if (!index.near.has(filePath)) index.near.set(filePath, findNearFileName(filePath, index));
+  return index.near.get(filePath);
+}
+
+function findNearFileName(filePath, index) {
   const slash = filePath.lastIndexOf('/') + 1;
   const folder = filePath.slice(0, slash);
   const name = filePath.slice(slash);
   const stem = name.replace(/\.[^.]*$/, '');
-  const { names, lowered } = pathIndex(files).folders.get(folder) ?? { names: [], lowered: [] };
+  const { names, lowered } = index.folders.get(folder) ?? { names: [], lowered: [] };
   const sameStem = names.find((other) => other !== name && other.startsWith(stem) && other.replace(/\.[^.]*$/, '') === stem);
   if (sameStem) return folder + sameStem;
   const close = closestName(name, names, { lowered });
