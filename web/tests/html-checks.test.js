@@ -71,6 +71,7 @@ const mistakes = [
   ['an element that does not exist at all', '<zzqq>x</zzqq>', [['unknown-element', 1, say.unknownElement('zzqq', null)]]],
   ['a misspelled attribute', '<img scr="img/cat.png" alt="x">', [['unknown-attribute', 1, say.unknownAttribute('img', 'scr', 'src')]]],
   ['an attribute of another element', '<p>\n<a herf="pages/about.html">소개</a>', [['unknown-attribute', 2, say.unknownAttribute('a', 'herf', 'href')]]],
+  ['a misspelled global attribute of an element with no own ones', '<span clas="big">크게</span>', [['unknown-attribute', 1, say.unknownAttribute('span', 'clas', 'class')]]],
   ['a block inside a paragraph leaves its "</p>" alone', '<p><h1>제목</h1></p>', [['block-in-paragraph', 1, say.blockInParagraph('h1')]]],
   ['a list inside a paragraph, over lines', '<p>\n<span>목록</span>\n<ul><li>a</ul>\n</p>', [['block-in-paragraph', 3, say.blockInParagraph('ul')]]],
   ['attributes in an end tag', '<div>\n</div class="box">', [['end-tag-attribute', 2, say.endTagAttribute('div', 'class')]]],
@@ -88,6 +89,7 @@ const correctTrickyPages = [
   ['"<!-->" and "<!--->" are whole comments', '<!-->\n<p>a</p>\n<!--->'],
   ['the page\'s own attributes, events, accessibility, custom elements and SVG\'s attributes', '<div data-x="1" aria-label="a" role="button" onclick="go()" hidden tabindex="0" popover>x</div>\n<cookie-box flavor="x"></cookie-box>\n<svg viewBox="0 0 1 1" fill="red" xmlns:xlink="http://www.w3.org/1999/xlink"><circle r="1" stroke-width="2"/><linearGradient id="g"/></svg>'],
   ['a paragraph a block ends without "</p>"', '<p>첫 문단\n<div>상자</div>\n<p>둘째\n<ul><li>하나</ul>'],
+  ['linked data and obsolete elements\' own attributes', '<meta property="og:title" content="쿠키 게임">\n<marquee behavior="alternate" scrollamount="5">흐르는 글</marquee>'],
   ['obsolete but known names', '<center><font color="red">옛날</font></center>\n<table border="1" bgcolor="#fff"><tr><td>x</table>\n<marquee>흐르는 글</marquee>'],
 ];
 

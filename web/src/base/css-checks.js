@@ -13,10 +13,10 @@ import { all as knownProperties } from 'known-css-properties';
 import colorNames from 'color-name';
 import { closestName } from './did-you-mean.js';
 import { messages } from './messages.js';
-import { atRuleDescriptors, atRuleNames, cssWideKeywords, isInnerAtRule, propertyGrammar } from './css-grammar.js';
+import { atRuleDescriptors, atRuleNames, cssWideKeywords, grammarPropertyNames, isInnerAtRule, propertyGrammar } from './css-grammar.js';
 
-const properties = new Set(knownProperties);
-const propertyList = knownProperties.filter((name) => !name.startsWith('-'));
+const propertyList = [...new Set([...knownProperties, ...grammarPropertyNames])].filter((name) => !name.startsWith('-'));
+const properties = new Set([...knownProperties, ...propertyList]);
 const colors = Object.keys(colorNames);
 const atRuleList = [...atRuleNames];
 

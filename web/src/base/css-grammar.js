@@ -8,6 +8,9 @@ import { parse, walk } from 'css-tree/definition-syntax';
 
 const { types, properties, atrules } = data;
 
+// Every property the grammar knows (some newer or non-standard ones that other lists lack).
+export const grammarPropertyNames = Object.keys(properties).filter((name) => !name.startsWith('-'));
+
 // Values any property may have.
 export const cssWideKeywords = new Set(data.cssWideKeywords);
 

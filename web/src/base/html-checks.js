@@ -14,7 +14,7 @@
 import { messages } from './messages.js';
 import { decodeAttributeValue, tokenizeHtml } from './html-scanner.js';
 import { nearFileName, sameFileInOtherCase } from './missing-files.js';
-import { elementAttributes, htmlElementNames, isKnownElement, isOpenAttribute } from './html-names.js';
+import { describesAttributesOf, elementAttributes, htmlElementNames, isKnownElement, isOpenAttribute } from './html-names.js';
 import { closestName } from './did-you-mean.js';
 
 // Elements that have no content and so no end tag.
@@ -278,7 +278,9 @@ function htmlChecks(text, add, lineOf, laterBalance) {
         add('duplicate-attribute', attribute.start, to, say.duplicateAttribute(tag.name, attribute.name));
       } else if (known && !known.includes(attribute.name) && !isOpenAttribute(attribute.name)) {
         const close = closestName(attribute.name, known, { short: true });
-        add('unknown-attribute', attribute.start, attribute.nameEnd, say.unknownAttribute(tag.name, attribute.name, close?.name));
+        if (close || describesAttributesOf(tag.name)) {
+          add('unknown-attribute', attribute.start, attribute.nameEnd, say.unknownAttribute(tag.name, attribute.name, close?.name));
+        }
       }
     }
   }

@@ -19,14 +19,24 @@ export function isKnownElement(name) {
 const globalAttributes = htmlElementAttributes['*'];
 
 // -> the attributes the HTML element `name` has (its own and the global ones), or null for an
-// element the list does not describe.
+// element that is not HTML's.
 export function elementAttributes(name) {
   if (!htmlElementNames.has(name)) return null;
   return [...(htmlElementAttributes[name] ?? []), ...globalAttributes];
 }
 
+// Whether the list describes the element's own attributes: it leaves out those of elements
+// that have only the global ones (span) and those of some obsolete ones (marquee), so for an
+// element it does not describe only a name close to a global one is told.
+export function describesAttributesOf(name) {
+  return Object.hasOwn(htmlElementAttributes, name);
+}
+
 // Attributes every element may carry besides the listed ones: the page's own data (data-*),
-// accessibility (aria-*, role), event handlers (on…), and XML's namespaces.
+// accessibility (aria-*, role), event handlers (on…), XML's namespaces, and the RDFa
+// attributes of linked data (a page's <meta property="og:title">).
+const rdfaAttributes = new Set(['about', 'content', 'datatype', 'inlist', 'prefix', 'property', 'rel', 'resource', 'rev', 'typeof', 'vocab']);
+
 export function isOpenAttribute(name) {
-  return /^(?:data-|aria-|on[a-z])/.test(name) || name === 'role' || /^xml(?:ns)?(?::|$)/.test(name);
+  return /^(?:data-|aria-|on[a-z])/.test(name) || name === 'role' || /^xml(?:ns)?(?::|$)/.test(name) || rdfaAttributes.has(name);
 }
