@@ -330,7 +330,6 @@ function htmlChecks(text, add, lineOf, laterBalance) {
       add('unknown-element', ...tagNameRange(tag), say.unknownElement(tag.name, close?.name));
     }
     checkId(tag);
-    if (tag.name === 'p') endedParagraphs.length = 0;
     if (!foreign && closesParagraph.has(tag.name)) endParagraph(tag);
     const closesItself = voidElements.has(tag.name) && !inForeign;
     if (tag.selfClosing && !foreign && !closesItself && !problem) {
@@ -395,7 +394,6 @@ function htmlChecks(text, add, lineOf, laterBalance) {
     }
     if (name === 'p' && endedParagraphs.length > 0) {
       const block = endedParagraphs.pop();
-      endedParagraphs.length = 0;
       add('block-in-paragraph', ...tagNameRange(block), say.blockInParagraph(block.name));
       return;
     }
