@@ -4,7 +4,8 @@
 // the mutated line, and found with its suggestion when that finding's message also names what
 // was meant ("혹시 'flex'인가요?"). Each kind is tried on up to 20 mutants, made by a seeded
 // random choice of place and misspelling; the precision over the mutants counts the findings
-// on other lines as false.
+// on other lines as false, so a mistake told again for each of its consequences (the floods
+// of a tag without '>', a dropped quote, a comment never closed) lowers it.
 // Prints figures; asserts nothing.
 //   bench/page/checks-truth.sh   (or: node bench/page/checks-truth.mjs)
 import { checkProjectFile, isCheckedFile } from '../../web/src/base/project-checks.js';
@@ -133,6 +134,39 @@ const kinds = {
     const text = corpus.get(path);
     const at = index + match[0].length - 2;
     return { path, text: text.slice(0, at) + text.slice(at + 2), line: lineAt(text, index), meant: null };
+  },
+  // the floods: one mistake whose consequences a browser reads on and on
+  "a start tag without '>'": (next) => {
+    const all = places(isHtml, /<(?:div|p|h[1-6]|ul|li|a|span|section|button|script|table|td|form|label|nav|header|footer|main)\b[^<>]*>/g);
+    const { path, index, match } = all[Math.floor(next() * all.length)];
+    const text = corpus.get(path);
+    const at = index + match[0].length - 1;
+    return { path, text: text.slice(0, at) + text.slice(at + 1), line: lineAt(text, index), meant: null };
+  },
+  'a dropped quote': (next) => {
+    const all = places(isHtml, /<[a-z][a-z0-9]*\s[^<>]*?=("|')[^"'<>]*\1/g);
+    const { path, index, match } = all[Math.floor(next() * all.length)];
+    const text = corpus.get(path);
+    const at = index + match[0].length - 1;
+    return { path, text: text.slice(0, at) + text.slice(at + 1), line: lineAt(text, index), meant: null };
+  },
+  'a comment never closed': (next) => {
+    // HTML's comments, not a style sheet's "<!--" nor an empty "<!-->".
+    const all = places(isHtml, /<!--(?!-?>)[^]*?-->/g).filter(({ path, index }) => {
+      const before = corpus.get(path).slice(0, index);
+      return before.lastIndexOf('<style') <= before.lastIndexOf('</style');
+    });
+    const { path, index, match } = all[Math.floor(next() * all.length)];
+    const text = corpus.get(path);
+    const at = index + match[0].length - 3;
+    return { path, text: text.slice(0, at) + text.slice(at + 3), line: lineAt(text, index), meant: null };
+  },
+  "an end tag without '>'": (next) => {
+    const all = places(isHtml, /<\/(?:div|p|h[1-6]|ul|li|a|span|section|button|table|td|form|label|nav|header|footer|main|b|strong|em)>(?=\s*\n\s*<)/g);
+    const { path, index, match } = all[Math.floor(next() * all.length)];
+    const text = corpus.get(path);
+    const at = index + match[0].length - 1;
+    return { path, text: text.slice(0, at) + text.slice(at + 1), line: lineAt(text, index), meant: null };
   },
   'missing file with a near name': (next) => {
     const all = places(isHtml, /(?:src|href)="([^"#?:]+\.(?:png|jpg|css|js|html))"/g);

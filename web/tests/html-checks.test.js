@@ -65,6 +65,16 @@ const mistakes = [
   ['an end tag without ">": blamed on itself, not the next line', '<h1>제목</h1\n<p>글</p>\n<p>둘</p>', [
     ['unterminated-tag', 1, say.unterminatedEndTag('h1')],
   ]],
+  ['a start tag run into the next one', '<footer<p>글</p></footer>\n<p>끝</p>', [['unterminated-tag', 1, say.unterminatedTag('footer')]]],
+  ['a script tag without ">" before a function', '<script\nfunction check() {\n  const n = Number("3");\n}\n</script>\n<p>끝</p>', [
+    ['unterminated-tag', 1, say.unterminatedTag('script')],
+  ]],
+  ['a dropped quote in a style attribute: no CSS findings from what it took in', '<p><span style="font-weight: bold>굵게</span>\n<div style="text-align: center">x</div>\n</p>', [
+    ['unterminated-attribute-value', 1, say.unterminatedValue('span', 'style')],
+  ]],
+  ['an end tag without ">" before another end tag', '<nav>\n<ul>\n<li>a</li>\n</ul\n</nav>\n<p>x</p>', [['unterminated-tag', 4, say.unterminatedEndTag('ul')]]],
+  ['an end tag without ">" before an svg', '<p>글</p\n<svg viewBox="0 0 1 1"><circle r="1"/><path d="M0 0"/></svg>', [['unterminated-tag', 1, say.unterminatedEndTag('p')]]],
+  ['a start tag without ">" before an end tag', '<table>\n<tr><td>1<td3\n</table>\n<p>x</p>', [['unterminated-tag', 2, say.unterminatedTag('td3')]]],
   ['a list item\'s end tag without ">"', '<ul>\n<li>a</li>\n<li>b</li\n<li>c</li>\n</ul>', [['unterminated-tag', 3, say.unterminatedEndTag('li')]]],
   // the names pupils misspell, and what HTML does not let a page write
   ['a misspelled element', '<hedaer>\n<h1>x</h1>\n</hedaer>', [['unknown-element', 1, say.unknownElement('hedaer', 'header')]]],

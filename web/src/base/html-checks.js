@@ -215,9 +215,6 @@ function htmlChecks(text, add, lineOf, laterBalance) {
   // written (a value whose quote runs over lines, a tag or a comment never closed): the
   // nesting after it is then not judged, as every finding there would be that one mistake.
   let runningOn = false;
-  // Start tags a broken end tag took in ("</h1\n<p>…</p>"), by name: their end tags come
-  // without them.
-  const takenIn = new Map();
   // The block start tags that ended an open paragraph ("<p><h1>"), for the "</p>" that then
   // comes without its paragraph.
   const endedParagraphs = [];
@@ -243,8 +240,9 @@ function htmlChecks(text, add, lineOf, laterBalance) {
     const { attributes } = tag;
     for (let index = 0; index < attributes.length; index += 1) {
       const attribute = attributes[index];
-      // A "<" in a name: the tag ran into the next one, before any quote went wrong.
-      if (attribute.name.includes('<')) return { unterminated: true };
+      // A "<" in a name: the tag ran into the next one, before any quote went wrong; code in
+      // names ("check()", "{"): it ran into a script's text.
+      if (attribute.name.includes('<') || /[(){};`]/.test(attribute.name)) return { unterminated: true };
       // A quote in a name, a name starting with "=", or a quote inside an unquoted value: a
       // value's quotes do not pair up. The value to blame is the last quoted (or valueless)
       // one before, whose closing quote is missing.
@@ -310,7 +308,19 @@ function htmlChecks(text, add, lineOf, laterBalance) {
     endedParagraphs.push(tag);
   }
 
+  // "<footer<p>": a start tag whose ">" is missing right before the next tag, which a
+  // browser reads as one element of a strange name. Told once; read as the pupil meant it.
+  function runTogetherTags(tag) {
+    const [first, ...rest] = tag.name.split('<');
+    add('unterminated-tag', tag.start, tag.start + 1 + first.length, say.unterminatedTag(first));
+    for (const name of [first, ...rest.map((part) => part.replace(/^\//, ''))]) {
+      if (name && !voidElements.has(name) && !tag.name.includes(`</${name}`)) stack.push({ name, tag, told: true, foreign: false });
+    }
+    return false;
+  }
+
   function startTag(tag) {
+    if (tag.name.includes('<')) return runTogetherTags(tag);
     const parent = stack.at(-1);
     const inForeign = parent ? parent.foreign && !integrationPoints.has(parent.name) : false;
     const foreign = inForeign || foreignRoots.has(tag.name);
@@ -325,14 +335,14 @@ function htmlChecks(text, add, lineOf, laterBalance) {
     } else {
       checkAttributeNames(tag, foreign ? null : elementAttributes(tag.name));
     }
-    if (!isKnownElement(tag.name)) {
+    if (!problem?.unterminated && !isKnownElement(tag.name)) {
       const close = closestName(tag.name, htmlElementNames);
       add('unknown-element', ...tagNameRange(tag), say.unknownElement(tag.name, close?.name));
     }
     checkId(tag);
     if (!foreign && closesParagraph.has(tag.name)) endParagraph(tag);
     const closesItself = voidElements.has(tag.name) && !inForeign;
-    if (tag.selfClosing && !foreign && !closesItself && !problem) {
+    if (tag.selfClosing && !foreign && !closesItself && !problem && !runningOn) {
       add('self-closed-element', ...tagNameRange(tag), say.selfClosedElement(tag.name));
     }
     // "<div/>" is told once; the page is then read as the pupil meant it (an empty element),
@@ -341,12 +351,15 @@ function htmlChecks(text, add, lineOf, laterBalance) {
       stack.push({ name: tag.name, tag, told: Boolean(problem), foreign });
       if (tag.name === 'template') templateDepth += 1;
     }
-    // The tags read as attributes still have their end tags in the page: those close them.
+    // The tags read as attributes are read as the pupil meant them: a start tag opens its
+    // element (its end tag still comes), an end tag ("<", then its name) closes its own.
     if (problem?.unterminated) {
-      for (const attribute of tag.attributes) {
+      tag.attributes.forEach((attribute, index) => {
         const name = /^<([a-z][^\s/>]*)/.exec(attribute.name)?.[1];
-        if (name && !voidElements.has(name)) stack.push({ name, tag, told: true, foreign });
-      }
+        if (name && !voidElements.has(name)) stack.push({ name, tag, told: true, foreign: foreign || foreignRoots.has(name) });
+        const next = tag.attributes[index + 1];
+        if (attribute.name === '<' && next) closeSilently(next.name);
+      });
     }
     return !problem;
   }
@@ -355,19 +368,39 @@ function htmlChecks(text, add, lineOf, laterBalance) {
   function endTagExtra(tag) {
     const extra = text.slice(tag.extra.start, tag.extra.end);
     const taken = /<([a-zA-Z][^\s/>]*)/.exec(extra);
-    if (taken || extra.includes('<')) {
+    const takenEnd = /<\/([a-zA-Z][^\s/>]*)/.exec(extra);
+    if (taken || takenEnd || extra.includes('<')) {
       add('unterminated-tag', tag.start, tag.start + 2 + tag.name.length, say.unterminatedEndTag(tag.name));
-      if (taken && !voidElements.has(taken[1].toLowerCase())) count(takenIn, taken[1].toLowerCase(), 1);
-      return;
+      // The tag it took in is read as the pupil meant it: a start tag opens its element (after
+      // this end tag closed its own), an end tag ("</ul\n</nav>") closes its element.
+      return { opens: taken?.[1].toLowerCase() ?? null, closes: takenEnd?.[1].toLowerCase() ?? null };
     }
     const attribute = /^[^\s=/>]+/.exec(extra)?.[0] ?? extra;
     add('end-tag-attribute', tag.extra.start, tag.extra.end, say.endTagAttribute(tag.name, attribute));
+    return null;
+  }
+
+  // Closes the open element `name` without a word, as the end tag a broken end tag took in.
+  function closeSilently(name) {
+    const at = stack.findLastIndex((element) => element.name === name);
+    if (at < 0) return;
+    while (stack.length > at) pop();
   }
 
   // `index`: the end tag's place among the tokens.
   function endTag(tag, index) {
     const { name } = tag;
-    if (tag.extra) endTagExtra(tag);
+    const taken = tag.extra ? endTagExtra(tag) : null;
+    if (taken) {
+      endTag({ ...tag, extra: null }, index);
+      if (taken.closes) closeSilently(taken.closes);
+      if (taken.opens && !voidElements.has(taken.opens)) {
+        const parent = stack.at(-1);
+        const foreign = (parent ? parent.foreign && !integrationPoints.has(parent.name) : false) || foreignRoots.has(taken.opens);
+        stack.push({ name: taken.opens, tag, told: true, foreign });
+      }
+      return;
+    }
     let at = stack.length - 1;
     while (at >= 0 && stack[at].name !== name) at -= 1;
     if (at >= 0) {
@@ -386,11 +419,9 @@ function htmlChecks(text, add, lineOf, laterBalance) {
       add('void-end-tag', tag.start, tag.end, say.voidEndTag(name));
       return;
     }
-    for (const map of [closedEarly, takenIn]) {
-      if (map.get(name) > 0) {
-        count(map, name, -1);
-        return;
-      }
+    if (closedEarly.get(name) > 0) {
+      count(closedEarly, name, -1);
+      return;
     }
     if (name === 'p' && endedParagraphs.length > 0) {
       const block = endedParagraphs.pop();
