@@ -44,6 +44,8 @@ const mistakes = [
   ['@font-face { font-famly: "나눔"; }', [['unknown-property', 'font-famly', messages.cssUnknownDescriptor('font-famly', '@font-face', 'font-family')]]],
   ['p { color: red background: blue; }', [['missing-semicolon', 'color: red', messages.cssMissingSemicolonBefore('color', 'background')]]],
   ['div { width: 50 }', [['missing-unit', '50', "'width: 50'에 단위가 없어요. 예: 50px"]]],
+  // a long piece is quoted by its start only
+  [`.a { ${'x'.repeat(60)} }`, [['missing-colon', 'x'.repeat(60), messages.cssMissingColon(`${'x'.repeat(40)}…`)]]],
 ];
 
 for (const [css, expected] of mistakes) {

@@ -28,6 +28,10 @@ const colorProperties = new Set([
   'column-rule-color',
 ]);
 
+// What the pupil wrote, as a message quotes it: a long piece (a selector list, a value that
+// took in the next lines) only by its start.
+const shortened = (text) => (text.length > 40 ? `${text.slice(0, 40).trimEnd()}…` : text);
+
 // A finding: { kind, start, end, message } with [start, end) offsets in the text checked.
 const finding = (kind, start, end, message) => ({ kind, start, end, message });
 
@@ -133,7 +137,7 @@ function checkDeclaration(text, start, declaration, findings, block) {
   const colon = declaration.indexOf(':');
   if (colon === -1) {
     const name = declaration.split(/\s+/)[0];
-    findings.push(finding('missing-colon', start, start + declaration.length, messages.cssMissingColon(name)));
+    findings.push(finding('missing-colon', start, start + declaration.length, messages.cssMissingColon(shortened(name))));
     return;
   }
   const name = declaration.slice(0, colon).trim();
@@ -255,7 +259,7 @@ export function checkCss(css) {
         if (/:/.test(before)) {
           const from = lead(segmentStart, at);
           const selector = before.trim().split(/\s+/)[0];
-          findings.push(finding('missing-open-brace', from, from + selector.length, messages.cssMissingOpenBrace(selector)));
+          findings.push(finding('missing-open-brace', from, from + selector.length, messages.cssMissingOpenBrace(shortened(selector))));
         } else {
           findings.push(finding('stray-close-brace', at, at + 1, messages.cssStrayCloseBrace));
         }
@@ -271,7 +275,7 @@ export function checkCss(css) {
         checkAtRuleName(text, from, findings);
       } else if (/:/.test(before)) {
         const selector = before.trim().split(/\s+/)[0];
-        findings.push(finding('missing-open-brace', from, from + selector.length, messages.cssMissingOpenBrace(selector)));
+        findings.push(finding('missing-open-brace', from, from + selector.length, messages.cssMissingOpenBrace(shortened(selector))));
         // The declarations up to the stray '}' belong to it.
         const close = text.indexOf('}', at);
         if (close !== -1 && !text.slice(at, close).includes('{')) {
@@ -284,7 +288,7 @@ export function checkCss(css) {
     }
   }
   for (const block of open) {
-    findings.push(finding('unclosed-block', block.start, block.at + 1, messages.cssUnclosedBlock(block.selector || '{')));
+    findings.push(finding('unclosed-block', block.start, block.at + 1, messages.cssUnclosedBlock(shortened(block.selector || '{'))));
   }
   const rest = text.slice(segmentStart).trim();
   if (open.length === 0 && rest !== '') {
@@ -293,7 +297,7 @@ export function checkCss(css) {
       checkAtRuleName(text, from, findings);
     } else {
       const selector = rest.split(/\s+/)[0];
-      findings.push(finding('missing-open-brace', from, from + selector.length, messages.cssMissingOpenBrace(selector)));
+      findings.push(finding('missing-open-brace', from, from + selector.length, messages.cssMissingOpenBrace(shortened(selector))));
     }
   }
   return findings.sort((a, b) => a.start - b.start);

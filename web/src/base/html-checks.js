@@ -1,5 +1,7 @@
 // A pupil's HTML mistakes, found in the page's text (unsaved edits included) without a DOM:
-// the mistakes a browser repairs silently, so that the page only looks wrong. Pure: given
+// the mistakes a browser repairs silently, so that the page only looks wrong, and the names
+// HTML does not have (an element, an attribute of an element; base/html-names.js), with the
+// near name where there is one. Pure: given
 // the text, its path and the project's paths, a list of findings
 //   { kind, line, column, endLine, endColumn, message }
 // (a missing file's finding also has `target`, the project path it names) with lines and
@@ -10,7 +12,10 @@
 // The page is read with the one HTML tokenizer of the page (base/html-scanner.js), and its
 // elements are followed on a stack the way a browser nests them, only as far as a mistake
 // can be told from a correct page: an end tag that HTML lets a page leave out (p, li, td, …)
-// is never asked for, and a mistake is told once, not again for each of its consequences.
+// is never asked for, and a mistake is told once, not again for each of its consequences:
+// after it the page is read as the pupil meant it (a tag without ">" still opens what it
+// took in), and after one that makes the browser read the rest otherwise (a quote or a
+// comment never closed) the nesting is not judged any more.
 import { messages } from './messages.js';
 import { decodeAttributeValue, tokenizeHtml } from './html-scanner.js';
 import { nearFileName, sameFileInOtherCase } from './missing-files.js';
