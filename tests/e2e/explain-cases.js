@@ -49,10 +49,10 @@ const misspelledMethod =
 // [what, class, visible text or pattern]: each shows exactly once per load of the preview.
 // The error lines themselves are as they always were; one plain line follows them.
 export const expectedEntries = [
-  ['null element', 'log-item error', new RegExp(`^\\[index\\.html\\?t=\\d+\\] 11번째 줄\\n❌ [^\\n]+\\n${escape(missingElement)}$`)],
-  ['unknown name', 'log-item error', new RegExp(`^\\[index\\.html\\?t=\\d+\\] 14번째 줄\\n❌ [^\\n]+\\n${escape(unknownName)}$`)],
+  ['null element', 'log-item error', new RegExp(`^\\[index\\.html\\] 11번째 줄\\n❌ [^\\n]+\\n${escape(missingElement)}$`)],
+  ['unknown name', 'log-item error', new RegExp(`^\\[index\\.html\\] 14번째 줄\\n❌ [^\\n]+\\n${escape(unknownName)}$`)],
   ['syntax error', 'log-item error', new RegExp(`^\\[syntax\\.js\\] 2번째 줄\\n❌ [^\\n]*SyntaxError[^\\n]*\\n${escape(syntax)}$`)],
-  ['misspelled method', 'log-item error', new RegExp(`^\\[index\\.html\\?t=\\d+\\] 20번째 줄\\n❌ [^\\n]+\\n${escape(misspelledMethod)}$`)],
+  ['misspelled method', 'log-item error', new RegExp(`^\\[index\\.html\\] 20번째 줄\\n❌ [^\\n]+\\n${escape(misspelledMethod)}$`)],
   ['an error of another kind, without explanation', 'log-item error', /^\[boom\.js\] 1번째 줄\n❌ [^\n]*Error: boom$/],
   // Files the page's HTML names are found in its text as the preview starts, with their
   // place; the preview's own asking for them names them no second time.

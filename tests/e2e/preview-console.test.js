@@ -34,7 +34,7 @@ const expectedEntries = [
   ['log-item error', '❌ '],
   ['log-item error', '❌ bad [object Object]  7'],
   ['log-item log', '📢 <b>markup</b>'],
-  ['log-item error', /^\[index\.html\?t=\d+\] 11번째 줄\n❌ Uncaught Error: inline boom$/],
+  ['log-item error', /^\[index\.html\] 11번째 줄\n❌ Uncaught Error: inline boom$/],
   ['log-item error', /^\[script\.js\] 2번째 줄\n❌ Uncaught TypeError: .+/],
   ['log-item error', '줄 번호 없음\n❌ no line'],
 ];
@@ -203,7 +203,7 @@ test('promise rejections of the frame become error entries, with the place and t
     assert.equal(shown[0][0], 'log-item error');
     assert.match(
       shown[0][1],
-      /^\[index\.html\?t=\d+\] 5번째 줄\n❌ Uncaught \(in promise\) ReferenceError: scroe is not defined\n.*scroe/,
+      /^\[index\.html\] 5번째 줄\n❌ Uncaught \(in promise\) ReferenceError: scroe is not defined\n.*scroe/,
     );
     assert.deepEqual(shown[1], ['log-item error', '줄 번호 없음\n❌ Uncaught (in promise) no reason given']);
   });
@@ -279,10 +279,11 @@ test('a place in the console opens its file at that line, by click or Enter; a f
   await withPreviewProject(files, async ({ page, dialogs }) => {
     const places = page.locator('#console-logs .log-item.error button.log-place');
     await waitFor(async () => (await places.count()) === 2, 'two places');
-    assert.match(await places.nth(0).textContent(), /^\[index\.html\?t=\d+\] 4번째 줄$/);
-    assert.equal(await places.nth(1).textContent(), '[game.js] 4번째 줄');
+    assert.match(await places.nth(0).textContent(), /^\[index\.html\] 4번째 줄$/);
+    // The engine names js/game.js "game.js": the place names the project's file that ends
+    // so, and opens it.
+    assert.equal(await places.nth(1).textContent(), '[js/game.js] 4번째 줄');
 
-    // The engine names js/game.js "game.js": the project's file that ends so opens.
     await places.nth(1).click();
     await waitFor(async () => (await editorPlace(page)).path === 'js/game.js', 'js/game.js in the editor');
     // Chromium gives the column of the failed statement.

@@ -105,7 +105,7 @@ describe('loop guard in the desktop window', () => {
     const stops = entries.filter((text) => text.includes(STOPPED));
     assert.equal(stops.length, 2, `console: ${JSON.stringify(entries)}`);
     assert.match(stops[0], stoppedAt('game\\.js', 2));
-    assert.match(stops[1], stoppedAt('index\\.html\\?t=\\d+', 8));
+    assert.match(stops[1], stoppedAt('index\\.html', 8));
     assert.ok(entries.includes('📢 later script'));
     assert.equal(await pageEval(app.session, () => 6 * 7), 42, 'the window answers');
   });
@@ -116,7 +116,7 @@ describe('loop guard in the desktop window', () => {
       args: [STOPPED],
     });
     const stops = (await pageEval(app.session, consoleEntries)).filter((text) => text.includes(STOPPED));
-    assert.match(stops[2], stoppedAt('index\\.html\\?t=\\d+', 3));
+    assert.match(stops[2], stoppedAt('index\\.html', 3));
     assert.equal(await frameEval(app.session, () => document.title), 'desk');
   });
 

@@ -81,7 +81,7 @@ test('for(;;) in an inline script and do…while in an onclick are stopped, and 
   };
   await withPreviewProject(files, async ({ page, frame }) => {
     const inline = await waitForEntry(page, /반복문이/, 'the inline stop');
-    assert.match(inline, stoppedAt('index\\.html\\?t=\\d+', 6));
+    assert.match(inline, stoppedAt('index\\.html', 6));
     await waitForEntry(page, /^📢 second script$/, 'the second script');
     await waitForEntry(page, /^📢 module after$/, 'the module script');
 
@@ -91,7 +91,7 @@ test('for(;;) in an inline script and do…while in an onclick are stopped, and 
       'the handler\'s stop',
     );
     const handler = (await entries(page)).filter((text) => text.includes(STOPPED))[1];
-    assert.match(handler, stoppedAt('index\\.html\\?t=\\d+', 3));
+    assert.match(handler, stoppedAt('index\\.html', 3));
     // The frame goes on answering clicks and scripts.
     assert.equal(await frame().evaluate(() => document.title), 'inline');
   });
@@ -150,7 +150,7 @@ test('alert in the preview shows its text; an endless alert loop ends after a se
       };
       await clickLater(frame(), '#nag');
       const entry = await waitForEntry(page, /반복문이/, 'the stop of the alert loop');
-      assert.match(entry, stoppedAt('index\\.html\\?t=\\d+', 3));
+      assert.match(entry, stoppedAt('index\\.html', 3));
       const nags = dialogs.filter((dialog) => dialog.message === 'again').length;
       assert.ok(nags >= 3 && nags <= 6, `alerts before the stop: ${nags}`);
     },

@@ -5,6 +5,7 @@ import { after, before, describe, test } from 'node:test';
 import { clickInPage, frameEval, pageEval, waitForFrameSignal, waitForPageSignal } from './desktop-harness.js';
 import { waitFor } from './editor-steps.js';
 import { openProjectWindow } from './launcher-steps.js';
+import { BROKEN_INDEX, brokenPicks } from './pick-cases.js';
 
 const INDEX = '<html><body>\n<h1>제목</h1>\n<p>글 <button id="go" onclick="window.clicks = 1">시작</button></p>\n</body></html>';
 
@@ -43,5 +44,38 @@ describe('pointing at the preview in the desktop window', () => {
     assert.deepEqual(shown, { file: 'index.html', text: '<button id="go" onclick="window.clicks = 1">' });
     assert.equal(await frameEval(session, () => window.clicks ?? 'never'), 'never');
     assert.equal(await pageEval(session, () => document.getElementById('btn-pick-element').getAttribute('aria-pressed')), 'false');
+  });
+});
+
+describe('pointing at a page with mistakes in the desktop window', () => {
+  let opened;
+
+  before(async () => {
+    opened = await openProjectWindow('pick-broken', { 'index.html': BROKEN_INDEX, 'style.css': 'p {}' });
+    await waitForPageSignal(opened.app.session, () => Boolean(document.getElementById('preview-frame').contentDocument?.getElementById('go')));
+  });
+
+  after(() => opened?.close());
+
+  test('a picked element opens the start tag that wrote it', async () => {
+    const { session } = opened.app;
+    for (const [selector, startTag] of brokenPicks) {
+      await clickInPage(session, '#file-list .file-item:nth-child(2)');
+      await waitForPageSignal(session, () => decodeURIComponent(window.monaco?.editor.getEditors()[0]?.getModel()?.uri.path ?? '') === '/style.css');
+      await clickInPage(session, '#btn-pick-element');
+      await waitForPageSignal(session, (wanted) => {
+        const element = document.getElementById('preview-frame').contentDocument.querySelector(wanted);
+        element.dispatchEvent(new MouseEvent('mousemove', { bubbles: true }));
+        return !document.getElementById('pick-outline').classList.contains('hidden');
+      }, { args: [selector] });
+      await pageEval(session, (wanted) => document.getElementById('preview-frame').contentDocument.querySelector(wanted).click(), selector);
+      const shown = await waitForPageSignal(session, (wanted) => {
+        const editor = window.monaco?.editor.getEditors()[0];
+        const model = editor?.getModel();
+        const text = model && decodeURIComponent(model.uri.path) === '/index.html' && model.getValueInRange(editor.getSelection());
+        return text === wanted && text;
+      }, { args: [startTag] });
+      assert.equal(shown, startTag, selector);
+    }
   });
 });

@@ -5,6 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { waitFor } from './editor-steps.js';
 import { withPreviewProject } from './preview-helpers.js';
+import { BROKEN_INDEX, brokenPicks } from './pick-cases.js';
 
 const INDEX = [
   '<!doctype html>',
@@ -70,5 +71,18 @@ test('a picked element opens its start tag; the page never sees the click; Escap
     assert.equal(await pressed(page), 'false');
     await frame().click('#go');
     assert.equal(await frame().evaluate(() => window.clicks), 2);
+  });
+});
+
+test('on a page with mistakes, a picked element opens the start tag that wrote it', async () => {
+  await withPreviewProject({ 'index.html': BROKEN_INDEX, 'style.css': 'p {}' }, async ({ page, frame }) => {
+    for (const [selector, startTag] of brokenPicks) {
+      await page.click('#file-list .file-item:has(.file-name[title="style.css"])');
+      await waitFor(async () => (await selected(page)).file === 'style.css', 'style.css in the editor');
+      await page.click('#btn-pick-element');
+      await frame().click(selector);
+      await waitFor(async () => (await selected(page)).text === startTag, `${startTag} selected for ${selector}`);
+      assert.deepEqual(await selected(page), { file: 'index.html', text: startTag }, selector);
+    }
   });
 });

@@ -5,7 +5,11 @@ import { ABSOLUTE_PATH_HINT, findAbsolutePaths, formatRuntimeError } from '../sr
 test('formatRuntimeError: file in brackets when known, line number or its absence, message on a second line', () => {
   const cases = [
     [['boom', 12, 'script.js'], '[script.js] 12번째 줄\n❌ boom'],
-    [['boom', 3, 'index.html?t=1700000000000'], '[index.html?t=1700000000000] 3번째 줄\n❌ boom'],
+    // the project's own path, without the preview's query, decoded
+    [['boom', 3, 'index.html?t=1700000000000'], '[index.html] 3번째 줄\n❌ boom'],
+    [['boom', 4, 'game.js', ['index.html', 'js/game.js']], '[js/game.js] 4번째 줄\n❌ boom'],
+    [['boom', 5, '%EA%B2%8C%EC%9E%84.js?v=2#top', ['게임.js']], '[게임.js] 5번째 줄\n❌ boom'],
+    [['boom', 6, 'jquery.min.js', ['index.html']], '[jquery.min.js] 6번째 줄\n❌ boom'],
     [['boom', 0, 'script.js'], '[script.js] 줄 번호 없음\n❌ boom'],
     [['boom', undefined, ''], '줄 번호 없음\n❌ boom'],
     [['boom', 7, ''], '7번째 줄\n❌ boom'],

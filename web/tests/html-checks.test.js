@@ -26,7 +26,7 @@ const mistakes = [
   ['a span closed by its parent', '<p>\n<span>a\n</p>', [['unclosed-element', 2, say.unclosedElement('span')]]],
   ['misnested tags: one mistake, told once', '<b><i>x</b></i>', [['unclosed-element', 1, say.unclosedElement('i')]]],
   ['a script never closed', '<p>a</p>\n<script>\nlet a = 1;', [['unclosed-element', 2, say.unclosedElement('script')]]],
-  ['"<div/>" does not close a div', '<div/>\n<p>x</p>', [['unclosed-element', 1, say.unclosedElement('div')]]],
+  ['"<div/>" does not close a div', '<div/>\n<p>x</p>', [['self-closed-element', 1, say.selfClosedElement('div')]]],
   ['a close tag for img', '<img src="img/cat.png"></img>', [['void-end-tag', 1, say.voidEndTag('img')]]],
   ['a close tag for br and input', '줄<br></br>\n<input></input>', [
     ['void-end-tag', 1, say.voidEndTag('br')],
@@ -50,7 +50,62 @@ const mistakes = [
     ['duplicate-attribute', 1, say.duplicateAttribute('img', 'src')],
   ]],
   ['CRLF and CR line ends count as in the editor', '<p>a</p>\r\n<p>b</p>\r<h1>x</h3>', [['mismatched-end-tag', 3, say.mismatchedEndTag('h1', 'h3')]]],
+
+  // one finding for one mistake, where it is: the floods a browser's reading makes
+  ['a script tag without ">": one finding, no "attribute twice"', '<script\nconst a = 1;\nconst b = 2;\nconst a = 3;\n</script>\n<p>끝</p>', [
+    ['unterminated-tag', 1, say.unterminatedTag('script')],
+  ]],
+  ['a heading without ">" before its text', '<h1 제목</h1>\n<p>x</p>', [['unterminated-tag', 1, say.unterminatedTag('h1')]]],
+  ['a dropped quote that runs over lines: one finding, on its line', '<a href="pages/about.html>소개</a>\n<p>hi</p>\n<div><img src="img/cat.png"></div>\n</div>\n<h2>x</h2>', [
+    ['unterminated-attribute-value', 1, say.unterminatedValue('a', 'href')],
+  ]],
+  ['a comment never closed inside elements: nothing more about them', '<div>\n<section>\n<!-- 메모\n<p>b</p>\n</div>', [
+    ['unterminated-comment', 3, say.unterminatedComment],
+  ]],
+  ['an end tag without ">": blamed on itself, not the next line', '<h1>제목</h1\n<p>글</p>\n<p>둘</p>', [
+    ['unterminated-tag', 1, say.unterminatedEndTag('h1')],
+  ]],
+  ['a start tag run into the next one', '<footer<p>글</p></footer>\n<p>끝</p>', [['unterminated-tag', 1, say.unterminatedTag('footer')]]],
+  ['a script tag without ">" before a function', '<script\nfunction check() {\n  const n = Number("3");\n}\n</script>\n<p>끝</p>', [
+    ['unterminated-tag', 1, say.unterminatedTag('script')],
+  ]],
+  ['a dropped quote in a style attribute: no CSS findings from what it took in', '<p><span style="font-weight: bold>굵게</span>\n<div style="text-align: center">x</div>\n</p>', [
+    ['unterminated-attribute-value', 1, say.unterminatedValue('span', 'style')],
+  ]],
+  ['an end tag without ">" before another end tag', '<nav>\n<ul>\n<li>a</li>\n</ul\n</nav>\n<p>x</p>', [['unterminated-tag', 4, say.unterminatedEndTag('ul')]]],
+  ['an end tag without ">" before an svg', '<p>글</p\n<svg viewBox="0 0 1 1"><circle r="1"/><path d="M0 0"/></svg>', [['unterminated-tag', 1, say.unterminatedEndTag('p')]]],
+  ['a start tag without ">" before an end tag', '<table>\n<tr><td>1<td3\n</table>\n<p>x</p>', [['unterminated-tag', 2, say.unterminatedTag('td3')]]],
+  ['a list item\'s end tag without ">"', '<ul>\n<li>a</li>\n<li>b</li\n<li>c</li>\n</ul>', [['unterminated-tag', 3, say.unterminatedEndTag('li')]]],
+  // the names pupils misspell, and what HTML does not let a page write
+  ['a misspelled element', '<hedaer>\n<h1>x</h1>\n</hedaer>', [['unknown-element', 1, say.unknownElement('hedaer', 'header')]]],
+  ['an element that does not exist at all', '<zzqq>x</zzqq>', [['unknown-element', 1, say.unknownElement('zzqq', null)]]],
+  ['a misspelled attribute', '<img scr="img/cat.png" alt="x">', [['unknown-attribute', 1, say.unknownAttribute('img', 'scr', 'src')]]],
+  ['an attribute of another element', '<p>\n<a herf="pages/about.html">소개</a>', [['unknown-attribute', 2, say.unknownAttribute('a', 'herf', 'href')]]],
+  ['a misspelled global attribute of an element with no own ones', '<span clas="big">크게</span>', [['unknown-attribute', 1, say.unknownAttribute('span', 'clas', 'class')]]],
+  ['a block inside a paragraph leaves its "</p>" alone', '<p><h1>제목</h1></p>', [['block-in-paragraph', 1, say.blockInParagraph('h1')]]],
+  ['a list inside a paragraph, over lines', '<p>\n<span>목록</span>\n<ul><li>a</ul>\n</p>', [['block-in-paragraph', 3, say.blockInParagraph('ul')]]],
+  ['attributes in an end tag', '<div>\n</div class="box">', [['end-tag-attribute', 2, say.endTagAttribute('div', 'class')]]],
+  ['"<p/>" does not close a p', '<p/>\n<p>x</p>', [['self-closed-element', 1, say.selfClosedElement('p')]]],
+  ['a missing file with a near name', '<img src="img/cat.jpg">\n<link rel="stylesheet" href="sytle.css">', [
+    ['missing-file', 1, say.missingFile('img/cat.jpg', null, 'img/cat.png')],
+    ['missing-file', 2, say.missingFile('sytle.css', null, 'style.css')],
+  ]],
 ];
+
+// Pages that are right, though a simpler reading of them finds mistakes.
+const correctTrickyPages = [
+  ['HTML inside SVG\'s foreignObject', '<svg><foreignObject width="100" height="50"><p>글<br>줄</p><img src="img/cat.png"></foreignObject></svg>'],
+  ['HTML inside MathML\'s annotation-xml', '<math><annotation-xml encoding="text/html"><p>a<br>b</p></annotation-xml></math>'],
+  ['"<!-->" and "<!--->" are whole comments', '<!-->\n<p>a</p>\n<!--->'],
+  ['the page\'s own attributes, events, accessibility, custom elements and SVG\'s attributes', '<div data-x="1" aria-label="a" role="button" onclick="go()" hidden tabindex="0" popover>x</div>\n<cookie-box flavor="x"></cookie-box>\n<svg viewBox="0 0 1 1" fill="red" xmlns:xlink="http://www.w3.org/1999/xlink"><circle r="1" stroke-width="2"/><linearGradient id="g"/></svg>'],
+  ['a paragraph a block ends without "</p>"', '<p>첫 문단\n<div>상자</div>\n<p>둘째\n<ul><li>하나</ul>'],
+  ['linked data and obsolete elements\' own attributes', '<meta property="og:title" content="쿠키 게임">\n<marquee behavior="alternate" scrollamount="5">흐르는 글</marquee>'],
+  ['obsolete but known names', '<center><font color="red">옛날</font></center>\n<table border="1" bgcolor="#fff"><tr><td>x</table>\n<marquee>흐르는 글</marquee>'],
+];
+
+test('pages that a simpler reading gets wrong give nothing', () => {
+  for (const [what, html] of correctTrickyPages) assert.deepEqual(brief(check(html)), [], what);
+});
 
 test('each kind of mistake is found on its line, with its message', () => {
   for (const [what, html, expected] of mistakes) assert.deepEqual(brief(check(html)), expected, what);

@@ -28,7 +28,8 @@ const tokenCases = [
   ],
   ['a comment hides a tag', 'a<!-- <b onclick="x"> -->c', ['text:a', 'comment:<!-- <b onclick="x"> -->', 'text:c']],
   ['a comment left open runs to the end', '<!-- <i>', ['comment:<!-- <i>']],
-  ['"<!-->" does not close itself', '<!--><b>-->', ['comment:<!--><b>-->']],
+  ['"<!-->" and "<!--->" are whole comments, as browsers read them', '<!--><b>-->\n<!--->',
+    ['comment:<!-->', 'startTag(b):<b>', 'text:-->\n', 'comment:<!--->']],
   ['the doctype, any letter case', '<!DocType html>\n<html>', ['doctype:<!DocType html>', 'text:\n', 'startTag(html):<html>']],
   [
     'a script body is raw text up to its end tag, in any letter case',

@@ -49,3 +49,30 @@ test('findSourceElement: a page without html, head and body written', () => {
   assert.equal(startTagAt(bare, [['html', 0], ['body', 0], ['div', 0], ['button', 0]]), '<button id="go">');
   assert.equal(startTagAt(bare, [['html', 0], ['body', 0], ['canvas', 0]]), null);
 });
+
+// Pages with mistakes: the element is found in the tree the browser builds from them.
+const brokenPage = [
+  '<!doctype html>',
+  '<html lang="ko"><body>',
+  '<h1>쿠키 게임</h2>',
+  '<p class="after">설명</p>',
+  '<img src="cookie.png" alt="쿠키">',
+  '<button id="go">시작</button>',
+  '<table><tr><td>1</td></tr><p class="fostered">표 밖으로</p></table>',
+  '<div class="box"><span>상자',
+  '</body></html>',
+].join('\n');
+
+const brokenCases = [
+  ['a paragraph after "<h1>…</h2>"', [['html', 0], ['body', 0], ['p', 0]], '<p class="after">'],
+  ['a picture after it', [['html', 0], ['body', 0], ['img', 0]], '<img src="cookie.png" alt="쿠키">'],
+  ['a button after it', [['html', 0], ['body', 0], ['button', 0]], '<button id="go">'],
+  ['a paragraph a table put in front of itself', [['html', 0], ['body', 0], ['p', 1]], '<p class="fostered">'],
+  ['inside elements never closed', [['html', 0], ['body', 0], ['div', 0], ['span', 0]], '<span>'],
+];
+
+for (const [what, path, expected] of brokenCases) {
+  test(`findSourceElement on a page with mistakes: ${what}`, () => {
+    assert.equal(startTagAt(brokenPage, path), expected);
+  });
+}

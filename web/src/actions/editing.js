@@ -6,7 +6,6 @@ import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
 import { isImageFile, isMediaFile, pathNamedByEngine, sortFilePaths } from '../base/file-rules.js';
 import { saveFailureAlert, saveFailureReason } from '../base/save-failures.js';
-import { findSourceElement } from '../base/html-source-map.js';
 import { dropDraft, keepDraft, writeDrafts } from '../services/drafts.js';
 import { isProjectFolderGone, projectKey, savesToFolder, saveTextFile } from '../services/project-folder.js';
 import { recordSavedText } from '../services/save-history.js';
@@ -72,6 +71,8 @@ export async function openPickedElement({ page, path }) {
   const file = virtualServerPath(page);
   const html = state.projectFiles.get(file);
   if (typeof html !== 'string') return;
+  // The HTML parser the map reads with is a chunk of its own, fetched at the first pick.
+  const { findSourceElement } = await import('../base/html-source-map.js');
   const found = findSourceElement(html, path);
   await openFile(file);
   if (found) selectOffsets(found.start, found.end);

@@ -2,11 +2,16 @@
 // anywhere (and under node's test runner).
 
 import { messages } from './messages.js';
+import { state } from './state.js';
+import { engineFileName, pathNamedByEngine } from './file-rules.js';
 
 // A runtime error's entry: where it happened on the first line, the message on the second.
-// The line number is left out when the browser gives none (0 or missing).
-export function formatRuntimeError(message, lineNumber, fileName) {
-  const place = fileName ? `[${fileName}] ` : '';
+// The place is the project's own path of the file the engine named (never its address or
+// the preview's query); the line number is left out when the browser gives none (0 or
+// missing). `paths`: the project's paths.
+export function formatRuntimeError(message, lineNumber, fileName, paths = state.projectFiles.keys()) {
+  const name = fileName ? (pathNamedByEngine(fileName, paths) ?? engineFileName(fileName)) : '';
+  const place = name ? `[${name}] ` : '';
   const line = lineNumber ? messages.lineNumber(lineNumber) : messages.noLineNumber;
   return `${place}${line}\n❌ ${message}`;
 }

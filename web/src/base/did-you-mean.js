@@ -10,37 +10,104 @@ export const commonGlobals = [
   'navigator', 'location', 'performance', 'undefined', 'null', 'true', 'false',
 ];
 
-// Edits between two names, an adjacent swap counting as one ("scroe" -> "score").
-function editDistance(a, b) {
-  const rows = Array.from({ length: a.length + 1 }, (_, i) => [i]);
-  for (let j = 1; j <= b.length; j += 1) rows[0][j] = j;
+// Edits between two names, an adjacent swap counting as one ("scroe" -> "score"); past
+// `limit` the count stops (limit + 1 is returned), as a name that far is no suggestion.
+function editDistance(a, b, limit = Infinity) {
+  // The letters one has more than the other: no edits bring them closer than that (a quick
+  // way past most of a long list of candidates).
+  if (limit < Infinity && letterDifference(a, b) > limit) return limit + 1;
+  let before = null;
+  let previous = Array.from({ length: b.length + 1 }, (_, j) => j);
   for (let i = 1; i <= a.length; i += 1) {
+    const current = [i];
+    let rowLeast = i;
     for (let j = 1; j <= b.length; j += 1) {
       const cost = a[i - 1] === b[j - 1] ? 0 : 1;
-      rows[i][j] = Math.min(rows[i - 1][j] + 1, rows[i][j - 1] + 1, rows[i - 1][j - 1] + cost);
-      if (i > 1 && j > 1 && a[i - 1] === b[j - 2] && a[i - 2] === b[j - 1]) {
-        rows[i][j] = Math.min(rows[i][j], rows[i - 2][j - 2] + 1);
-      }
+      let value = Math.min(previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost);
+      if (before && j > 1 && a[i - 1] === b[j - 2] && a[i - 2] === b[j - 1]) value = Math.min(value, before[j - 2] + 1);
+      current[j] = value;
+      if (value < rowLeast) rowLeast = value;
     }
+    if (rowLeast > limit) return limit + 1;
+    before = previous;
+    previous = current;
   }
-  return rows[a.length][b.length];
+  return previous[b.length];
+}
+
+// Counts by letter, kept between calls (and left all zero): most names are ASCII.
+const asciiCounts = new Int32Array(128);
+
+function letterDifference(a, b) {
+  for (let i = 0; i < a.length; i += 1) {
+    const code = a.charCodeAt(i);
+    if (code >= 128) return unicodeLetterDifference(a, b, i);
+    asciiCounts[code] += 1;
+  }
+  let more = 0;
+  let fewer = 0;
+  let ascii = true;
+  for (let i = 0; i < b.length && ascii; i += 1) {
+    const code = b.charCodeAt(i);
+    if (code >= 128) ascii = false;
+    else asciiCounts[code] -= 1;
+  }
+  if (ascii) {
+    for (let i = 0; i < a.length; i += 1) {
+      const code = a.charCodeAt(i);
+      const count = asciiCounts[code];
+      if (count > 0) more += count;
+      else fewer -= count;
+      asciiCounts[code] = 0;
+    }
+    for (let i = 0; i < b.length; i += 1) {
+      const code = b.charCodeAt(i);
+      fewer -= asciiCounts[code];
+      asciiCounts[code] = 0;
+    }
+    return Math.max(more, fewer);
+  }
+  asciiCounts.fill(0);
+  return unicodeLetterDifference(a, b, a.length);
+}
+
+function unicodeLetterDifference(a, b, counted) {
+  for (let i = 0; i < counted; i += 1) asciiCounts[a.charCodeAt(i)] = 0;
+  const counts = new Map();
+  for (const letter of a) counts.set(letter, (counts.get(letter) ?? 0) + 1);
+  for (const letter of b) counts.set(letter, (counts.get(letter) ?? 0) - 1);
+  let more = 0;
+  let fewer = 0;
+  for (const count of counts.values()) {
+    if (count > 0) more += count;
+    else fewer -= count;
+  }
+  return Math.max(more, fewer);
 }
 
 // How far a name of this length may be from the one meant: a short name is close to too many.
 const allowedDistance = (length) => (length <= 2 ? 0 : length <= 4 ? 1 : 2);
 
 // The candidate closest to `name` -> { name, caseOnly } or null: letter case alone first,
-// then the fewest edits within the allowed distance (the first candidate wins a tie).
-export function closestName(name, candidates) {
+// then the fewest edits within the allowed distance (the first candidate wins a tie). With
+// `short`, a name of two letters may be one edit away too (among a few candidates, as the
+// attributes of one element: "rl" for "rel"). `lowered`: the candidates in lower case, in
+// the same order, for a caller that asks about the same long list many times.
+export function closestName(name, candidates, { short = false, lowered = null } = {}) {
   const lower = name.toLowerCase();
+  const allowed = Math.max(allowedDistance(name.length), short && name.length === 2 ? 1 : 0);
   let best = null;
   let bestDistance = Infinity;
-  for (const candidate of new Set(candidates)) {
+  let at = -1;
+  for (const candidate of candidates) {
+    at += 1;
     if (candidate === name) return null;
-    if (candidate.toLowerCase() === lower) return { name: candidate, caseOnly: true };
     if (Math.abs(candidate.length - name.length) > 2) continue;
-    const distance = editDistance(lower, candidate.toLowerCase());
-    if (distance < bestDistance && distance <= allowedDistance(name.length)) {
+    const candidateLower = lowered ? lowered[at] : candidate.toLowerCase();
+    if (candidateLower === lower) return { name: candidate, caseOnly: true };
+    if (bestDistance <= 1 && Math.abs(candidate.length - name.length) > bestDistance) continue;
+    const distance = editDistance(lower, candidateLower, Math.min(allowed, bestDistance));
+    if (distance < bestDistance && distance <= allowed) {
       best = candidate;
       bestDistance = distance;
     }

@@ -151,13 +151,24 @@ export function fileTypeBadge(path) {
 }
 
 // The project path a browser engine means by a script's file name: engines name a file by
-// its last part ("game.js" for "js/game.js") and a page with its query ("index.html?t=1").
-// The path itself first, else the first path that ends so; undefined when none does.
+// its last part ("game.js" for "js/game.js"), a page with its query ("index.html?t=1"), and
+// both percent-encoded ("%EA%B2%8C%EC%9E%84.js" for "게임.js"). The path itself first, else
+// the first path that ends so; undefined when none does.
 export function pathNamedByEngine(fileName, paths) {
-  const name = String(fileName ?? '').split('?')[0];
+  const name = engineFileName(fileName);
   if (!name) return undefined;
   const list = [...paths];
   return list.find((path) => path === name) ?? list.find((path) => path.endsWith(`/${name}`));
+}
+
+// An engine's file name as the pupil wrote it: without a query or a fragment, decoded.
+export function engineFileName(fileName) {
+  const name = String(fileName ?? '').replace(/[?#].*$/s, '');
+  try {
+    return decodeURIComponent(name);
+  } catch {
+    return name;
+  }
 }
 
 export function folderNameFromPath(path) {

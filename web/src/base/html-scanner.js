@@ -81,7 +81,8 @@ function readAttributes(html, at) {
 //   { type: 'comment', closed, start, end }         "<!-- … -->" (an open one runs to the end)
 //   { type: 'doctype', start, end }                 "<!DOCTYPE … >"
 //   { type: 'startTag', name, attributes, selfClosing, closed, start, end }
-//   { type: 'endTag', name, closed, start, end }
+//   { type: 'endTag', name, closed, extra, start, end }   extra: { start, end } of what
+//                                                   stands between its name and ">", or null
 //   { type: 'rawText', element, start, end }        a raw-text element's text, right after its
 //                                                   start tag (possibly empty)
 // Names are in lower case; `closed` is false for a tag or comment that runs to the end of
@@ -103,7 +104,9 @@ export function tokenizeHtml(html) {
     pushText(at, start);
     const opening = match[0].toLowerCase();
     if (opening === '<!--') {
-      const close = html.indexOf('-->', start + 4);
+      // "<!-->" and "<!--->" are comments that end at once, as a browser reads them.
+      const abrupt = /^-?>/.exec(html.slice(start + 4, start + 6));
+      const close = abrupt ? start + 4 + abrupt[0].length - 3 : html.indexOf('-->', start + 4);
       at = close < 0 ? html.length : close + 3;
       tokens.push({ type: 'comment', closed: close >= 0, start, end: at });
     } else if (opening === '<!doctype') {
@@ -116,7 +119,18 @@ export function tokenizeHtml(html) {
       name.exec(html);
       const close = html.indexOf('>', name.lastIndex);
       at = close < 0 ? html.length : close + 1;
-      tokens.push({ type: 'endTag', name: html.slice(start + 2, name.lastIndex).toLowerCase(), closed: close >= 0, start, end: at });
+      // What stands between the name and ">": nothing, or attributes (which an end tag cannot
+      // have), or a tag it ran into because its own ">" is missing.
+      const rest = html.slice(name.lastIndex, close < 0 ? html.length : close);
+      const restAt = name.lastIndex + rest.search(/\S|$/);
+      tokens.push({
+        type: 'endTag',
+        name: html.slice(start + 2, name.lastIndex).toLowerCase(),
+        closed: close >= 0,
+        extra: /[^\s/]/.test(rest) ? { start: restAt, end: name.lastIndex + rest.trimEnd().length } : null,
+        start,
+        end: at,
+      });
     } else {
       at = startTag(html, start, scan.lastIndex - 1, tokens);
     }

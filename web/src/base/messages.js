@@ -272,6 +272,15 @@ export const messages = {
   cssUnknownProperty: (name, close) =>
     `'${name}'는 CSS 속성이 아니에요.${close ? ` 혹시 '${close}'인가요?` : ' 속성 이름의 철자를 확인해 보세요.'}`,
   cssMissingSemicolon: (name) => `'${name}' 값 끝에 ';'가 빠져서 다음 줄까지 값이 이어졌어요.`,
+  cssMissingSemicolonBefore: (name, next) => `'${name}' 값 끝에 ';'가 빠졌어요. '${next}' 앞에 ';'를 써 보세요.`,
+  cssUnknownValue: (name, value, close) =>
+    `'${value}'는 '${name}'에 쓸 수 있는 값이 아니에요.${close ? ` 혹시 '${close}'인가요?` : ' 값의 철자를 확인해 보세요.'}`,
+  cssUnknownDescriptor: (name, rule, close) =>
+    `'${name}'는 ${rule} 안에 쓰는 이름이 아니에요.${close ? ` 혹시 '${close}'인가요?` : ' 이름의 철자를 확인해 보세요.'}`,
+  cssUnknownAtRule: (name, close) =>
+    `'${name}'라는 규칙은 CSS에 없어요.${close ? ` 혹시 '${close}'인가요?` : ' @ 뒤의 이름을 확인해 보세요.'}`,
+  cssCommentRunsOn:
+    "주석 안에 '/*'가 또 있어요. 앞의 주석을 닫는 '*/'가 빠져서 그 사이의 코드가 모두 주석이 되었어요.",
   cssMissingColon: (name) => `'${name}' 뒤에 ':'가 빠졌어요. 예: color: red;`,
   cssUnclosedBlock: (selector) => `'${selector}'의 { 를 닫는 } 가 없어요.`,
   cssStrayCloseBrace: '여는 { 없이 닫는 } 가 있어요.',
@@ -305,9 +314,37 @@ export const messages = {
       `id '${id}' 값은 ${firstLine}번째 줄에서 이미 썼어요. 한 파일에서 같은 id는 한 번만 쓸 수 있으니 다른 이름으로 바꿔 보세요.`,
     scriptSourceWithCode:
       'src 속성이 있는 <script> 태그 안의 코드는 실행되지 않아요. 이 코드는 src가 없는 다른 <script> 태그 안으로 옮겨 보세요.',
-    missingFile: (path, otherCase) =>
-      otherCase ? `${messages.fileNotFound(path)}\n${messages.previewFileOtherCase(otherCase)}` : messages.fileNotFound(path),
+    missingFile: (path, otherCase, near = null) => {
+      if (otherCase) return `${messages.fileNotFound(path)}\n${messages.previewFileOtherCase(otherCase)}`;
+      return near ? `${messages.fileNotFound(path)} 혹시 '${near}'인가요?` : messages.fileNotFound(path);
+    },
+    unknownElement: (name, close) =>
+      `<${name}> 태그는 HTML에 없어요.${close ? ` 혹시 <${close}>인가요?` : ' 태그 이름의 철자를 확인해 보세요.'}`,
+    unknownAttribute: (tag, attribute, close) =>
+      `<${tag}> 태그에는 ${attribute} 속성이 없어요.${close ? ` 혹시 ${close}인가요?` : ' 속성 이름의 철자를 확인해 보세요.'}`,
+    selfClosedElement: (name) =>
+      `<${name}/>처럼 써도 <${name}> 태그는 닫히지 않아요. <${name}></${name}>처럼 닫는 태그를 따로 써 보세요.`,
+    unterminatedEndTag: (name) => `</${name}> 태그 끝에 '>' 기호가 빠졌어요. </${name}> 바로 뒤에 '>' 기호를 써 보세요.`,
+    endTagAttribute: (name, attribute) =>
+      `</${name}> 닫는 태그에는 속성을 쓸 수 없어요. ${attribute} 속성은 여는 태그 <${name}>에 써 보세요.`,
+    blockInParagraph: (block) =>
+      `<p> 안에는 <${block}> 태그를 넣을 수 없어서 <p>가 <${block}> 앞에서 끝나요. <p> 대신 <div>를 쓰거나 <${block}>를 <p> 밖으로 옮겨 보세요.`,
     more: (count) => `살펴볼 곳이 ${count}개 더 있어요. 편집기의 물결 밑줄에서 확인해 보세요.`,
+    moreInProject: (count) => `다른 파일에도 살펴볼 곳이 ${count}개 더 있어요. 파일을 열면 편집기의 물결 밑줄로 보여요.`,
+  },
+  // A script's syntax mistake, marked in the editor (see base/js-checks.js).
+  jsChecks: {
+    unclosedBracket: (open, close) => `'${open}'를 닫는 '${close}'가 없어요. 끝나는 곳에 '${close}'를 써 보세요.`,
+    extraBracket: (close) => `'${close}'가 하나 더 있어요. 여는 괄호와 짝이 맞는지 확인해 보세요.`,
+    missingBefore: (close, next) => `'${next}' 앞에 '${close}'가 빠진 것 같아요. 괄호의 짝을 확인해 보세요.`,
+    unterminatedString: '따옴표로 시작한 글자가 끝나지 않았어요. 같은 줄에서 같은 따옴표로 닫아 보세요.',
+    unterminatedTemplate: "'`'로 시작한 글자가 끝나지 않았어요. 끝나는 곳에 '`'를 써 보세요.",
+    unterminatedComment: "주석 '/*'가 닫히지 않았어요. 주석 끝에 '*/'를 써 보세요.",
+    unterminatedRegexp: "'/'로 시작한 패턴이 끝나지 않았어요. 나누기라면 앞뒤에 값이 있는지 확인해 보세요.",
+    unexpectedCharacter: (character) => `'${character}'는 코드에 쓸 수 없는 글자예요. 지우거나 따옴표 안에 넣어 보세요.`,
+    declaredTwice: (name) =>
+      `'${name}'라는 이름을 두 번 만들었어요. let과 const는 한 번만 쓰고, 그다음부터는 이름만 써 보세요.`,
+    syntax: '이 근처의 문법이 맞지 않아요. 괄호 ( ) { } [ ], 따옴표, 쉼표를 확인해 보세요.',
   },
   consoleEntriesDropped: (count) => `이전 기록 ${count}개는 지웠습니다.`,
   consoleRunStarted: (time) => `── 다시 실행 ${time} ──`,

@@ -21,7 +21,8 @@ function cssInPage(html) {
       found.push(...shifted(checkCss(html.slice(token.start, token.end)), token.start));
     } else if (token.type === 'startTag') {
       for (const attribute of token.attributes) {
-        if (attribute.name === 'style' && attribute.valueStart != null) {
+        // A value that took in markup ('style="color: red>…') is the HTML checks' to tell.
+        if (attribute.name === 'style' && attribute.valueStart != null && !/[<>]/.test(attribute.value)) {
           found.push(...shifted(checkDeclarations(attribute.value), attribute.valueStart));
         }
       }

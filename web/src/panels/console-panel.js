@@ -177,10 +177,15 @@ new ResizeObserver(() => {
   if (followsEnd) dom.consoleLogs.scrollTop = dom.consoleLogs.scrollHeight;
 }).observe(dom.consoleLogs);
 
+// While a slice of the file checks adds its entries, the log is scrolled once, after them:
+// scrolling asks the browser to lay the log out, which for each of thousands of entries
+// would hold the page.
+let addingChecks = false;
+
 function appendEntry(item) {
   dom.consoleLogs.appendChild(item);
   dropOldestEntries();
-  dom.consoleLogs.scrollTop = dom.consoleLogs.scrollHeight;
+  if (!addingChecks) dom.consoleLogs.scrollTop = dom.consoleLogs.scrollHeight;
 }
 
 // Screen readers hear of a new error through the console's polite live region; the entries
@@ -217,33 +222,68 @@ const CHECKS_SHOWN_PER_FILE = 20;
 const checkedMissingFiles = new Set();
 
 // Every HTML and CSS file of the project, index.html first: each mistake as a place line (a
-// button that opens it) and one
-// "💡" line; a missing file (once per page, at its first place) as the 📁 lines the
-// preview gives, under its place.
+// button that opens it) and one "💡" line; a missing file (once per page, at its first place)
+// as the 📁 lines the preview gives, under its place. The files are checked in slices of a
+// few milliseconds, each in a task of its own, so that a project of thousands of files never
+// holds the page; a new run of the preview drops what the last one had left.
+const CHECK_SLICE_MS = 8;
+// At most this many check entries at each load; one more line says how many more there are.
+const CHECKS_SHOWN_PER_RUN = 300;
+let checkRun = 0;
+
 function showFileChecks() {
-  for (const path of sortFilePaths([...state.projectFiles.keys()].filter(isCheckedFile))) {
-    const text = state.projectFiles.get(path);
-    if (typeof text !== 'string') continue;
-    const named = new Set();
-    const shown = fileFindings(path, text).filter((finding) => {
-      if (finding.kind !== 'missing-file') return true;
-      if (named.has(finding.target)) return false;
-      named.add(finding.target);
-      return true;
-    });
-    for (const finding of shown.slice(0, CHECKS_SHOWN_PER_FILE)) {
-      const place = `[${path}] ${messages.lineNumber(finding.line)}`;
-      const where = { fileName: path, line: finding.line, column: finding.column };
-      if (finding.kind === 'missing-file') {
-        checkedMissingFiles.add(finding.target);
-        appendLogItem('check missing-file', `${place}\n📁 ${finding.message}`, null, where);
-      } else {
-        appendLogItem('check', place, `💡 ${finding.message}`, where);
-      }
+  const run = (checkRun += 1);
+  const paths = sortFilePaths([...state.projectFiles.keys()].filter(isCheckedFile));
+  const shown = { entries: 0, left: 0 };
+  let next = 0;
+  const slice = () => {
+    if (run !== checkRun) return;
+    const until = performance.now() + CHECK_SLICE_MS;
+    addingChecks = true;
+    try {
+      while (next < paths.length && (next === 0 || performance.now() < until)) showChecksOf(paths[next++], shown);
+    } finally {
+      addingChecks = false;
     }
-    if (shown.length > CHECKS_SHOWN_PER_FILE) {
-      appendLogItem('check', `[${path}] ${messages.htmlChecks.more(shown.length - CHECKS_SHOWN_PER_FILE)}`);
+    if (next < paths.length) {
+      dom.consoleLogs.scrollTop = dom.consoleLogs.scrollHeight;
+      setTimeout(slice, 0);
+    } else if (shown.left > 0) {
+      appendLogItem('check', messages.htmlChecks.moreInProject(shown.left));
+    } else {
+      dom.consoleLogs.scrollTop = dom.consoleLogs.scrollHeight;
     }
+  };
+  slice();
+}
+
+// `shown`: the entries this load has shown so far, and the findings left unshown.
+function showChecksOf(path, shown) {
+  const text = state.projectFiles.get(path);
+  if (typeof text !== 'string') return;
+  const named = new Set();
+  const listed = fileFindings(path, text).filter((finding) => {
+    if (finding.kind !== 'missing-file') return true;
+    if (named.has(finding.target)) return false;
+    named.add(finding.target);
+    return true;
+  });
+  const room = Math.max(0, Math.min(CHECKS_SHOWN_PER_FILE, CHECKS_SHOWN_PER_RUN - shown.entries));
+  for (const finding of listed.slice(0, room)) {
+    const place = `[${path}] ${messages.lineNumber(finding.line)}`;
+    const where = { fileName: path, line: finding.line, column: finding.column };
+    if (finding.kind === 'missing-file') {
+      checkedMissingFiles.add(finding.target);
+      appendLogItem('check missing-file', `${place}\n📁 ${finding.message}`, null, where);
+    } else {
+      appendLogItem('check', place, `💡 ${finding.message}`, where);
+    }
+  }
+  shown.entries += Math.min(room, listed.length);
+  if (room === CHECKS_SHOWN_PER_FILE && listed.length > CHECKS_SHOWN_PER_FILE) {
+    appendLogItem('check', `[${path}] ${messages.htmlChecks.more(listed.length - CHECKS_SHOWN_PER_FILE)}`);
+  } else if (listed.length > room) {
+    shown.left += listed.length - room;
   }
 }
 

@@ -125,6 +125,14 @@ async function startEditor() {
   // service's own English diagnostics would say the same things again.
   const css = window.monaco?.languages.css;
   if (css && css.cssDefaults.options.validate !== false) css.cssDefaults.setOptions({ ...css.cssDefaults.options, validate: false });
+  // The JavaScript service's diagnostics are TypeScript's English texts ("Cannot find name",
+  // "')' expected."): the page marks scripts' syntax mistakes itself, in Korean
+  // (base/js-checks.js), and a misspelled name is explained in the console when it runs.
+  const typescript = window.monaco?.languages.typescript;
+  const diagnostics = typescript?.javascriptDefaults.getDiagnosticsOptions();
+  if (diagnostics && !(diagnostics.noSemanticValidation && diagnostics.noSyntaxValidation && diagnostics.noSuggestionDiagnostics)) {
+    typescript.javascriptDefaults.setDiagnosticsOptions({ ...diagnostics, noSemanticValidation: true, noSyntaxValidation: true, noSuggestionDiagnostics: true });
+  }
   codeEditor ??= createEditor(dom.monacoContainer, {}, () => handlers.save());
 }
 
@@ -190,13 +198,47 @@ function markMistakes(model, path) {
   );
 }
 
+// A script's syntax mistake (a .js file's, or an inline script's in a page), from the parser
+// the preview's loop guard loads too, in a chunk of its own.
+const SCRIPT_MARKER_OWNER = 'tolami-js';
+const hasScripts = (path) => ['js', 'mjs', 'html', 'htm'].includes(pageExtension(path));
+let scriptChecks = null;
+
+async function markScriptMistakes(model, path) {
+  const monaco = window.monaco;
+  if (!monaco || model.isDisposed() || !hasScripts(path)) return;
+  const version = model.getVersionId();
+  let checks;
+  try {
+    scriptChecks ??= import('../base/js-checks.js');
+    checks = await scriptChecks;
+  } catch {
+    scriptChecks = null;
+    return;
+  }
+  if (model.isDisposed() || model.getVersionId() !== version) return;
+  monaco.editor.setModelMarkers(
+    model,
+    SCRIPT_MARKER_OWNER,
+    checks.checkScripts(path, model.getValue()).map((finding) => ({
+      severity: monaco.MarkerSeverity.Error,
+      message: finding.message,
+      startLineNumber: finding.line,
+      startColumn: finding.column,
+      endLineNumber: finding.endLine,
+      endColumn: finding.endColumn,
+    })),
+  );
+}
+
 function scheduleMistakeMarks(model, path) {
   clearTimeout(markTimers.get(path));
   markTimers.set(
     path,
     setTimeout(() => {
       markTimers.delete(path);
-      markMistakes(model, path);
+      if (isCheckedFile(path)) markMistakes(model, path);
+      markScriptMistakes(model, path);
     }, MARK_DELAY_MS),
   );
 }
@@ -231,12 +273,13 @@ function showInEditor(path, text, onChange) {
     editorModels.set(path, model);
     const changedModel = model;
     model.onDidChangeContent(() => {
-      if (isCheckedFile(path)) scheduleMistakeMarks(changedModel, path);
+      if (isCheckedFile(path) || hasScripts(path)) scheduleMistakeMarks(changedModel, path);
       if (onChange && !replacingModelText) onChange(changedModel.getValue());
     });
   }
   // Opening marks at once: other files may have come or gone since the last marks.
   if (isCheckedFile(path)) markMistakes(model, path);
+  markScriptMistakes(model, path);
   codeEditor.setModel(model);
   // Screen readers name the editor by this: which file it holds and how to leave it.
   codeEditor.updateOptions({ ariaLabel: messages.editorLabel(path) });

@@ -11,6 +11,7 @@ import { messages } from '../base/messages.js';
 import { announce } from '../base/events.js';
 import { pageExtension } from '../base/content-types.js';
 import { missingFileNotes } from '../base/missing-files.js';
+import { bridgeInsertOffset } from '../base/bridge-place.js';
 import { isDesktopHost } from './host.js';
 import {
   isFromPreviewWindow,
@@ -162,18 +163,11 @@ const previewBridgeInsert =
   `<script id="tolami-hot-css-bridge">${oneLine(hotCssBridgeSource)}</script>` +
   `<script id="tolami-pick-bridge">${oneLine(pickBridgeSource)}</script>`;
 
-// The bridges must run before the page's own scripts; a bare <head> is the earliest safe
-// spot. Tags with attributes are deliberately not matched.
+// The bridges must run before the page's own scripts, and the page must be read as written:
+// no line added, its doctype first (see base/bridge-place.js).
 function injectPreviewBridges(html) {
-  const headAt = html.search(/<head>/i);
-  if (headAt !== -1) {
-    return `${html.slice(0, headAt)}<head>${previewBridgeInsert}${html.slice(headAt + 6)}`;
-  }
-  const htmlAt = html.search(/<html>/i);
-  if (htmlAt !== -1) {
-    return `${html.slice(0, htmlAt)}<html>\n${previewBridgeInsert}${html.slice(htmlAt + 6)}`;
-  }
-  return `${previewBridgeInsert}\n${html}`;
+  const at = bridgeInsertOffset(html);
+  return `${html.slice(0, at)}${previewBridgeInsert}${html.slice(at)}`;
 }
 
 // The last guarded text of each path, so reloading an unchanged page parses nothing again.
@@ -213,10 +207,13 @@ async function withLoopGuards(filePath, text) {
   return guarded;
 }
 
+// .html and .htm pages, in any letter case, get the bridges.
+const isPage = (filePath) => ['html', 'htm'].includes(pageExtension(filePath));
+
 async function previewText(filePath, entry) {
   if (typeof entry !== 'string') return entry;
   const guarded = await withLoopGuards(filePath, entry);
-  return filePath.endsWith('.html') ? injectPreviewBridges(guarded) : guarded;
+  return isPage(filePath) ? injectPreviewBridges(guarded) : guarded;
 }
 
 // Files the preview asked for and the project does not hold are named in the console.

@@ -1,0 +1,31 @@
+// A script with a pupil's syntax mistake and a misspelled name, shared by the editor-marker
+// tests of both engines (editor-script-marks.test.js in Chromium, editor-script-marks-desktop
+// .test.js in the window): the editor marks the mistake in Korean at its place, and no English
+// diagnostic of the editor's own JavaScript service reaches the pupil.
+export const scriptProject = {
+  'index.html': '<!doctype html>\n<p id="score">0</p>\n<script src="game.js"></script>\n<script>\nlet a = (1;\n</script>',
+  'game.js': 'let score = 0;\nif (score > 1 {\n  console.log(scroe);\n}\n',
+};
+
+// The marks the editor should show: [file, line, message]. index.html first: the project
+// opens on it, and a file chosen before that opening ends would give way to it.
+export const expectedMarks = [
+  ['index.html', 5, "';' 앞에 ')'가 빠진 것 같아요. 괄호의 짝을 확인해 보세요."],
+  ['game.js', 2, "'{' 앞에 ')'가 빠진 것 같아요. 괄호의 짝을 확인해 보세요."],
+];
+
+// Runs in the page: the marks on the open file's model, once there are some, and whether the
+// JavaScript service's own diagnostics are off.
+export function editorMarks() {
+  const editor = window.monaco?.editor.getEditors()[0];
+  const model = editor?.getModel();
+  if (!model) return null;
+  const marks = window.monaco.editor.getModelMarkers({ resource: model.uri });
+  if (marks.length === 0) return null;
+  const options = window.monaco.languages.typescript.javascriptDefaults.getDiagnosticsOptions();
+  return {
+    file: decodeURIComponent(model.uri.path).slice(1),
+    marks: marks.map((mark) => [mark.startLineNumber, mark.message]),
+    serviceOff: Boolean(options.noSemanticValidation && options.noSyntaxValidation && options.noSuggestionDiagnostics),
+  };
+}
