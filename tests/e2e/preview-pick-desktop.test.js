@@ -52,7 +52,7 @@ describe('pointing at a page with mistakes in the desktop window', () => {
 
   before(async () => {
     opened = await openProjectWindow('pick-broken', { 'index.html': BROKEN_INDEX, 'style.css': 'p {}' });
-    await waitForPageSignal(opened.app.session, () => Boolean(document.getElementById('preview-frame').contentDocument?.getElementById('go')));
+    await waitForFrameSignal(opened.app.session, () => Boolean(document.getElementById('go')));
   });
 
   after(() => opened?.close());
@@ -63,12 +63,13 @@ describe('pointing at a page with mistakes in the desktop window', () => {
       await clickInPage(session, '#file-list .file-item:nth-child(2)');
       await waitForPageSignal(session, () => decodeURIComponent(window.monaco?.editor.getEditors()[0]?.getModel()?.uri.path ?? '') === '/style.css');
       await clickInPage(session, '#btn-pick-element');
-      await waitForPageSignal(session, (wanted) => {
-        const element = document.getElementById('preview-frame').contentDocument.querySelector(wanted);
-        element.dispatchEvent(new MouseEvent('mousemove', { bubbles: true }));
-        return !document.getElementById('pick-outline').classList.contains('hidden');
-      }, { args: [selector] });
-      await pageEval(session, (wanted) => document.getElementById('preview-frame').contentDocument.querySelector(wanted).click(), selector);
+      // Moves in the frame until the page has outlined the element, then the click.
+      const outlined = () => !document.getElementById('pick-outline').classList.contains('hidden');
+      for (let tries = 0; tries < 150 && !(await pageEval(session, outlined)); tries += 1) {
+        await frameEval(session, (wanted) => document.querySelector(wanted).dispatchEvent(new MouseEvent('mousemove', { bubbles: true })), selector);
+      }
+      assert.ok(await pageEval(session, outlined), `${selector} outlined`);
+      await frameEval(session, (wanted) => document.querySelector(wanted).click(), selector);
       const shown = await waitForPageSignal(session, (wanted) => {
         const editor = window.monaco?.editor.getEditors()[0];
         const model = editor?.getModel();
