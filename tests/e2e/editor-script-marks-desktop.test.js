@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { clickInPage, pageEval } from './desktop-harness.js';
+import { clickInPage, pageEval, waitForPageSignal } from './desktop-harness.js';
 import { openProjectWindow } from './launcher-steps.js';
 import { editorMarks, expectedMarks, scriptProject } from './script-marks-cases.js';
 
@@ -19,7 +19,10 @@ describe('script marks in the desktop window', () => {
   test('a script\'s syntax mistake is marked in Korean at its line, in a .js file and in a page', async () => {
     const { session } = opened.app;
     for (const [file, line, message] of expectedMarks) {
-      await clickInPage(session, `#file-list .file-item:has(.file-name[title="${file}"])`);
+      const row = `#file-list .file-item:has(.file-name[title="${file}"])`;
+      // The list is drawn once the project has loaded, which may come after the workspace shows.
+      await waitForPageSignal(session, (selector) => Boolean(document.querySelector(selector)), { args: [row] });
+      await clickInPage(session, row);
       let shown = null;
       for (const until = Date.now() + 20000; shown?.file !== file && Date.now() < until; ) {
         shown = await pageEval(session, editorMarks);

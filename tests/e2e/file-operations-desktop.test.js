@@ -374,15 +374,15 @@ async function reopenProject(session) {
   await waitForEditorFile(session, current);
 }
 
-// Records the names of the host commands the page invokes from now on.
+// Records the names of the host commands the page invokes from now on: the bridge writes
+// each request as JSON text, {command, args}.
 function recordHostCommands(session) {
   return pageEval(session, () => {
-    const channel = window.webkit.messageHandlers.tolamiBridge;
-    if (!window.realPostMessage) {
-      window.realPostMessage = channel.postMessage;
-      channel.postMessage = function postMessage(message) {
-        window.hostCommands.push(message.command);
-        return window.realPostMessage.call(this, message);
+    if (!window.realStringify) {
+      window.realStringify = JSON.stringify;
+      JSON.stringify = function stringify(value, ...rest) {
+        if (value && typeof value.command === 'string' && 'args' in value) window.hostCommands.push(value.command);
+        return window.realStringify.call(this, value, ...rest);
       };
     }
     window.hostCommands = [];
