@@ -76,8 +76,9 @@ void finish_not_found(WebKitURISchemeRequest* request) {
 }
 
 // --- the preview's virtual server ----------------------------------------------------------
-// The preview runs under an origin of its own, tolami://preview, so that a previewed page
-// reaches neither the app page's document nor its storage nor its bridge. WebKit refuses
+// Each project's preview runs under an origin of its own, tolami://preview-<hash of its folder>
+// (preview_origin_for), so that a previewed page reaches neither the app page's document nor
+// its storage nor its bridge, nor another project's preview. WebKit refuses
 // service workers on this scheme, so the host answers the preview's requests in the
 // worker's place: the same path rules, the same question to the page that holds the
 // project files (always the main window's, also for a preview window) and the same answers.
@@ -349,32 +350,45 @@ gboolean answer_user_message(WebKitWebView* view, WebKitUserMessage* message, gp
   return TRUE;
 }
 
-// The origin of a request's address: the app's, the preview's, or neither.
+// The origin of a request's address ("tolami://" and its host), and whether it is the app's or
+// a preview's.
 enum class SchemeHost { kApp, kPreview, kOther };
 
-SchemeHost scheme_host(WebKitURISchemeRequest* request) {
+struct RequestOrigin {
+  SchemeHost host = SchemeHost::kOther;
+  std::string origin;
+};
+
+RequestOrigin request_origin(WebKitURISchemeRequest* request) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const std::string_view text = uri ? uri : "";
-  auto under = [text](std::string_view origin) {
-    return text.starts_with(origin) && text.size() > origin.size() && text[origin.size()] == '/';
-  };
-  if (under(kAppOrigin)) return SchemeHost::kApp;
-  if (under(kPreviewOrigin)) return SchemeHost::kPreview;
-  return SchemeHost::kOther;
+  constexpr std::string_view kScheme = "tolami://";
+  if (!text.starts_with(kScheme)) return {};
+  const std::size_t slash = text.find('/', kScheme.size());
+  if (slash == std::string_view::npos) return {};
+  RequestOrigin found{SchemeHost::kOther, std::string(text.substr(0, slash))};
+  if (found.origin == kAppOrigin) found.host = SchemeHost::kApp;
+  if (found.origin.starts_with(kPreviewOriginPrefix)) found.host = SchemeHost::kPreview;
+  return found;
 }
 
 void answer_app_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto& shell = *static_cast<WindowShell*>(data);
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
-  const SchemeHost host = scheme_host(request);
-  // The preview's origin serves the virtual server and nothing else; the app's origin never
-  // serves it, so no previewed page runs under the app's origin.
+  const RequestOrigin origin = request_origin(request);
+  const SchemeHost host = origin.host;
+  // A preview's origin serves the virtual server and nothing else, and only the open project's
+  // (a preview window of a project opened before gets what a window without a page gets); the
+  // app's origin never serves it, so no previewed page runs under the app's origin.
   // Routed before decoding: the virtual server decodes by its own rules.
   if (host == SchemeHost::kPreview) {
-    if (raw_path && is_virtual_server_path(raw_path)) {
-      answer_virtual_server_request(shell, request);
-    } else {
+    const auto& open = shell.bridge.grants.open_project;
+    if (!raw_path || !is_virtual_server_path(raw_path)) {
       finish_not_found(request);
+    } else if (!open || preview_origin_for(*open) != origin.origin) {
+      finish_virtual_request(request, virtual_no_client());
+    } else {
+      answer_virtual_server_request(shell, request);
     }
     return;
   }

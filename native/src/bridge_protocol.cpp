@@ -2,6 +2,7 @@
 
 #include <sys/random.h>
 
+#include <cstdint>
 #include <exception>
 #include <expected>
 
@@ -130,6 +131,10 @@ BridgeAction answer_bridge_message(BridgeHost& host, std::string_view json_text)
   if (request->command == kImportTicketCommand) {
     return {answer_import_ticket(host, request->args), {}};
   }
+  if (request->command == kPreviewOriginCommand) {
+    if (!host.grants.open_project) return {rejected_reply(messages::kFolderNotFound), {}};
+    return {resolved_reply(dump_json(preview_origin_for(*host.grants.open_project))), {}};
+  }
   if (request->command == kCloseProjectCommand) {
     host.grants.open_project.reset();
     host.bundle_tickets.clear();
@@ -163,6 +168,18 @@ std::optional<std::string> take_bundle_ticket(BridgeHost& host, std::string_view
 
 std::optional<ProjectFileTarget> take_import_ticket(BridgeHost& host, std::string_view uri_path) {
   return take_ticket(host.import_tickets, kImportPathPrefix, uri_path);
+}
+
+std::string preview_origin_for(std::string_view folder) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const char c : folder) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string origin(kPreviewOriginPrefix);
+  for (int shift = 60; shift >= 0; shift -= 4) origin.push_back(kHex[(hash >> shift) & 0xF]);
+  return origin;
 }
 
 std::string resolved_reply(std::string_view value_json) {

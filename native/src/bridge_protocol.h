@@ -17,10 +17,15 @@
 
 namespace tolami {
 
-// The app page's origin and the preview's: the previewed project runs under an origin of its
-// own, so its scripts reach neither the app page's document nor its storage.
+// The app page's origin, and the start of every preview's: each project folder's preview runs
+// under an origin of its own (preview_origin_for), so its scripts reach neither the app page's
+// document and storage nor another project's preview.
 inline constexpr std::string_view kAppOrigin = "tolami://app";
-inline constexpr std::string_view kPreviewOrigin = "tolami://preview";
+inline constexpr std::string_view kPreviewOriginPrefix = "tolami://preview-";
+
+// Also not a command: the preview origin of the open project (the granted folder), as a JSON
+// string; rejected as the folder commands reject a folder when none is open.
+inline constexpr std::string_view kPreviewOriginCommand = "preview:origin";
 
 // The user message that carries one bridge request (its JSON text, a string) from the app
 // page's web process to the window, answered with the reply's JSON text (a string).
@@ -92,6 +97,12 @@ std::optional<std::string> take_bundle_ticket(BridgeHost& host, std::string_view
 
 // The file an import address was handed out for, once, as take_bundle_ticket.
 std::optional<ProjectFileTarget> take_import_ticket(BridgeHost& host, std::string_view uri_path);
+
+// The origin under which the preview of `folder` runs: kPreviewOriginPrefix and 16 hex digits of
+// a 64-bit FNV-1a hash of the folder's path. The same project always gets the same origin, so
+// its pupil's own local storage stays from one opening to the next; the host answers only the
+// open project's origin, so a preview window of another project reads nothing of this one.
+std::string preview_origin_for(std::string_view folder);
 
 // The two reply envelopes. `value_json` is already JSON text; `error` is plain text (bytes
 // that are not UTF-8 become U+FFFD).

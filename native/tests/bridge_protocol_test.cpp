@@ -196,6 +196,30 @@ TEST_F(BridgeGrants, TheGrantCoversTheOpenProjectOnly) {
   EXPECT_EQ(bundle_address(other), "");
 }
 
+// Each project's preview has an origin of its own, the same at every opening; the page learns
+// the open project's.
+TEST_F(BridgeGrants, EachProjectPreviewsUnderAnOriginOfItsOwn) {
+  const std::string chosen = (root_ / "chosen").string();
+  const std::string other = (root_ / "other").string();
+  const std::string origin = preview_origin_for(chosen);
+  EXPECT_TRUE(origin.starts_with("tolami://preview-")) << origin;
+  EXPECT_EQ(origin.size(), std::string_view("tolami://preview-").size() + 16) << origin;
+  EXPECT_EQ(origin.find_first_not_of("0123456789abcdef", 17), std::string::npos) << origin;
+  EXPECT_EQ(preview_origin_for(chosen), origin) << "the same project, the same origin";
+  EXPECT_NE(preview_origin_for(other), origin);
+  EXPECT_NE(preview_origin_for(chosen + "/"), origin) << "another spelling is another grant too";
+
+  ServerStore store;
+  BridgeHost host = dispatching_host(store);
+  const std::string request = R"({"command":"preview:origin"})";
+  EXPECT_EQ(answer(host, request), R"({"error":"프로젝트 폴더를 찾을 수 없습니다.","ok":false})")
+      << "no project open";
+  answer_folder_choice(host, chosen);
+  EXPECT_EQ(answer(host, request), R"({"ok":true,"value":")" + origin + "\"}");
+  answer_folder_choice(host, other);
+  EXPECT_EQ(answer(host, request), R"({"ok":true,"value":")" + preview_origin_for(other) + "\"}");
+}
+
 std::string ticket_request(const Json& args) {
   return Json{{"command", "bundle:ticket"}, {"args", args}}.dump();
 }

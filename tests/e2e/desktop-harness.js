@@ -49,7 +49,7 @@
 //   waitForFrameSignal(session, fn, options)
 //                                 the same three in the document of the page's preview frame
 //                                 (#preview-frame), which runs in the preview's own origin
-//                                 (tolami://preview), out of the page's reach: WebDriver
+//                                 (tolami://preview-…), out of the page's reach: WebDriver
 //                                 switches into the frame for each call and back after it.
 //   waitForPreviewPage(session)   waits until the preview frame shows a loaded page of the
 //                                 virtual server (from which fetch() reaches project files).

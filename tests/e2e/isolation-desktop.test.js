@@ -206,9 +206,11 @@ describe('a hostile project in the window', () => {
         ),
         'undefined undefined null',
       );
+      const shown = await pageEval(session, () => location.href);
+      assert.match(shown, /^tolami:\/\/preview-[0-9a-f]{16}\/virtual-server\/index\.html$/);
       // The driver's navigation returns once the load is decided, refused or not.
       await session.navigateTo('tolami://app/index.html').catch(() => {});
-      assert.equal(await pageEval(session, () => location.href), 'tolami://preview/virtual-server/index.html');
+      assert.equal(await pageEval(session, () => location.href), shown);
     } finally {
       await session.closeWindow();
       await session.switchToWindow(main);
@@ -233,7 +235,22 @@ describe('a hostile project in the window', () => {
     assert.equal(await pageEval(app.session, () => localStorage.getItem('score')), null);
   });
 
-  test('going home ends the grant of the folder', async () => {
+  test('going home ends the grant of the folder, and a preview window left open reads nothing more', async () => {
+    const { session } = app;
+    const main = await session.getWindowHandle();
+    const button = await session.findElement('css selector', '#btn-open-tab');
+    await session.elementClick(Object.values(button)[0]);
+    let preview;
+    for (let tries = 0; tries < 100 && !preview; tries += 1) {
+      preview = (await session.getWindowHandles()).find((handle) => handle !== main);
+      if (!preview) await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    assert.ok(preview, 'a preview window opened');
+    const status = () => fetch('/virtual-server/index.html').then((response) => response.status);
+    await session.switchToWindow(preview);
+    await waitForPageSignal(session, () => document.getElementById('ready')?.textContent);
+    assert.equal(await pageEval(session, status), 200, 'while its project is open');
+    await session.switchToWindow(main);
     await pageEval(app.session, () => document.getElementById('btn-back-home').click());
     await waitForPageSignal(app.session, () => !document.getElementById('home-view').classList.contains('hidden'));
     // The page tells the host as it leaves; asked until the host has heard it.
@@ -247,5 +264,12 @@ describe('a hostile project in the window', () => {
       { args: [project] },
     );
     assert.equal(answer, '프로젝트 폴더를 찾을 수 없습니다.');
+    await session.switchToWindow(preview);
+    try {
+      assert.equal(await pageEval(session, status), 404, 'once its project is closed');
+    } finally {
+      await session.closeWindow();
+      await session.switchToWindow(main);
+    }
   });
 });

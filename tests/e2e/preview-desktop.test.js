@@ -1,5 +1,5 @@
 // The virtual server inside the desktop window, where WebKit refuses service workers and the
-// host answers "/virtual-server/" itself, under the preview's own origin (tolami://preview),
+// host answers "/virtual-server/" itself, under the project's own preview origin (tolami://preview-…),
 // by asking the main window's page: the same request table as in Chromium, the frame, and a
 // request from a second (preview) window.
 import assert from 'node:assert/strict';
@@ -18,7 +18,7 @@ import {
 } from './desktop-harness.js';
 import { writeProject } from './launcher-steps.js';
 import { checkAnswer, fetchVirtualFiles, projectFiles, requestCases } from './preview-cases.js';
-import { DESKTOP_PREVIEW_ORIGIN } from '../../web/src/base/preview-settings.js';
+import { DESKTOP_PREVIEW_ORIGIN_PREFIX } from '../../web/src/base/preview-settings.js';
 
 // In the preview frame's page.
 const frameShowsData = () => document.getElementById('out')?.textContent === 'n=42';
@@ -42,7 +42,7 @@ describe('virtual server in the desktop window', () => {
   });
 
   test('the request table is answered as the worker answers it', async () => {
-    const base = `${DESKTOP_PREVIEW_ORIGIN}/`;
+    const base = `${await frameEval(app.session, () => location.origin)}/`;
     const answers = await frameEval(app.session, fetchVirtualFiles, requestCases.map((testCase) => new URL(testCase.path, base).href));
     requestCases.forEach((testCase, index) => checkAnswer(assert, testCase, answers[index]));
   });
@@ -56,14 +56,16 @@ describe('virtual server in the desktop window', () => {
         address: document.getElementById('preview-address').value,
       };
     });
-    assert.match(frame.src, /^tolami:\/\/preview\/virtual-server\/index\.html\?t=\d+$/);
+    // The project's own preview origin: the prefix and 16 hex digits of its folder's hash.
+    assert.match(frame.src, /^tolami:\/\/preview-[0-9a-f]{16}\/virtual-server\/index\.html\?t=\d+$/);
     assert.equal(frame.document, 'out of reach', "the frame's document is not the page's to touch");
     const inFrame = await frameEval(app.session, () => ({
       origin: location.origin,
       scripts: [...document.scripts].map((script) => script.id),
     }));
     assert.deepEqual(inFrame, {
-      origin: DESKTOP_PREVIEW_ORIGIN,
+      // A custom scheme's origin is its scheme and host (Node's URL gives none for it).
+      origin: /^tolami:\/\/[^/]+/.exec(frame.src)[0],
       scripts: ['tolami-console-bridge', 'tolami-hot-css-bridge', 'tolami-pick-bridge', '', ''],
     });
     assert.equal(frame.address, '미리보기: index.html');
@@ -110,7 +112,8 @@ describe('virtual server in the desktop window', () => {
     assert.ok(preview, 'a second window opened');
     await session.switchToWindow(preview);
     try {
-      assert.equal(await pageEval(session, () => location.href), `${DESKTOP_PREVIEW_ORIGIN}/virtual-server/index.html`);
+      const href = await pageEval(session, () => location.href);
+      assert.ok(href.startsWith(DESKTOP_PREVIEW_ORIGIN_PREFIX) && href.endsWith('/virtual-server/index.html'), href);
       assert.equal(await pageEval(session, () => window.opener), null, 'no hold on the app page');
       await waitForPageSignal(session, () => document.getElementById('out')?.textContent === 'n=42');
       assert.equal(await pageEval(session, () => fetch('data.json').then((response) => response.text())), '{"n": 42}');

@@ -1,5 +1,5 @@
 // A project from someone else, previewed in the desktop window, where the host answers the
-// preview under tolami://preview: each thing its page script tries against the app page and
+// preview under an origin of its own (tolami://preview-…): each thing its page script tries against the app page and
 // the host's bridge is a row that must be refused; the pupil's own storage works in the
 // preview's origin, and forged console lines from a frame inside the preview are dropped.
 import assert from 'node:assert/strict';
@@ -11,7 +11,7 @@ import { after, before, describe, test } from 'node:test';
 import { frameEval, launchApp, openFolderThroughModal, pageEval, waitForFrameSignal, waitForPageSignal } from './desktop-harness.js';
 import { writeProject } from './launcher-steps.js';
 import { appAttempts, hostilePage, ownStorage } from './hostile-project.js';
-import { DESKTOP_PREVIEW_ORIGIN } from '../../web/src/base/preview-settings.js';
+import { DESKTOP_PREVIEW_ORIGIN_PREFIX } from '../../web/src/base/preview-settings.js';
 
 // The name of the script message handler the window's bridge once had: it registers none now
 // (the web extension defines the bridge in the app page alone), and a page must find none.
@@ -70,7 +70,7 @@ describe('a hostile project in the desktop window', () => {
   });
 
   test("the preview runs in its own origin and every reach into the app or the host is refused", async () => {
-    assert.equal(await frameEval(app.session, () => location.origin), DESKTOP_PREVIEW_ORIGIN);
+    assert.ok((await frameEval(app.session, () => location.origin)).startsWith(DESKTOP_PREVIEW_ORIGIN_PREFIX));
     const results = await frameEval(app.session, () => window.results);
     for (const [name] of attempts) {
       assert.ok(results[name]?.refused, `${name}: expected a refusal, got ${JSON.stringify(results[name])}`);

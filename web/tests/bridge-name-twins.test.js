@@ -144,6 +144,7 @@ const names = [
   ['dialog:open', [bridge, pageRequests]],
   ['import:ticket', [bridge, pageRequests]],
   ['project:close', [bridge, pageRequests]],
+  ['preview:origin', [bridge, pageRequests]],
   // The bridge object, under its two names, which the web extension defines in the app page.
   ['__TOLAMI_HOST__', [extensionGlobals, pageGlobals]],
   ['tolamiHost', [extensionGlobals, pageGlobals]],

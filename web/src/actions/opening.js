@@ -30,7 +30,7 @@ import {
 import { checkDraftKeeping, writeDrafts } from '../services/drafts.js';
 import { rememberOpenedTexts } from '../services/save-history.js';
 import { markOpenProject, openProjectMark } from '../services/marks.js';
-import { virtualServerUrl } from '../services/preview-origin.js';
+import { learnProjectPreviewOrigin, virtualServerUrl } from '../services/preview-origin.js';
 import { disposeEditorModels, preloadEditor, stopLanguageWorkers } from '../panels/editor.js';
 import { renderFileList } from '../panels/file-list.js';
 import { showFolderModal } from '../panels/folder-modal.js';
@@ -125,6 +125,7 @@ async function openDesktopFolder() {
   const picked = await preloadEditorWhileChoosing(pickNativeFolder(messages.projectFolderDialogTitle));
   if (!picked) return;
   linkDesktopFolder(picked.path);
+  await learnProjectPreviewOrigin();
   markOpenProject(picked.path);
   const drafts = await enterWorkspace(picked.name);
   if (await offerStarterFiles()) {
@@ -230,6 +231,7 @@ export async function reopenAfterRecovery() {
   const path = openProjectMark();
   if (!path || !isBroughtBackByHost()) return;
   linkDesktopFolder(path);
+  await learnProjectPreviewOrigin();
   await offerDrafts(await enterWorkspace(folderNameFromPath(path)), { ask: false });
   await openFirstFile();
   finishDesktopOpening();

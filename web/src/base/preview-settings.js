@@ -7,9 +7,9 @@
 // Names the settings file, beside index.html on both addresses.
 export const previewSettingsFile = 'preview-origin.json';
 
-// In the window the host answers previews under an origin of its own, never the app page's
-// tolami://app: every preview address there starts with it.
-export const DESKTOP_PREVIEW_ORIGIN = 'tolami://preview';
+// In the window the host answers each project's preview under an origin of its own, never the
+// app page's tolami://app: this prefix and a hash of the project's folder, which the host names.
+export const DESKTOP_PREVIEW_ORIGIN_PREFIX = 'tolami://preview-';
 
 // The folder address (ending in "/") a setting names, or null when it names none a preview
 // can run under: http(s) only, no user part; plain http only on this computer, where the

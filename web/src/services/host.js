@@ -66,6 +66,11 @@ export function releaseMemory({ again = false } = {}) {
   if (typeof window.__tolamiReleaseMemory === 'function') window.__tolamiReleaseMemory(again);
 }
 
+// The open project's preview origin in the window (a string), which the host answers under.
+export function projectPreviewOrigin() {
+  return invokeHost('preview:origin');
+}
+
 // The pupil left the open project: the host's grant of its folder ends, so nothing reaches
 // that folder until it is chosen again.
 export function closeProjectFolder() {

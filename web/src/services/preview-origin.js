@@ -1,13 +1,14 @@
 // The preview's address: the one place that says under which origin the previewed project
 // runs, builds its addresses and tells its messages from anyone else's.
 //
-// In the window the host answers previews under an origin of its own (DESKTOP_PREVIEW_ORIGIN),
-// never the app page's tolami://app. On the browser road the teacher may publish the same
+// In the window the host answers each project's preview under an origin of its own
+// (DESKTOP_PREVIEW_ORIGIN_PREFIX and a hash of its folder), never the app page's tolami://app,
+// and only the open project's: the host names it once the project's folder is linked. On the browser road the teacher may publish the same
 // folder under a second address (preview-origin.json, base/preview-settings.js); without one
 // the preview shares the page's origin.
 
-import { DESKTOP_PREVIEW_ORIGIN, previewPlacement, previewSettingsFile } from '../base/preview-settings.js';
-import { isDesktopHost } from './host.js';
+import { DESKTOP_PREVIEW_ORIGIN_PREFIX, previewPlacement, previewSettingsFile } from '../base/preview-settings.js';
+import { isDesktopHost, projectPreviewOrigin } from './host.js';
 
 // The page's own folder ("/" in the window and at a host's root, ".../tolami/" for a page
 // hosted there), as an address ending in "/".
@@ -15,9 +16,14 @@ const pageFolder = new URL('.', window.location.href).href;
 
 const onDesktop = isDesktopHost();
 
-// The placement in force: set once at start-up, before any preview runs.
+// The open project's preview origin in the window; before any project, one the host answers
+// nothing under.
+let desktopOrigin = `${DESKTOP_PREVIEW_ORIGIN_PREFIX}none`;
+
+// The placement in force: set once at start-up (in the window, again for each project), before
+// any preview runs.
 let placement = onDesktop
-  ? { kind: 'separate', previewFolder: `${DESKTOP_PREVIEW_ORIGIN}/` }
+  ? { kind: 'separate', previewFolder: `${desktopOrigin}/` }
   : { kind: 'shared', reason: 'unset' };
 
 let markKnown;
@@ -52,6 +58,14 @@ export async function loadPreviewPlacement() {
   }
 }
 
+// The window: asks the host for the open project's preview origin (its folder is granted by
+// now), so that the preview runs there. Elsewhere nothing.
+export async function learnProjectPreviewOrigin() {
+  if (!onDesktop) return;
+  desktopOrigin = await projectPreviewOrigin();
+  placement = { kind: 'separate', previewFolder: `${desktopOrigin}/` };
+}
+
 // Resolves once the placement is known (at once in the window).
 export function whenPreviewPlacementKnown() {
   return placementKnown;
@@ -71,7 +85,7 @@ export function previewFolder() {
 // every message from them must carry. (A custom scheme's origin is spelled out: not every
 // engine's URL parser gives one.)
 export function previewOrigin() {
-  return onDesktop ? DESKTOP_PREVIEW_ORIGIN : new URL(previewFolder()).origin;
+  return onDesktop ? desktopOrigin : new URL(previewFolder()).origin;
 }
 
 // Where the previewed page and its relative links live: the preview folder + "virtual-server/".
