@@ -140,6 +140,29 @@ test('a real ZIP: UTF-8 names with the flag, CP949 names without it, UTF-8 witho
   );
 });
 
+test('a real ZIP: entries that leave the folder are refused as the archive names them, the rest kept', async () => {
+  const zip = buildZip([
+    { name: 'index.html', data: 'ok' },
+    { name: '../escape.html', data: 'x' },
+    { name: 'a/../../up.html', data: 'x' },
+    { name: '/etc/passwd.txt', data: 'x' },
+    { name: 'C:/evil.js', data: 'x' },
+    { name: '.env', data: 'x' },
+  ]);
+  const project = await readZipProject(JSZip, zip, 'mixed.zip');
+  assert.deepEqual(project.files.map(({ path }) => path), ['index.html']);
+  assert.deepEqual(
+    project.refused.map(({ name, reason }) => [name, reason]),
+    [
+      ['../escape.html', messages.zipEntryOutside],
+      ['a/../../up.html', messages.zipEntryOutside],
+      ['/etc/passwd.txt', messages.zipEntryOutside],
+      ['C:/evil.js', messages.zipEntryOutside],
+      ['.env', messages.zipEntryBlocked],
+    ],
+  );
+});
+
 test('a real ZIP that lies about its sizes, or unpacks past the limit, is refused as a bomb', async () => {
   const zeros = new Uint8Array(3 * 1024 * 1024);
   const lying = buildZip([{ name: 'index.html', data: zeros, deflate: true, declaredSize: 1000 }]);

@@ -75,7 +75,14 @@ export async function readZipProject(JSZip, data, fileName, limits = zipLimits) 
     return { refusal: messages.zipNotReadable };
   }
   const objects = Object.values(zip.files);
-  const entries = objects.map((file) => ({ name: file.name, dir: file.dir, ...declaredSizes(file), file }));
+  // The library resolves "../" in the names it keys files by; the rules judge the name as
+  // the archive wrote it.
+  const entries = objects.map((file) => ({
+    name: file.unsafeOriginalName ?? file.name,
+    dir: file.dir,
+    ...declaredSizes(file),
+    file,
+  }));
   const plan = planZipEntries(entries, limits);
   if (plan.refusal) return { refusal: plan.refusal };
   const files = [];
