@@ -13,7 +13,8 @@ export const startedChecks = {
   'about-me': () => document.querySelector('.name')?.textContent === '홍길동',
   album: () => {
     const images = [...document.querySelectorAll('.album img')];
-    return images.length === 3 && images.every((image) => image.complete && image.naturalWidth === 400);
+    // WebKit gives an SVG's drawn size as its natural size: loaded is all that counts.
+    return images.length === 3 && images.every((image) => image.complete && image.naturalWidth > 0);
   },
   quiz: () => document.querySelectorAll('#choices button').length === 3 && document.getElementById('question').textContent.startsWith('1번.'),
   'canvas-game': () => {
