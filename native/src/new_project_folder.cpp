@@ -30,7 +30,8 @@ bool is_new_project_name(std::string_view name) {
 
 std::expected<std::string, std::string> make_new_project_folder(const std::string& parent,
                                                                 std::string_view name) {
-  if (!is_new_project_name(name)) return std::unexpected(std::string(messages::kNewProjectNameRefused));
+  if (!is_new_project_name(name))
+    return std::unexpected(std::string(messages::kNewProjectNameRefused));
   auto folder = open_folder(parent);
   if (!folder) return std::unexpected(std::string(messages::kFolderNotFound));
   for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {

@@ -83,7 +83,8 @@ void on_folder_chosen(GtkNativeDialog* chooser, gint response, gpointer data) {
   g_object_unref(chooser);
 }
 
-void open_folder_dialog(WindowShell& shell, const BridgeAction& action, WebKitUserMessage* message) {
+void open_folder_dialog(WindowShell& shell, const BridgeAction& action,
+                        WebKitUserMessage* message) {
   auto* request = new FolderDialogRequest{&shell, WEBKIT_USER_MESSAGE(g_object_ref(message)),
                                           action.new_project_name};
   const std::string& title = action.dialog_title;

@@ -28,11 +28,20 @@ TEST(NewProjectFolder, OnlyOneComponentOfUtf8WithoutBlockedNamesIsAName) {
     bool usable;
   };
   const Case cases[] = {
-      {"퀴즈", true},         {"hw 1", true},     {"", false},
-      {".", false},           {"..", false},      {".git", false},
-      {"node_modules", false}, {"a/b", false},    {"a\\b", false},
-      {std::string_view("a\0b", 3), false},       {"\xff\xfe", false},
-      {" 앞", false},         {"뒤 ", false},     {std::string(201, 'a'), false},
+      {"퀴즈", true},
+      {"hw 1", true},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {".git", false},
+      {"node_modules", false},
+      {"a/b", false},
+      {"a\\b", false},
+      {std::string_view("a\0b", 3), false},
+      {"\xff\xfe", false},
+      {" 앞", false},
+      {"뒤 ", false},
+      {std::string(201, 'a'), false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_new_project_name(c.name), c.usable) << c.name;
 }
