@@ -336,7 +336,7 @@ export const messages = {
   exampleStartLabel: (title) => `${title} 예제로 시작하기`,
   newProjectDialogTitle: (name) => `"${name}" 폴더를 만들 곳을 선택하세요`,
   newProjectFallbackName: '새 프로젝트',
-  newProjectFailed: (reason) => `새 프로젝트를 만들지 못했습니다. ${reason}`,
+  newProjectFailed: (reason) => ['새 프로젝트를 만들지 못했습니다.', reason].filter(Boolean).join(' '),
   zipNotReadable: 'ZIP 파일을 읽을 수 없습니다. 파일이 망가졌거나 ZIP 파일이 아닌지 확인해 보세요.',
   zipLibraryMissing: 'ZIP 파일을 여는 기능을 불러오지 못했습니다. 앱을 다시 열어 보세요.',
   zipTooManyEntries: (limit) => `ZIP 파일 안에 파일이 너무 많아서 열 수 없습니다. (파일 ${limit}개까지 열 수 있어요.)`,
