@@ -7,6 +7,7 @@
 #include <expected>
 
 #include "messages.h"
+#include "new_project_folder.h"
 
 namespace tolami {
 namespace {
@@ -117,19 +118,36 @@ std::string folder_dialog_title(const Json& args) {
   return std::string(messages::kFolderDialogTitle);
 }
 
+// The new-project dialog's action: its title and the new folder's name, or the rejection of
+// a name no folder may have.
+BridgeAction new_project_dialog(const Json& args) {
+  const auto name = args.is_object() ? args.find("name") : args.end();
+  if (name == args.end() || !name->is_string() || !is_new_project_name(name->get<std::string>())) {
+    return {rejected_reply(messages::kNewProjectNameRefused), {}, std::nullopt};
+  }
+  const auto title = args.find("title");
+  std::string dialog_title = title != args.end() && title->is_string()
+                                 ? title->get<std::string>()
+                                 : std::string(messages::kFolderDialogTitle);
+  return {std::nullopt, std::move(dialog_title), name->get<std::string>()};
+}
+
 }  // namespace
 
 BridgeAction answer_bridge_message(BridgeHost& host, std::string_view json_text) {
   auto request = parse_bridge_request(json_text);
-  if (!request) return {rejected_reply(request.error()), {}};
+  if (!request) return {rejected_reply(request.error()), {}, std::nullopt};
   if (request->command == kOpenDialogCommand && host.folder_dialog) {
-    return {std::nullopt, folder_dialog_title(request->args)};
+    return {std::nullopt, folder_dialog_title(request->args), std::nullopt};
+  }
+  if (request->command == kNewProjectCommand && host.folder_dialog) {
+    return new_project_dialog(request->args);
   }
   if (request->command == kBundleTicketCommand) {
-    return {answer_bundle_ticket(host, request->args), {}};
+    return {answer_bundle_ticket(host, request->args), {}, std::nullopt};
   }
   if (request->command == kImportTicketCommand) {
-    return {answer_import_ticket(host, request->args), {}};
+    return {answer_import_ticket(host, request->args), {}, std::nullopt};
   }
   if (request->command == kPreviewOriginCommand) {
     if (!host.grants.open_project) return {rejected_reply(messages::kFolderNotFound), {}};
@@ -139,7 +157,7 @@ BridgeAction answer_bridge_message(BridgeHost& host, std::string_view json_text)
     host.grants.open_project.reset();
     host.bundle_tickets.clear();
     host.import_tickets.clear();
-    return {resolved_reply("null"), {}};
+    return {resolved_reply("null"), {}, std::nullopt};
   }
   CommandOutcome outcome;
   try {
@@ -149,7 +167,7 @@ BridgeAction answer_bridge_message(BridgeHost& host, std::string_view json_text)
   } catch (const std::exception& error) {
     outcome = {CommandOutcome::Kind::kRejected, error.what()};
   }
-  return {reply_for(outcome, request->command), {}};
+  return {reply_for(outcome, request->command), {}, std::nullopt};
 }
 
 std::string answer_folder_choice(BridgeHost& host, const std::optional<std::string>& chosen) {
@@ -160,6 +178,14 @@ std::string answer_folder_choice(BridgeHost& host, const std::optional<std::stri
   }
   host.grants.open_project = *chosen;
   return resolved_reply(dump_json(*chosen));
+}
+
+std::string answer_new_project_choice(BridgeHost& host, const std::optional<std::string>& chosen,
+                                      std::string_view name) {
+  if (!chosen) return resolved_reply("null");
+  auto made = make_new_project_folder(*chosen, name);
+  if (!made) return rejected_reply(made.error());
+  return answer_folder_choice(host, *made);
 }
 
 std::optional<std::string> take_bundle_ticket(BridgeHost& host, std::string_view uri_path) {

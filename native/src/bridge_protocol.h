@@ -35,6 +35,12 @@ inline constexpr std::string_view kBridgeRequestMessage = "bridge:request";
 // the dialog client can reuse invoke().
 inline constexpr std::string_view kOpenDialogCommand = "dialog:open";
 
+// Also not a command: the folder dialog for a new project, args {title, name}. Once the pupil
+// chooses a folder, a new folder named `name` (numbered when taken, never replacing
+// anything: new_project_folder.h) is made inside it and granted as the open project; the
+// answer is its path, or null when the pupil cancelled.
+inline constexpr std::string_view kNewProjectCommand = "dialog:new-project";
+
 // Also not a command: asks for a one-time address under which the app's scheme answers
 // with the project bundle of args.folderPath (project_bundle.h). The folder is checked as
 // the folder commands check it; the address is good for one request.
@@ -77,10 +83,12 @@ struct BridgeHost {
 };
 
 // What the shell does with one message: send `reply`, or (without one) show the folder
-// dialog titled `dialog_title` and send answer_folder_choice() once it closes.
+// dialog titled `dialog_title` and send answer_folder_choice() once it closes; with a
+// `new_project_name`, answer_new_project_choice() instead.
 struct BridgeAction {
   std::optional<std::string> reply;
   std::string dialog_title;
+  std::optional<std::string> new_project_name;
 };
 
 // Parses and dispatches one message. Commands run through `host.handler` with the host's
@@ -90,6 +98,12 @@ BridgeAction answer_bridge_message(BridgeHost& host, std::string_view json_text)
 // Grants the chosen folder in place of any earlier one (nullopt when the pupil cancelled:
 // nothing changes) and returns the reply: the path as a JSON string, or null.
 std::string answer_folder_choice(BridgeHost& host, const std::optional<std::string>& chosen);
+
+// For the new-project dialog: makes the new folder `name` inside the chosen one and grants
+// it as answer_folder_choice() grants a chosen folder; the reply is its path, null when the
+// pupil cancelled (nothing changes), or the Korean failure as a rejection.
+std::string answer_new_project_choice(BridgeHost& host, const std::optional<std::string>& chosen,
+                                      std::string_view name);
 
 // The folder a bundle address was handed out for, once: the ticket is used up. nullopt for
 // any path that is not an unused address (a guessed one, a used one, a foreign one).

@@ -37,6 +37,9 @@ inline constexpr std::string_view kFolderUnreadable = "폴더를 읽을 수 없�
 inline constexpr std::string_view kEntryUnreadable = "파일 정보를 읽을 수 없습니다: ";
 inline constexpr std::string_view kFileUnreadable = "파일을 읽을 수 없습니다: ";
 inline constexpr std::string_view kFolderNotCreated = "폴더를 만들 수 없습니다: ";
+// A new project's folder (a starter, a ZIP opened as a project).
+inline constexpr std::string_view kNewProjectNameRefused =
+    "새 프로젝트 폴더의 이름으로 쓸 수 없습니다.";
 inline constexpr std::string_view kFileNotSaved = "파일을 저장할 수 없습니다: ";
 inline constexpr std::string_view kRenameSourceMissing = "이름을 바꿀 파일을 찾을 수 없습니다.";
 inline constexpr std::string_view kNameTaken = "이미 같은 이름의 파일이 있습니다.";

@@ -411,6 +411,14 @@ bool read_file_exactly(const UniqueFd& folder, std::string_view relative, std::s
   return got == 0;
 }
 
+int create_folder_exclusively(const UniqueFd& folder, std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos) {
+    return EINVAL;
+  }
+  return ::mkdirat(folder.get(), std::string(name).c_str(), 0777) == 0 ? 0 : errno;
+}
+
 int create_folders(const UniqueFd& folder, std::string_view relative) {
   if (relative.find('\0') != std::string_view::npos) return ENOENT;
   if (components_of(relative).empty()) return 0;

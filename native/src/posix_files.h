@@ -131,6 +131,10 @@ bool read_file_exactly(const UniqueFd& folder, std::string_view relative, std::s
 
 // The changes below each return 0 or the errno of the failure.
 
+// Creates the folder `name` (one component) directly in `folder`, never taking over anything
+// already there (EEXIST then, a dangling link included).
+int create_folder_exclusively(const UniqueFd& folder, std::string_view name);
+
 // Creates the folder `relative` and every missing folder above it, each inside the folder
 // it is made in; an existing folder (or "") is fine.
 int create_folders(const UniqueFd& folder, std::string_view relative);

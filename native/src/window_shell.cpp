@@ -58,11 +58,17 @@ void reply_with_json(WebKitUserMessage* message, const std::string& json) {
 struct FolderDialogRequest {
   WindowShell* shell;
   WebKitUserMessage* message;  // owned reference
+  // Set for the new-project dialog: the folder to make inside the chosen one.
+  std::optional<std::string> new_project_name;
 };
 
 void finish_folder_request(FolderDialogRequest* request, const char* path) {
   const std::optional<std::string> chosen = path ? std::optional<std::string>(path) : std::nullopt;
-  reply_with_json(request->message, answer_folder_choice(request->shell->bridge, chosen));
+  BridgeHost& bridge = request->shell->bridge;
+  reply_with_json(request->message,
+                  request->new_project_name
+                      ? answer_new_project_choice(bridge, chosen, *request->new_project_name)
+                      : answer_folder_choice(bridge, chosen));
   g_object_unref(request->message);
   delete request;
 }
@@ -77,8 +83,11 @@ void on_folder_chosen(GtkNativeDialog* chooser, gint response, gpointer data) {
   g_object_unref(chooser);
 }
 
-void open_folder_dialog(WindowShell& shell, const std::string& title, WebKitUserMessage* message) {
-  auto* request = new FolderDialogRequest{&shell, WEBKIT_USER_MESSAGE(g_object_ref(message))};
+void open_folder_dialog(WindowShell& shell, const BridgeAction& action,
+                        WebKitUserMessage* message) {
+  auto* request = new FolderDialogRequest{&shell, WEBKIT_USER_MESSAGE(g_object_ref(message)),
+                                          action.new_project_name};
+  const std::string& title = action.dialog_title;
   // Typing into the real chooser is unreliable under Xvfb; tests name the folder instead
   // (an empty value stands for cancelling), answered on the next turn of the main loop, as
   // the real dialog answers, or after a delay, for a pupil's time in it.
@@ -127,7 +136,7 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
   if (action.reply) {
     reply_with_json(message, *action.reply);
   } else {
-    open_folder_dialog(shell, action.dialog_title, message);
+    open_folder_dialog(shell, action, message);
   }
   return TRUE;
 }

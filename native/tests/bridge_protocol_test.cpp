@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "messages.h"
+
 namespace tolami {
 namespace {
 
@@ -326,6 +328,54 @@ TEST_F(BridgeGrants, ImportAddressesOnlyForAllowedFilesOfChosenFoldersAndGoodOnc
   EXPECT_EQ(take_import_ticket(host, address), (ProjectFileTarget{chosen, "img/고양이.png"}));
   EXPECT_EQ(take_import_ticket(host, address), std::nullopt) << "an address is good once";
   EXPECT_FALSE(fs::exists(root_ / "chosen" / "img")) << "a ticket writes nothing";
+}
+
+}  // namespace
+}  // namespace tolami
+
+namespace tolami {
+namespace {
+
+TEST_F(BridgeGrants, ANewProjectIsMadeInsideTheChosenFolderAndIsTheOnlyGrant) {
+  ServerStore store;
+  BridgeHost host = dispatching_host(store);
+  const std::string request =
+      Json{{"command", "dialog:new-project"}, {"args", {{"title", "어디에?"}, {"name", "퀴즈"}}}}
+          .dump();
+  const BridgeAction action = answer_bridge_message(host, request);
+  EXPECT_FALSE(action.reply) << "the shell shows the dialog";
+  EXPECT_EQ(action.dialog_title, "어디에?");
+  EXPECT_EQ(action.new_project_name, "퀴즈");
+
+  const std::string chosen = (root_ / "chosen").string();
+  answer_folder_choice(host, chosen);
+  EXPECT_EQ(answer_new_project_choice(host, std::nullopt, "퀴즈"), R"({"ok":true,"value":null})");
+  EXPECT_EQ(host.grants.open_project, chosen) << "cancelling leaves the open project as it was";
+
+  const std::string made = (root_ / "chosen" / "퀴즈").string();
+  EXPECT_EQ(answer_new_project_choice(host, chosen, "퀴즈"),
+            R"({"ok":true,"value":)" + Json(made).dump() + "}");
+  EXPECT_EQ(host.grants.open_project, made) << "the new folder, not the one chosen, is granted";
+  EXPECT_EQ(answer(host, list_request(root_ / "chosen")),
+            R"({"error":"프로젝트 폴더를 찾을 수 없습니다.","ok":false})");
+  EXPECT_EQ(answer(host, list_request(made)), R"({"ok":true,"value":[]})");
+  EXPECT_EQ(answer_new_project_choice(host, chosen, "퀴즈"),
+            R"({"ok":true,"value":)" + Json(made + " (2)").dump() + "}");
+  EXPECT_EQ(answer_new_project_choice(host, (root_ / "gone").string(), "퀴즈"),
+            rejected_reply(messages::kFolderNotFound));
+}
+
+TEST(BridgeProtocol, TheNewProjectDialogRefusesNamesNoFolderMayHave) {
+  BridgeHost host;
+  host.folder_dialog = true;
+  for (const Json& args : {Json::object(), Json{{"name", "../up"}}, Json{{"name", ".git"}},
+                           Json{{"name", 3}}, Json{{"name", ""}}}) {
+    const std::string request = Json{{"command", "dialog:new-project"}, {"args", args}}.dump();
+    EXPECT_EQ(answer(host, request), rejected_reply(messages::kNewProjectNameRefused)) << args;
+  }
+  host.folder_dialog = false;
+  EXPECT_EQ(answer(host, R"({"command":"dialog:new-project","args":{"name":"a"}})"),
+            R"({"error":"unknown command: dialog:new-project","ok":false})");
 }
 
 }  // namespace

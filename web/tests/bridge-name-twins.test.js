@@ -142,6 +142,7 @@ const names = [
   ['list_project_files', [hostCommands, fuzzDictionary]],
   ['bundle:ticket', [bridge, pageRequests]],
   ['dialog:open', [bridge, pageRequests]],
+  ['dialog:new-project', [bridge, pageRequests]],
   ['import:ticket', [bridge, pageRequests]],
   ['project:close', [bridge, pageRequests]],
   ['preview:origin', [bridge, pageRequests]],

@@ -66,7 +66,7 @@ export function openProjectFolder() {
 // editor is then made after the list, when the first file is shown).
 const editorPreloadDelayMs = 300;
 
-function preloadEditorWhileChoosing(choosing) {
+export function preloadEditorWhileChoosing(choosing) {
   const timer = setTimeout(preloadEditor, editorPreloadDelayMs);
   return choosing.finally(() => clearTimeout(timer));
 }
@@ -187,6 +187,40 @@ async function openBrowserFolder() {
   }
   reloadPreview();
   await rememberProject(record);
+}
+
+// A new project (a starter, a ZIP) in the new folder made for it: `place` is
+// { road: 'desktop', path } (the host made and granted the folder), { road: 'browser', handle }
+// or { road: 'uploaded', uploaded } (files in memory, where no folder can be chosen).
+// `writeFiles` writes the project's files once the folder is linked; the project then opens
+// as any opened folder does, on index.html.
+export async function openNewProject(place, writeFiles) {
+  if (place.road === 'desktop') {
+    linkDesktopFolder(place.path);
+    markOpenProject(place.path);
+    await writeFiles();
+    await offerDrafts(await enterWorkspace(folderNameFromPath(place.path)));
+    await openFirstFile();
+    finishDesktopOpening();
+    return;
+  }
+  if (place.road === 'browser') {
+    const record = await projectRecordFor(place.handle);
+    linkBrowserFolder(place.handle, record.id);
+    await writeFiles();
+    await offerDrafts(await enterWorkspace(place.handle.name));
+    await openFirstFile();
+    reloadPreview();
+    await rememberProject(record);
+    return;
+  }
+  linkUploadedFolder(place.uploaded);
+  const drafts = await enterWorkspace(place.uploaded.name);
+  showUploadedFolderNotice();
+  await offerDrafts(drafts);
+  await openFirstFile();
+  reloadPreview();
+  setSaveStatus();
 }
 
 // The drafts left by an earlier run (`stored`, as the database lists them) that the folder

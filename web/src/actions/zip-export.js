@@ -81,6 +81,13 @@ function holdSavingBadge() {
   };
 }
 
+// Resolves to the ZIP library (window.JSZip), loaded on first use, or null when it does not
+// load.
+export async function zipLibrary() {
+  if (window.JSZip || (await loadZipLibrary())) return window.JSZip;
+  return null;
+}
+
 // Appends the library's script element and resolves to true once window.JSZip exists, or to
 // false when the script does not load. Every call appends its own element, as a second
 // press while the first load is still under way does.

@@ -57,6 +57,8 @@ import {
   runRecentProject,
 } from '../actions/opening.js';
 import { exportProject } from '../actions/zip-export.js';
+import { chooseZipToOpen, isZipFile, openChosenZip, openZipFile, startFromExample } from '../actions/new-project.js';
+import { bindExampleGallery, toggleExampleGallery } from '../panels/example-gallery.js';
 import { chooseVersion, closeFileHistory, openFileHistory, restoreChosenVersion } from '../actions/file-history.js';
 import { bindHistoryPanel } from '../panels/history-panel.js';
 
@@ -120,6 +122,7 @@ function bindPanels() {
   bindElementPicker({ open: openPickedElement });
   bindRecentList({ open: openRecentProject, run: runRecentProject, forget: forgetRecentProject });
   bindHistoryPanel({ choose: chooseVersion, close: closeFileHistory });
+  bindExampleGallery({ start: startFromExample });
   prepareHelp();
   listen('new-version-ready', showNewVersionReady);
 }
@@ -150,6 +153,9 @@ function attachEventHandlers() {
 
   dom.openFolderCard.addEventListener('click', () => openProjectFolder());
   dom.backHome.addEventListener('click', goBackHome);
+  dom.startExample.addEventListener('click', toggleExampleGallery);
+  dom.openZip.addEventListener('click', chooseZipToOpen);
+  dom.zipFileInput.addEventListener('change', () => openChosenZip());
 
   dom.toggleEdit.addEventListener('click', toggleEditLock);
   dom.editorUndo.addEventListener('click', undoEditor);
@@ -216,13 +222,15 @@ function warnBeforeLeaving(event) {
   return messages.leaveWarning;
 }
 
-// Files dropped on the workspace are brought into the project; on the home view no project
-// is open yet, and the alert says how to open one. A drop of text (no files) is left alone.
+// Files dropped on the workspace are brought into the project; on the home view one ZIP
+// file opens as a new project, and for anything else the alert says how to open one. A drop
+// of text (no files) is left alone.
 function handleDrop(event) {
   event.preventDefault();
   const files = [...(event.dataTransfer?.files ?? [])];
   if (files.length === 0) return;
   event.stopPropagation();
-  if (dom.workspaceView.classList.contains('hidden')) alert(messages.dropOnHome);
-  else importFiles(files);
+  if (!dom.workspaceView.classList.contains('hidden')) importFiles(files);
+  else if (files.length === 1 && isZipFile(files[0])) openZipFile(files[0]);
+  else alert(files.some(isZipFile) ? messages.dropZipOrFolder : messages.dropOnHome);
 }

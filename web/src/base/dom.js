@@ -23,6 +23,10 @@ export const dom = {
   desktopServerStatus: byId('native-server-status'),
   desktopServerUrl: byId('native-server-url'),
   recentList: byId('recent-list'),
+  startExample: byId('btn-start-example'),
+  exampleGallery: byId('example-gallery'),
+  openZip: byId('btn-open-zip'),
+  zipFileInput: byId('zip-file-input'),
   previewPlacementNote: byId('preview-placement-note'),
 
   // workspace header

@@ -357,4 +357,37 @@ export const messages = {
 
   // ---- ZIP ----
   zipFailed: '프로젝트를 ZIP 파일로 만드는 데 실패했습니다.',
+
+  // ---- starting a new project: the examples, a ZIP opened as a project ----
+  startExample: '예제로 시작하기',
+  openZip: 'ZIP 파일 열기',
+  exampleGalleryTitle: '예제를 고르면 새 프로젝트 폴더를 만들어 열어요',
+  // Each example's card: its title (also its new folder's name) and one line about it.
+  examples: {
+    blank: { title: '빈 페이지', text: '제목과 문단 하나만 있는 기본 뼈대예요. 처음부터 내 마음대로 만들어요.' },
+    'about-me': { title: '나를 소개하는 페이지', text: '이름, 좋아하는 것, 꿈을 적어 나를 소개해요.' },
+    album: { title: '사진 앨범', text: '그림을 누르면 크게 보여요. 내 그림을 더 넣어 보세요.' },
+    quiz: { title: '퀴즈', text: '단추를 눌러 답을 고르고 점수를 세어요.' },
+    'canvas-game': { title: '캔버스 게임', text: '화살표 키로 움직여 별을 모으는 게임이에요.' },
+  },
+  exampleStartLabel: (title) => `${title} 예제로 시작하기`,
+  newProjectDialogTitle: (name) => `"${name}" 폴더를 만들 곳을 선택하세요`,
+  newProjectFallbackName: '새 프로젝트',
+  newProjectFailed: (reason) => ['새 프로젝트를 만들지 못했습니다.', reason].filter(Boolean).join(' '),
+  zipNotReadable: 'ZIP 파일을 읽을 수 없습니다. 파일이 망가졌거나 ZIP 파일이 아닌지 확인해 보세요.',
+  zipLibraryMissing: 'ZIP 파일을 여는 기능을 불러오지 못했습니다. 앱을 다시 열어 보세요.',
+  zipTooManyEntries: (limit) => `ZIP 파일 안에 파일이 너무 많아서 열 수 없습니다. (파일 ${limit}개까지 열 수 있어요.)`,
+  zipTooLarge: (megabytes) => `ZIP 파일을 풀면 ${megabytes}MB보다 커져서 열 수 없습니다.`,
+  zipLooksLikeBomb:
+    'ZIP 파일을 풀면 크기가 비정상적으로 커져서 열 수 없습니다. 선생님께 받은 파일이 맞는지 확인해 보세요.',
+  zipNothingToOpen: 'ZIP 파일 안에 프로젝트에 넣을 수 있는 웹 파일이 없습니다.',
+  zipEntryOutside: '프로젝트 폴더 밖을 가리키는 경로예요',
+  zipEntryBadName: '쓸 수 없는 이름이에요',
+  zipEntryBlocked: '숨김 파일이거나 프로젝트에 넣지 않는 이름이에요',
+  zipEntryWrongType: '수업용 웹 파일이 아니에요',
+  zipEntryTwice: '같은 이름이 이미 있어요',
+  zipEntryLine: (name, reason) => `- ${name}: ${reason}`,
+  zipEntriesRefused: (lines, kept) =>
+    ['ZIP 파일의 다음 항목은 가져오지 않았습니다:', ...lines, '', `나머지 파일 ${kept}개로 프로젝트를 만듭니다.`].join('\n'),
+  dropZipOrFolder: 'ZIP 파일은 한 번에 하나만 열 수 있어요.',
 };

@@ -129,3 +129,13 @@ export async function pickNativeFolder(title) {
   if (!path) return null;
   return { path, name: folderNameFromPath(path) };
 }
+
+// Resolves to { path, name } of a new, empty folder `name` (numbered when taken: "퀴즈 (2)")
+// that the host made inside the folder the pupil chose in its dialog, now the open project's
+// folder; or null when the dialog was cancelled. Rejects with the host's Korean text.
+export async function pickNewProjectFolder(title, name) {
+  const { openNewProject } = await importHostModule('../host/bridge-dialog.js');
+  const path = await openNewProject({ title, name });
+  if (!path) return null;
+  return { path, name: folderNameFromPath(path) };
+}

@@ -220,6 +220,12 @@ export async function writeFileAtPath(path, text) {
   await road.writeFile(path, text);
 }
 
+// Writes a new project's file (a Blob, its bytes as they are) into the linked folder,
+// creating the folders on its path; the map is filled by the load that follows.
+export async function writeNewProjectFile(path, blob) {
+  await road.importFile(path, blob);
+}
+
 export async function renameFileInFolder(oldName, newName) {
   await road.renameFile(oldName, newName);
 }
