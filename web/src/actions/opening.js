@@ -121,11 +121,16 @@ function finishDesktopOpening() {
   releaseMemory();
 }
 
+// Links a folder the host granted and learns the preview origin of its project.
+async function linkDesktopProject(path) {
+  linkDesktopFolder(path);
+  await learnProjectPreviewOrigin();
+}
+
 async function openDesktopFolder() {
   const picked = await preloadEditorWhileChoosing(pickNativeFolder(messages.projectFolderDialogTitle));
   if (!picked) return;
-  linkDesktopFolder(picked.path);
-  await learnProjectPreviewOrigin();
+  await linkDesktopProject(picked.path);
   markOpenProject(picked.path);
   const drafts = await enterWorkspace(picked.name);
   if (await offerStarterFiles()) {
@@ -196,7 +201,7 @@ async function openBrowserFolder() {
 // as any opened folder does, on index.html.
 export async function openNewProject(place, writeFiles) {
   if (place.road === 'desktop') {
-    linkDesktopFolder(place.path);
+    await linkDesktopProject(place.path);
     markOpenProject(place.path);
     await writeFiles();
     await offerDrafts(await enterWorkspace(folderNameFromPath(place.path)));
@@ -264,8 +269,7 @@ async function offerDrafts(stored, { ask = true } = {}) {
 export async function reopenAfterRecovery() {
   const path = openProjectMark();
   if (!path || !isBroughtBackByHost()) return;
-  linkDesktopFolder(path);
-  await learnProjectPreviewOrigin();
+  await linkDesktopProject(path);
   await offerDrafts(await enterWorkspace(folderNameFromPath(path)), { ask: false });
   await openFirstFile();
   finishDesktopOpening();
