@@ -70,6 +70,7 @@ export const dom = {
   editorContainer: byId('editor-container'),
   monacoContainer: byId('monaco-editor-container'),
   imagePreviewContainer: byId('image-preview-container'),
+  editorLockedHint: byId('editor-locked-hint'),
 
   // right column
   rightPanel: document.querySelector('.workspace-right'),

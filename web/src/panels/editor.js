@@ -126,7 +126,10 @@ async function startEditor() {
   // service's own English diagnostics would say the same things again.
   const css = window.monaco?.languages.css;
   if (css && css.cssDefaults.options.validate !== false) css.cssDefaults.setOptions({ ...css.cssDefaults.options, validate: false });
-  codeEditor ??= createEditor(dom.monacoContainer, {}, () => handlers.save());
+  if (!codeEditor) {
+    codeEditor = createEditor(dom.monacoContainer, {}, () => handlers.save());
+    codeEditor?.onDidAttemptReadOnlyEdit(showLockedHint);
+  }
 }
 
 // The first caller gets a promise that always settles (a failure is reported here);
@@ -267,12 +270,26 @@ export function stopLanguageWorkers() {
   json?.jsonDefaults.setDiagnosticsOptions(json.jsonDefaults.diagnosticsOptions);
 }
 
-// Typing into the locked editor shows why nothing happens, next to the cursor.
 export function setEditorReadOnly(flag) {
-  codeEditor?.updateOptions({
-    readOnly: flag,
-    readOnlyMessage: { value: messages.typingWhileLocked },
-  });
+  codeEditor?.updateOptions({ readOnly: flag });
+  if (!flag) hideLockedHint();
+}
+
+// Typing into the locked editor says why nothing happens, on a line at the foot of the text
+// area. The editor's own message would sit above the cursor, over the toolbar's buttons (the
+// 코드 수정 the line names among them) when the cursor is on the first lines; this line covers
+// no control and takes no click (styles.css), and the next click anywhere removes it.
+function showLockedHint() {
+  const hint = dom.editorLockedHint;
+  if (!hint.classList.contains('hidden')) return;
+  hint.textContent = messages.typingWhileLocked;
+  hint.classList.remove('hidden');
+  document.addEventListener('pointerdown', hideLockedHint, { capture: true, once: true });
+}
+
+function hideLockedHint() {
+  dom.editorLockedHint.classList.add('hidden');
+  document.removeEventListener('pointerdown', hideLockedHint, { capture: true });
 }
 
 function runEditorAction(action) {
