@@ -168,13 +168,13 @@ test('Ctrl+S on the home view does nothing, and the browser keeps its save-page 
   });
 });
 
-test('typing into the locked editor says why, next to the cursor, without a dialog', async () => {
+test('typing into the locked editor says why, in the text area, without a dialog', async () => {
   await withProject('locked-typing', { 'index.html': 'keep' }, async ({ page, dialogs }) => {
     await page.click('#monaco-editor-container .view-lines');
     await page.keyboard.type('x');
-    await page.waitForSelector('.monaco-editor-overlaymessage');
+    await page.waitForSelector('#editor-locked-hint:not(.hidden)');
     assert.equal(
-      (await page.textContent('.monaco-editor-overlaymessage')).trim(),
+      (await page.textContent('#editor-locked-hint')).trim(),
       '코드를 고치려면 먼저 [코드 수정] 버튼을 눌러 주세요.',
     );
     assert.equal(await editorText(page), 'keep');
@@ -302,7 +302,9 @@ test('locking settles the current file only: edits in another file keep their ma
       (await listedFiles(page)).filter((row) => row.unsaved).map((row) => row.path),
       ['index.html'],
     );
-    await assertBadge(page, unsavedBadge, 'while index.html is unsaved');
+    // "Not now" leaves the editor unlocked; the badge tells about the open file, which is as
+    // in its folder, and the list marks the other.
+    await assertBadge(page, savedBadge, 'with style.css clean and index.html unsaved');
 
     // Creating a file reloads the map from the folder; the edit must stay in memory.
     await page.click('#btn-add-script-file');
@@ -310,6 +312,7 @@ test('locking settles the current file only: edits in another file keep their ma
     await openListedFile(page, 'index.html');
     await waitForEditorFile(page, 'index.html');
     assert.equal(await editorText(page), 'home edited');
+    await assertBadge(page, unsavedBadge, 'with index.html open again');
     assert.equal(await diskText(page, 'lock-other', 'index.html'), 'home');
   });
 });
@@ -323,13 +326,14 @@ test('edits in a file that is not current survive saving another file, creating 
 
     await openListedFile(page, 'style.css');
     await waitForEditorFile(page, 'style.css');
-    assert.equal(await saveButtonText(page), '저장*', 'switching files keeps the flag');
+    assert.equal(await saveButtonText(page), '저장', 'Save tells about the file in view');
+    await assertBadge(page, savedBadge, 'style.css is as in its folder');
     await typeAtEnd(page, ' h1 {}');
     await page.keyboard.press('Control+s');
     await waitForDisk(page, 'two-dirty', 'style.css', 'p {} h1 {}');
     assert.equal(await diskText(page, 'two-dirty', 'index.html'), 'home', 'only the shown file is written');
-    assert.equal(await saveButtonText(page), '저장*', 'index.html still holds unsaved edits');
-    await assertBadge(page, unsavedBadge, 'while index.html is unsaved');
+    assert.equal(await saveButtonText(page), '저장', 'style.css is saved');
+    await assertBadge(page, savedBadge, 'style.css is saved, whatever index.html holds');
     assert.deepEqual(
       (await listedFiles(page)).map(({ path, unsaved }) => [path, unsaved]),
       [
@@ -354,8 +358,8 @@ test('edits in a file that is not current survive saving another file, creating 
     await waitForEditorFile(page, 'index.html');
     await page.keyboard.press('Control+s');
     await waitForDisk(page, 'two-dirty', 'index.html', 'home edited');
-    assert.equal(await saveButtonText(page), '저장*', 'script.js still holds unsaved edits');
-    await assertBadge(page, unsavedBadge, 'while script.js is unsaved');
+    assert.equal(await saveButtonText(page), '저장', 'index.html is saved');
+    await assertBadge(page, savedBadge, 'index.html is saved; the list marks script.js');
     assert.deepEqual(
       (await listedFiles(page)).filter((row) => row.unsaved).map((row) => row.path),
       ['script.js'],

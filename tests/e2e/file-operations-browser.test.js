@@ -684,6 +684,8 @@ test('an edit typed while a file operation lists the folder is kept', async () =
     const map = new Map(await mapThroughZip(page));
     assert.equal(Buffer.from(map.get('index.html'), 'hex').toString(), 'home edited');
     assert.equal(map.get('style.css'), '');
-    assert.equal(await page.textContent('#btn-save-file'), '저장*');
+    // Save tells about the new file in view; the list keeps index.html marked.
+    assert.equal(await page.textContent('#btn-save-file'), '저장');
+    assert.equal(await page.locator('#file-list .file-item.unsaved .file-name[title="index.html"]').count(), 1);
   });
 });

@@ -37,7 +37,7 @@ import {
 } from '../panels/preview-frame.js';
 import { bindConsolePlaces, clearConsole, copyConsole } from '../panels/console-panel.js';
 import { describeChosenSlot, restoreBackup, saveBackup } from '../actions/backups.js';
-import { openFile, openPickedElement, openPlace, saveCurrentFile, toggleEditLock } from '../actions/editing.js';
+import { openFile, openPickedElement, openPlace, saveAllFiles, saveCurrentFile, toggleEditLock } from '../actions/editing.js';
 import { bindElementPicker, togglePicking } from '../panels/element-picker.js';
 import {
   createProjectFile,
@@ -147,6 +147,7 @@ function attachEventHandlers() {
   dom.editorUndo.addEventListener('click', undoEditor);
   dom.editorRedo.addEventListener('click', redoEditor);
   dom.saveFile.addEventListener('click', () => saveCurrentFile());
+  dom.saveAll.addEventListener('click', () => saveAllFiles());
   dom.fileHistory.addEventListener('click', openFileHistory);
   dom.historyClose.addEventListener('click', closeFileHistory);
   dom.historyRestore.addEventListener('click', restoreChosenVersion);

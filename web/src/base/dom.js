@@ -67,6 +67,7 @@ export const dom = {
   historyRestore: byId('btn-history-restore'),
   historyClose: byId('btn-history-close'),
   saveFile: byId('btn-save-file'),
+  saveAll: byId('btn-save-all'),
   editorContainer: byId('editor-container'),
   monacoContainer: byId('monaco-editor-container'),
   imagePreviewContainer: byId('image-preview-container'),
