@@ -21,7 +21,7 @@ import {
 import { deleteDraft, forgetProject, listDrafts, rememberProject } from '../services/database.js';
 import { writeDrafts } from '../services/drafts.js';
 import { rememberOpenedTexts } from '../services/save-history.js';
-import { markOpenProject, openProjectMark } from '../services/marks.js';
+import { markOpenProject, openFileMark, openProjectMark } from '../services/marks.js';
 import { virtualServerUrl } from '../services/virtual-server.js';
 import { disposeEditorModels, preloadEditor, stopLanguageWorkers } from '../panels/editor.js';
 import { renderFileList } from '../panels/file-list.js';
@@ -62,10 +62,9 @@ function preloadEditorWhileChoosing(choosing) {
   return choosing.finally(() => clearTimeout(timer));
 }
 
-async function openFirstFile() {
-  const path = state.projectFiles.has('index.html')
-    ? 'index.html'
-    : state.projectFiles.keys().next().value;
+async function openFirstFile(preferred = 'index.html') {
+  const first = state.projectFiles.has('index.html') ? 'index.html' : state.projectFiles.keys().next().value;
+  const path = state.projectFiles.has(preferred) ? preferred : first;
   if (path !== undefined) await openFile(path);
 }
 
@@ -209,7 +208,8 @@ export async function reopenAfterRecovery() {
   if (!path || !isBroughtBackByHost()) return;
   linkDesktopFolder(path);
   await offerDrafts(await enterWorkspace(folderNameFromPath(path)), { ask: false });
-  await openFirstFile();
+  // The file the pupil was working on when the page hung.
+  await openFirstFile(openFileMark());
   finishDesktopOpening();
 }
 

@@ -257,6 +257,9 @@ function showMissingFile({ path, otherCase }) {
 }
 
 listen('preview-file-missing', showMissingFile);
+// The preview was switched off at start-up because it had hung the page: said with the file
+// the pupil was working on then.
+listen('preview-stopped-after-hang', ({ file }) => appendLogItem('error', messages.previewHangConsole(file)));
 
 let copiedLabelTimer = null;
 

@@ -433,6 +433,9 @@ export function focusEditor() {
 
 // ---- comparing two texts ----
 
+// Narrower than this (in px), a comparison shows one column: the older lines above the newer.
+export const COMPARISON_ONE_COLUMN_BELOW = 700;
+
 // A read-only side-by-side comparison of `original` (left) and `modified` (right) of the
 // file `path`, in `host`; it shows one column with both when the host is narrow.
 // -> dispose(), which frees the comparison and its texts.
@@ -449,7 +452,7 @@ export async function showComparison(host, { path, original, modified, originalL
     originalEditable: false,
     renderSideBySide: true,
     useInlineViewWhenSpaceIsLimited: true,
-    renderSideBySideInlineBreakpoint: 700,
+    renderSideBySideInlineBreakpoint: COMPARISON_ONE_COLUMN_BELOW,
     renderOverviewRuler: false,
   });
   comparison.setModel({ original: originalModel, modified: modifiedModel });

@@ -5,7 +5,7 @@ import { dom } from '../base/dom.js';
 import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
 import { announce } from '../base/events.js';
-import { markPreviewLoading, previewWasLoading } from '../services/marks.js';
+import { markPreviewLoading, openFileMark, previewWasLoading } from '../services/marks.js';
 import { isBroughtBackByHost, isDesktopHost } from '../services/host.js';
 import { virtualServerUrl } from '../services/virtual-server.js';
 
@@ -130,6 +130,7 @@ export function preparePreviewFrame() {
   markPreviewLoading(false);
   if (isDesktopHost() && !isBroughtBackByHost()) return;
   offNotice = messages.previewStoppedAfterHang;
+  announce('preview-stopped-after-hang', { file: openFileMark() });
   state.previewEnabled = false;
   dom.serverToggle.checked = false;
   reloadPreview();
