@@ -34,6 +34,7 @@ import {
   reloadPreview,
   runHeaderFallback,
   startPreviewResize,
+  togglePreviewRealSize,
 } from '../panels/preview-frame.js';
 import { bindConsolePlaces, clearConsole, copyConsole } from '../panels/console-panel.js';
 import { describeChosenSlot, restoreBackup, saveBackup } from '../actions/backups.js';
@@ -183,6 +184,7 @@ function attachEventHandlers() {
   dom.previewPresetWeb.addEventListener('click', () => applyPreviewPreset('web'));
   dom.previewResizeHandle.addEventListener('pointerdown', startPreviewResize);
   dom.previewResizeHandle.addEventListener('keydown', onResizeHandleKey);
+  dom.previewScaleLabel.addEventListener('click', togglePreviewRealSize);
   dom.openTab.addEventListener('click', () => openPreviewWindow());
   dom.openBrowser.addEventListener('click', () => runInBrowser());
 

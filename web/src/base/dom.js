@@ -88,6 +88,7 @@ export const dom = {
   previewWidthRange: byId('preview-width-range'),
   previewHeightRange: byId('preview-height-range'),
   previewSizeLabel: byId('preview-size-label'),
+  previewScaleLabel: byId('preview-scale-label'),
   previewFrameShell: document.querySelector('.preview-frame-shell'),
   previewFrame: byId('preview-frame'),
   pickElement: byId('btn-pick-element'),

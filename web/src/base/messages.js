@@ -243,6 +243,11 @@ export const messages = {
   // In the console after the page was brought back (or opened again) from a hung preview.
   previewHangConsole: (file) =>
     `⏸ ${file ? `'${file}' 파일을 고치는 동안 ` : ''}미리보기 코드가 너무 오래 멈춰 있어서 미리보기를 껐어요. 끝나지 않는 반복이나 자기 자신을 계속 부르는 함수가 있는지 살펴본 뒤, 미리보기 스위치를 다시 켜 보세요.`,
+  // The frame drawn smaller than its chosen size says how much, on the button that shows it
+  // at its real size instead (the frame then scrolls inside its column).
+  previewScale: (percent) => `${percent} %`,
+  previewScaleShrunk: (percent) => `미리보기를 ${percent} %로 줄여서 보여 주고 있어요. 누르면 실제 크기로 봅니다.`,
+  previewScaleReal: '미리보기를 실제 크기로 보여 주고 있어요. 칸보다 크면 스크롤해서 봐요. 누르면 칸에 맞춰 줄입니다.',
   previewAddress: '미리보기: index.html',
   previewWindowNeedsServer: '로컬 서버가 꺼져 있어 새 창을 열 수 없어요. 서버 스위치를 켜주세요!',
   headerRunNeedsServer: '로컬 서버가 꺼져 있어 데모를 실행할 수 없습니다. 오른쪽 위의 스위치를 켜주세요!',

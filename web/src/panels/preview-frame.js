@@ -38,6 +38,8 @@ const offPage = (text) =>
   '</body></html>';
 
 let pendingUpdate = null;
+// Set while the pupil asked to see the frame at its real size, however narrow the column.
+let realSize = false;
 // Set when the preview was switched off because it froze the page; shown on the off page
 // until the pupil switches the preview on again.
 let offNotice = null;
@@ -194,7 +196,26 @@ function fitPreviewFrame() {
     const roomHeight = section.clientHeight - shellOffsetTop(section) - parseFloat(style.paddingBottom) - borders;
     if (roomHeight > 0 && roomHeight < frameHeight * scale) scale = roomHeight / frameHeight;
   }
-  section.style.setProperty('--preview-scale', String(scale));
+  section.style.setProperty('--preview-scale', String(realSize ? 1 : scale));
+  showPreviewScale(scale);
+}
+
+// How much smaller than chosen the frame is drawn, on the button that shows it at its real
+// size (pressed: drawn at 100 %); there only while the column is too small for the frame.
+function showPreviewScale(scale) {
+  const percent = Math.round(scale * 100);
+  const control = dom.previewScaleLabel;
+  control.classList.toggle('hidden', percent >= 100 && !realSize);
+  control.textContent = messages.previewScale(realSize ? 100 : percent);
+  control.setAttribute('aria-label', realSize ? messages.previewScaleReal : messages.previewScaleShrunk(percent));
+  control.title = control.getAttribute('aria-label');
+  control.setAttribute('aria-pressed', String(realSize));
+}
+
+// Handler of the real-size control.
+export function togglePreviewRealSize() {
+  realSize = !realSize;
+  fitPreviewFrame();
 }
 
 // Where the frame's shell starts inside the section's content, however far it is scrolled.
