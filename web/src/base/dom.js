@@ -91,6 +91,7 @@ export const dom = {
   previewScaleLabel: byId('preview-scale-label'),
   previewFrameShell: document.querySelector('.preview-frame-shell'),
   previewFrame: byId('preview-frame'),
+  previewDialogNote: byId('preview-dialog-note'),
   pickElement: byId('btn-pick-element'),
   pickOutline: byId('pick-outline'),
   pickOutlineTag: byId('pick-outline-tag'),

@@ -248,6 +248,11 @@ export const messages = {
   previewScale: (percent) => `${percent} %`,
   previewScaleShrunk: (percent) => `미리보기를 ${percent} %로 줄여서 보여 주고 있어요. 누르면 실제 크기로 봅니다.`,
   previewScaleReal: '미리보기를 실제 크기로 보여 주고 있어요. 칸보다 크면 스크롤해서 봐요. 누르면 칸에 맞춰 줄입니다.',
+  // The previewed page's alert, confirm or prompt during a reload after typing: in the
+  // console, and in a note over the frame that says why no window opened.
+  quietDialogLine: (kind, text) => `💬 ${kind}: ${text}`,
+  quietDialogNote: (kind, text) =>
+    `💬 ${kind}: ${text}\n코드를 고치는 동안에는 알림 창을 띄우지 않아요. [다시 실행]을 누르면 창으로 보여요.`,
   previewAddress: '미리보기: index.html',
   previewWindowNeedsServer: '로컬 서버가 꺼져 있어 새 창을 열 수 없어요. 서버 스위치를 켜주세요!',
   headerRunNeedsServer: '로컬 서버가 꺼져 있어 데모를 실행할 수 없습니다. 오른쪽 위의 스위치를 켜주세요!',

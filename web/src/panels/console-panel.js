@@ -52,6 +52,10 @@ export function receivePreviewMessage(event) {
     case 'IFRAME_SAVE_SHORTCUT':
       announce('save-shortcut');
       break;
+    case 'IFRAME_QUIET_DIALOG':
+      appendLogItem('log', messages.quietDialogLine(message.kind, message.text));
+      announce('preview-quiet-dialog', { kind: message.kind, text: message.text });
+      break;
     default:
   }
 }

@@ -4,10 +4,10 @@
 import { dom } from '../base/dom.js';
 import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
-import { announce } from '../base/events.js';
+import { announce, listen } from '../base/events.js';
 import { markPreviewLoading, openFileMark, previewWasLoading } from '../services/marks.js';
 import { isBroughtBackByHost, isDesktopHost } from '../services/host.js';
-import { virtualServerUrl } from '../services/virtual-server.js';
+import { QUIET_RELOAD_WORD, virtualServerUrl } from '../services/virtual-server.js';
 
 const UPDATE_DELAY_MS = 300;
 const SIZE_STEP = 20;
@@ -46,7 +46,10 @@ let offNotice = null;
 // Counts frame loads, so that only the latest load can clear the loading mark.
 let loadCount = 0;
 
-export function reloadPreview() {
+// `quiet`: a reload of the page's own (after typing), whose dialogs are only told (see the
+// quiet-dialogs bridge); every other load shows them.
+export function reloadPreview({ quiet = false } = {}) {
+  hideDialogNote();
   if (!state.previewEnabled) {
     markPreviewLoading(false);
     dom.previewFrame.srcdoc = offPage(offNotice ?? messages.previewOffText);
@@ -59,7 +62,7 @@ export function reloadPreview() {
   markPreviewLoading(true);
   dom.previewAddress.value = messages.previewAddress;
   // The time stamp makes every reload a new address, so the frame never reuses a cached page.
-  dom.previewFrame.src = virtualServerUrl(`index.html?t=${Date.now()}`);
+  dom.previewFrame.src = virtualServerUrl(`index.html?t=${Date.now()}${quiet ? `&${QUIET_RELOAD_WORD}` : ''}`);
   announce('preview-run-start');
 }
 
@@ -70,6 +73,7 @@ export function emptyPreview() {
   pendingUpdate = null;
   markPreviewLoading(false);
   dom.previewFrame.removeAttribute('srcdoc');
+  hideDialogNote();
   dom.previewFrame.src = 'about:blank';
 }
 
@@ -86,10 +90,26 @@ export function schedulePreviewUpdate() {
       );
       console.log('[Hot CSS Reload] 스타일이 리로드 없이 실시간 적용되었습니다.');
     } else {
-      reloadPreview();
+      reloadPreview({ quiet: true });
     }
   }, UPDATE_DELAY_MS);
 }
+
+// A dialog of the previewed page during a reload of the page's own: a note over the top of
+// the frame that takes no click, gone on the next click anywhere or the next load.
+function showDialogNote({ kind, text }) {
+  const note = dom.previewDialogNote;
+  note.textContent = messages.quietDialogNote(kind, text);
+  note.classList.remove('hidden');
+  document.addEventListener('pointerdown', hideDialogNote, { capture: true, once: true });
+}
+
+function hideDialogNote() {
+  dom.previewDialogNote.classList.add('hidden');
+  document.removeEventListener('pointerdown', hideDialogNote, { capture: true });
+}
+
+listen('preview-quiet-dialog', showDialogNote);
 
 // Handler of the server-toggle switch.
 export function onPreviewSwitchChange() {
