@@ -51,7 +51,7 @@ describe('virtual server in the desktop window', () => {
     }));
     frame.scripts = await frameEval(app.session, () => [...document.scripts].map((script) => script.id));
     assert.match(frame.src, /^tolami:\/\/preview\/virtual-server\/index\.html\?t=\d+$/);
-    assert.deepEqual(frame.scripts, ['tolami-console-bridge', 'tolami-hot-css-bridge', 'tolami-pick-bridge', '', '']);
+    assert.deepEqual(frame.scripts, ['tolami-console-bridge', 'tolami-hot-css-bridge', 'tolami-pick-bridge', 'tolami-quiet-dialogs-bridge', '', '']);
     assert.equal(frame.address, '미리보기: index.html');
     // the console bridge reaches the panel from this engine's frame too
     const entry = await waitForPageSignal(app.session, () =>
