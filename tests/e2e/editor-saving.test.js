@@ -23,15 +23,16 @@ after(closeSharedBrowser);
 const savedBadge = { text: ' 컴퓨터 파일에 저장 완료', className: 'status-badge green' };
 const unsavedBadge = { text: ' 변경 사항 저장 필요', className: 'status-badge orange' };
 const idleBadge = { text: ' 코드 보호 및 서버 대기 중', className: 'status-badge green' };
-const errorBadge = { text: ' 저장 실패 (권한 없음)', className: 'status-badge red' };
-// The general text, then the line for a common cause when there is one.
+// A failed save's badge: its cause in brackets, or none.
+const errorBadge = (cause) => ({ text: cause ? ` 저장 실패 (${cause})` : ' 저장 실패', className: 'status-badge red' });
+// The general text when the cause is unknown; a short first line above a known cause's line.
 const saveFailedAlert = (reason) => ({
   type: 'alert',
-  message: ['파일을 디스크에 저장하지 못했습니다. 폴더 권한이 만료되었는지 확인해 보세요.', reason]
-    .filter(Boolean)
-    .join('\n'),
+  message: reason
+    ? `파일을 디스크에 저장하지 못했습니다.\n${reason}`
+    : '파일을 디스크에 저장하지 못했습니다. 폴더 권한이 만료되었는지 확인해 보세요.',
 });
-const notWritable = '이 폴더에는 쓸 수 없습니다.';
+const readOnly = '이 폴더는 읽기 전용이라 바꿀 수 없습니다.';
 const lockQuestion =
   '저장되지 않은 변경 사항이 있습니다. 지금 컴퓨터 파일에 저장하고 잠글까요?';
 
@@ -199,7 +200,7 @@ const lockCases = [
   // "Not now": the editor stays unlocked with its edit, still unsaved.
   { folder: 'lock-no', answer: false, failWrite: false, disk: 'x', badge: unsavedBadge, stillUnsaved: true, locked: false },
   // The edit is still only in memory, so the file keeps its unsaved mark after locking.
-  { folder: 'lock-yes-fails', answer: true, failWrite: true, disk: 'x', badge: errorBadge, stillUnsaved: true, locked: true },
+  { folder: 'lock-yes-fails', answer: true, failWrite: true, disk: 'x', badge: errorBadge('읽기 전용'), stillUnsaved: true, locked: true },
 ];
 
 for (const { folder, answer, failWrite, disk, badge: expectedBadge, stillUnsaved, locked } of lockCases) {
@@ -220,7 +221,7 @@ for (const { folder, answer, failWrite, disk, badge: expectedBadge, stillUnsaved
       assert.deepEqual(await waitForDialogs(session, 1), { type: 'confirm', message: lockQuestion });
       assert.equal(await page.isHidden('#btn-save-file'), locked, 'Save is hidden exactly when locked');
       if (failWrite) {
-        assert.deepEqual(await waitForDialogs(session, 2), saveFailedAlert(notWritable));
+        assert.deepEqual(await waitForDialogs(session, 2), saveFailedAlert(readOnly));
       } else if (answer) {
         await waitForDisk(page, folder, 'index.html', disk);
       } else {
@@ -259,7 +260,7 @@ test('a failed save keeps the file dirty and shows the error badge and alert', a
     });
     await page.keyboard.press('Control+s');
     assert.deepEqual(await waitForDialogs(session, 1), saveFailedAlert());
-    await assertBadge(page, errorBadge, 'after the failed save');
+    await assertBadge(page, errorBadge(null), 'after the failed save');
     assert.equal(await saveButtonText(page), '저장*');
     assert.ok(logs.some((line) => line.type === 'error' && line.text.startsWith('수동 저장 오류:')));
     assert.equal(await editorText(page), 'x!');
@@ -277,11 +278,11 @@ test('a failed write through the handle is logged by the writer and by the save'
       };
     });
     await page.click('#btn-save-file');
-    assert.deepEqual(await waitForDialogs(session, 1), saveFailedAlert(notWritable));
+    assert.deepEqual(await waitForDialogs(session, 1), saveFailedAlert(readOnly));
     const errors = logs.filter((line) => line.type === 'error').map((line) => line.text);
     assert.ok(errors.some((text) => text.startsWith('파일 쓰기 오류:')), errors.join('\n'));
     assert.ok(errors.some((text) => text.startsWith('수동 저장 오류:')), errors.join('\n'));
-    await assertBadge(page, errorBadge, 'after the failed write');
+    await assertBadge(page, errorBadge('읽기 전용'), 'after the failed write');
     assert.equal(await saveButtonText(page), '저장*');
   });
 });

@@ -303,7 +303,7 @@ test('renaming with unsaved changes saves first, or stops when refused or when t
       { type: 'confirm', message: question },
       {
         type: 'alert',
-        message: '파일을 디스크에 저장하지 못했습니다. 폴더 권한이 만료되었는지 확인해 보세요.\n이 폴더에는 쓸 수 없습니다.',
+        message: '파일을 디스크에 저장하지 못했습니다.\n이 폴더는 읽기 전용이라 바꿀 수 없습니다.',
       },
       {
         type: 'alert',
