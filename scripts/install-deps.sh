@@ -32,7 +32,7 @@ fi
 # Vite and the test tools need Node.js 20.19 or newer; Debian 12's own nodejs is older.
 if ! node -e 'const [major, minor] = process.versions.node.split(".").map(Number);
               process.exit(major > 20 || (major === 20 && minor >= 19) ? 0 : 1)'; then
-  echo "Node.js 20.19 or newer is needed (found $(node --version)): install it, then run again." >&2
+  echo "Node.js 20.19 or newer is needed (found $(node --version)): install it (README.md, the teachers' step 1), then run again." >&2
   exit 1
 fi
 

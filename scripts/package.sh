@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the application as pupils get it (build/, as scripts/build.sh release does) and packs
 # it into build/tolami-school-launcher_<version>_amd64.deb for `sudo apt install ./<file>`.
-# Prints the package's path. Needs what scripts/install-deps.sh installs.
+# Prints the package's path (alone on stdout). Installs what it needs first, as start.sh does
+# (scripts/install-deps.sh, through sudo when not run as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh >&2
 
 scripts/build.sh release >&2
 cd build

@@ -73,7 +73,9 @@ inline constexpr std::string_view kServedFileUnreadable = "파일을 읽을 수 
 inline constexpr std::string_view kRangeOutsideFile = "요청한 부분이 파일에 없습니다.";
 
 // The in-window virtual server.
-inline constexpr std::string_view kNoVirtualClient = "가상 서버 클라이언트 창을 찾을 수 없습니다.";
+inline constexpr std::string_view kNoVirtualClient =
+    "이 미리보기는 톨라미 스쿨 앱이 열려 있을 때만 보여요. 톨라미 스쿨 앱으로 돌아가서 [미리보기 "
+    "새 창]을 다시 눌러 주세요.";
 inline constexpr std::string_view kVirtualFileMissing = "파일을 찾을 수 없습니다: ";
 
 }  // namespace tolami::messages

@@ -66,8 +66,11 @@ gboolean report_visible_chooser(gpointer data) {
   g_list_free(toplevels);
   if (!chooser && --pending->tries_left > 0) return G_SOURCE_CONTINUE;
   if (chooser) {
-    append_report(pending->path,
-                  describe_dialog(pending->type, GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT));
+    nlohmann::json line = describe_dialog(pending->type, GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+    char* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+    line["folder"] = folder ? nlohmann::json(folder) : nlohmann::json();
+    g_free(folder);
+    append_report(pending->path, line);
   }
   delete pending;
   return G_SOURCE_REMOVE;

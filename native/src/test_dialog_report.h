@@ -16,8 +16,9 @@ namespace tolami {
 void report_script_dialog(const char* type, GtkDialog* dialog, int default_response,
                           const std::string& message, GtkWidget* entry);
 
-// {type, title, buttons, default, window} of the file chooser being shown (the in-process
-// one GtkFileChooserNative falls back to without a portal), once it is on screen.
+// {type, title, buttons, default, window, folder (the one it shows)} of the file chooser
+// being shown (the in-process one GtkFileChooserNative falls back to without a portal),
+// once it is on screen.
 void report_file_chooser_soon(const char* type);
 #else
 inline void report_script_dialog(const char*, GtkDialog*, int, const std::string&, GtkWidget*) {}

@@ -5,12 +5,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "app_scheme.h"
 #include "bridge_protocol.h"
+#include "dialog_start.h"
 #include "log_domain.h"
 #include "messages.h"
 #include "script_dialogs.h"
@@ -62,9 +64,17 @@ struct FolderDialogRequest {
   std::optional<std::string> new_project_name;
 };
 
+// The record of the project folder chosen last, in the host's data folder (beside the page's
+// website data), where the next folder dialog starts.
+std::filesystem::path chosen_folder_record(const WindowShell& shell) {
+  return chosen_folder_file(std::filesystem::path(g_get_user_data_dir()) /
+                            shell.context->identity.app_id);
+}
+
 void finish_folder_request(FolderDialogRequest* request, const char* path) {
   const std::optional<std::string> chosen = path ? std::optional<std::string>(path) : std::nullopt;
   BridgeHost& bridge = request->shell->bridge;
+  if (chosen) remember_chosen_folder(chosen_folder_record(*request->shell), *chosen);
   reply_with_json(request->message,
                   request->new_project_name
                       ? answer_new_project_choice(bridge, chosen, *request->new_project_name)
@@ -114,6 +124,12 @@ void open_folder_dialog(WindowShell& shell, const BridgeAction& action,
                                                               accept.c_str(), cancel.c_str());
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), FALSE);
+  // Where the pupil was last time, instead of an empty recent list every lesson.
+  const auto start = dialog_start_folder(
+      read_chosen_folder(chosen_folder_record(shell)), [](const std::string& path) {
+        return g_file_test(path.c_str(), G_FILE_TEST_IS_DIR) != FALSE;
+      });
+  if (start) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start->c_str());
   g_signal_connect(chooser, "response", G_CALLBACK(on_folder_chosen), request);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
   report_file_chooser_soon("folder");
@@ -302,8 +318,8 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
   WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   const bool app_page = is_under(uri, page_origin());
-  const bool top_of_main =
-      view == shell.main_view && webkit_response_policy_decision_is_main_frame_main_resource(response);
+  const bool top_of_main = view == shell.main_view &&
+                           webkit_response_policy_decision_is_main_frame_main_resource(response);
   if (app_page != top_of_main) {
     g_log(kLogDomain, G_LOG_LEVEL_DEBUG, "refused to show %s", uri ? uri : "(none)");
     webkit_policy_decision_ignore(decision);

@@ -83,7 +83,8 @@ TEST(VirtualFiles, ResponsesFromThePageAnswer) {
       {virtual_file_refused("img/a b.png", 0, ""),
        "404 | text/plain; charset=utf-8 | 파일을 찾을 수 없습니다: img/a b.png"},
       {virtual_no_client(),
-       "404 | text/plain; charset=utf-8 | 가상 서버 클라이언트 창을 찾을 수 없습니다."},
+       "404 | text/plain; charset=utf-8 | 이 미리보기는 톨라미 스쿨 앱이 열려 있을 때만 보여요. "
+       "톨라미 스쿨 앱으로 돌아가서 [미리보기 새 창]을 다시 눌러 주세요."},
   };
   for (const auto& [response, expected] : cases) EXPECT_EQ(describe(response), expected);
 }

@@ -23,15 +23,16 @@ after(closeSharedBrowser);
 const savedBadge = { text: ' 컴퓨터 파일에 저장 완료', className: 'status-badge green' };
 const unsavedBadge = { text: ' 변경 사항 저장 필요', className: 'status-badge orange' };
 const idleBadge = { text: ' 코드 보호 및 서버 대기 중', className: 'status-badge green' };
-const errorBadge = { text: ' 저장 실패 (권한 없음)', className: 'status-badge red' };
-// The general text, then the line for a common cause when there is one.
+// A failed save's badge: its cause in brackets, or none.
+const errorBadge = (cause) => ({ text: cause ? ` 저장 실패 (${cause})` : ' 저장 실패', className: 'status-badge red' });
+// The general text when the cause is unknown; a short first line above a known cause's line.
 const saveFailedAlert = (reason) => ({
   type: 'alert',
-  message: ['파일을 디스크에 저장하지 못했습니다. 폴더 권한이 만료되었는지 확인해 보세요.', reason]
-    .filter(Boolean)
-    .join('\n'),
+  message: reason
+    ? `파일을 디스크에 저장하지 못했습니다.\n${reason}`
+    : '파일을 디스크에 저장하지 못했습니다. 폴더 권한이 만료되었는지 확인해 보세요.',
 });
-const notWritable = '이 폴더에는 쓸 수 없습니다.';
+const readOnly = '이 폴더는 읽기 전용이라 바꿀 수 없습니다.';
 const lockQuestion =
   '저장되지 않은 변경 사항이 있습니다. 지금 컴퓨터 파일에 저장하고 잠글까요?';
 
@@ -170,13 +171,13 @@ test('Ctrl+S on the home view does nothing, and the browser keeps its save-page 
   });
 });
 
-test('typing into the locked editor says why, next to the cursor, without a dialog', async () => {
+test('typing into the locked editor says why, in the text area, without a dialog', async () => {
   await withProject('locked-typing', { 'index.html': 'keep' }, async ({ page, dialogs }) => {
     await page.click('#monaco-editor-container .view-lines');
     await page.keyboard.type('x');
-    await page.waitForSelector('.monaco-editor-overlaymessage');
+    await page.waitForSelector('#editor-locked-hint:not(.hidden)');
     assert.equal(
-      (await page.textContent('.monaco-editor-overlaymessage')).trim(),
+      (await page.textContent('#editor-locked-hint')).trim(),
       '코드를 고치려면 먼저 [코드 수정] 버튼을 눌러 주세요.',
     );
     assert.equal(await editorText(page), 'keep');
@@ -201,7 +202,7 @@ const lockCases = [
   // "Not now": the editor stays unlocked with its edit, still unsaved.
   { folder: 'lock-no', answer: false, failWrite: false, disk: 'x', badge: unsavedBadge, stillUnsaved: true, locked: false },
   // The edit is still only in memory, so the file keeps its unsaved mark after locking.
-  { folder: 'lock-yes-fails', answer: true, failWrite: true, disk: 'x', badge: errorBadge, stillUnsaved: true, locked: true },
+  { folder: 'lock-yes-fails', answer: true, failWrite: true, disk: 'x', badge: errorBadge('읽기 전용'), stillUnsaved: true, locked: true },
 ];
 
 for (const { folder, answer, failWrite, disk, badge: expectedBadge, stillUnsaved, locked } of lockCases) {
@@ -222,7 +223,7 @@ for (const { folder, answer, failWrite, disk, badge: expectedBadge, stillUnsaved
       assert.deepEqual(await waitForDialogs(session, 1), { type: 'confirm', message: lockQuestion });
       assert.equal(await page.isHidden('#btn-save-file'), locked, 'Save is hidden exactly when locked');
       if (failWrite) {
-        assert.deepEqual(await waitForDialogs(session, 2), saveFailedAlert(notWritable));
+        assert.deepEqual(await waitForDialogs(session, 2), saveFailedAlert(readOnly));
       } else if (answer) {
         await waitForDisk(page, folder, 'index.html', disk);
       } else {
@@ -261,7 +262,7 @@ test('a failed save keeps the file dirty and shows the error badge and alert', a
     });
     await page.keyboard.press('Control+s');
     assert.deepEqual(await waitForDialogs(session, 1), saveFailedAlert());
-    await assertBadge(page, errorBadge, 'after the failed save');
+    await assertBadge(page, errorBadge(null), 'after the failed save');
     assert.equal(await saveButtonText(page), '저장*');
     assert.ok(logs.some((line) => line.type === 'error' && line.text.startsWith('수동 저장 오류:')));
     assert.equal(await editorText(page), 'x!');
@@ -279,11 +280,11 @@ test('a failed write through the handle is logged by the writer and by the save'
       };
     });
     await page.click('#btn-save-file');
-    assert.deepEqual(await waitForDialogs(session, 1), saveFailedAlert(notWritable));
+    assert.deepEqual(await waitForDialogs(session, 1), saveFailedAlert(readOnly));
     const errors = logs.filter((line) => line.type === 'error').map((line) => line.text);
     assert.ok(errors.some((text) => text.startsWith('파일 쓰기 오류:')), errors.join('\n'));
     assert.ok(errors.some((text) => text.startsWith('수동 저장 오류:')), errors.join('\n'));
-    await assertBadge(page, errorBadge, 'after the failed write');
+    await assertBadge(page, errorBadge('읽기 전용'), 'after the failed write');
     assert.equal(await saveButtonText(page), '저장*');
   });
 });
@@ -304,7 +305,9 @@ test('locking settles the current file only: edits in another file keep their ma
       (await listedFiles(page)).filter((row) => row.unsaved).map((row) => row.path),
       ['index.html'],
     );
-    await assertBadge(page, unsavedBadge, 'while index.html is unsaved');
+    // "Not now" leaves the editor unlocked; the badge tells about the open file, which is as
+    // in its folder, and the list marks the other.
+    await assertBadge(page, savedBadge, 'with style.css clean and index.html unsaved');
 
     // Creating a file reloads the map from the folder; the edit must stay in memory.
     await page.click('#btn-add-script-file');
@@ -312,6 +315,7 @@ test('locking settles the current file only: edits in another file keep their ma
     await openListedFile(page, 'index.html');
     await waitForEditorFile(page, 'index.html');
     assert.equal(await editorText(page), 'home edited');
+    await assertBadge(page, unsavedBadge, 'with index.html open again');
     assert.equal(await diskText(page, 'lock-other', 'index.html'), 'home');
   });
 });
@@ -325,13 +329,14 @@ test('edits in a file that is not current survive saving another file, creating 
 
     await openListedFile(page, 'style.css');
     await waitForEditorFile(page, 'style.css');
-    assert.equal(await saveButtonText(page), '저장*', 'switching files keeps the flag');
+    assert.equal(await saveButtonText(page), '저장', 'Save tells about the file in view');
+    await assertBadge(page, savedBadge, 'style.css is as in its folder');
     await typeAtEnd(page, ' h1 {}');
     await page.keyboard.press('Control+s');
     await waitForDisk(page, 'two-dirty', 'style.css', 'p {} h1 {}');
     assert.equal(await diskText(page, 'two-dirty', 'index.html'), 'home', 'only the shown file is written');
-    assert.equal(await saveButtonText(page), '저장*', 'index.html still holds unsaved edits');
-    await assertBadge(page, unsavedBadge, 'while index.html is unsaved');
+    assert.equal(await saveButtonText(page), '저장', 'style.css is saved');
+    await assertBadge(page, savedBadge, 'style.css is saved, whatever index.html holds');
     assert.deepEqual(
       (await listedFiles(page)).map(({ path, unsaved }) => [path, unsaved]),
       [
@@ -356,8 +361,8 @@ test('edits in a file that is not current survive saving another file, creating 
     await waitForEditorFile(page, 'index.html');
     await page.keyboard.press('Control+s');
     await waitForDisk(page, 'two-dirty', 'index.html', 'home edited');
-    assert.equal(await saveButtonText(page), '저장*', 'script.js still holds unsaved edits');
-    await assertBadge(page, unsavedBadge, 'while script.js is unsaved');
+    assert.equal(await saveButtonText(page), '저장', 'index.html is saved');
+    await assertBadge(page, savedBadge, 'index.html is saved; the list marks script.js');
     assert.deepEqual(
       (await listedFiles(page)).filter((row) => row.unsaved).map((row) => row.path),
       ['script.js'],

@@ -303,7 +303,7 @@ test('renaming with unsaved changes saves first, or stops when refused or when t
       { type: 'confirm', message: question },
       {
         type: 'alert',
-        message: '파일을 디스크에 저장하지 못했습니다. 폴더 권한이 만료되었는지 확인해 보세요.\n이 폴더에는 쓸 수 없습니다.',
+        message: '파일을 디스크에 저장하지 못했습니다.\n이 폴더는 읽기 전용이라 바꿀 수 없습니다.',
       },
       {
         type: 'alert',
@@ -684,6 +684,8 @@ test('an edit typed while a file operation lists the folder is kept', async () =
     const map = new Map(await mapThroughZip(page));
     assert.equal(Buffer.from(map.get('index.html'), 'hex').toString(), 'home edited');
     assert.equal(map.get('style.css'), '');
-    assert.equal(await page.textContent('#btn-save-file'), '저장*');
+    // Save tells about the new file in view; the list keeps index.html marked.
+    assert.equal(await page.textContent('#btn-save-file'), '저장');
+    assert.equal(await page.locator('#file-list .file-item.unsaved .file-name[title="index.html"]').count(), 1);
   });
 });

@@ -232,7 +232,8 @@ describe('editor and file operations in the window', () => {
       await answerDialog(session),
       '파일을 디스크에 저장하지 못했습니다. 폴더 권한이 만료되었는지 확인해 보세요.',
     );
-    assert.equal(await badgeText(session), '저장 실패 (권한 없음)');
+    // No common cause: the badge names none (a permission would be the wrong one).
+    assert.equal(await badgeText(session), '저장 실패');
     assert.equal(await saveButtonText(session), '저장*');
     rmSync(join(project, 'style.css'), { recursive: true });
     writeFileSync(join(project, 'style.css'), 'p {}');

@@ -87,7 +87,7 @@ test('the package holds the release executable, its menu entry, icons, metadata 
   assert.equal(entry.Name, appTitle);
   assert.equal(entry.Exec.split(' ')[0], packageName, 'the menu entry starts the packaged executable');
   assert.equal(entry.Icon, appId, 'the menu entry shows the packaged icon');
-  assert.equal(entry.Categories, 'Education;Development;');
+  assert.equal(entry.Categories, 'Education;', 'one menu category');
 });
 
 test('the package depends on the runtime libraries that dpkg-shlibdeps found, and on no build or test tools', () => {
@@ -96,6 +96,11 @@ test('the package depends on the runtime libraries that dpkg-shlibdeps found, an
   for (const library of ['libwebkit2gtk-4.1-0', 'libgtk-3-0', 'libbrotli1', 'libstdc++6']) {
     assert.ok(names.includes(library), `Depends should name ${library}: ${depends}`);
   }
+  // A Korean font (either of Debian's two) and an emoji font, so that the window shows its
+  // text on a machine that has none.
+  const parts = depends.split(',').map((part) => part.trim());
+  assert.ok(parts.includes('fonts-noto-cjk | fonts-nanum'), `Depends should name a Korean font: ${depends}`);
+  assert.ok(names.includes('fonts-noto-color-emoji'), `Depends should name an emoji font: ${depends}`);
   const tools = /^(nodejs|npm|cmake|g\+\+.*|gcc.*|build-essential|pkg-config|.*-dev|googletest|xvfb|xdotool|chromium|webkit2gtk-driver|librsvg2-bin)$/;
   assert.deepEqual(names.filter((name) => tools.test(name)), [], `Depends should name no build or test tool: ${depends}`);
 });

@@ -100,7 +100,7 @@ export async function fetchVirtualFiles(paths) {
 }
 
 const INSERT_PATTERN =
-  /<script id="tolami-console-bridge">[^]*?<\/script><script id="tolami-hot-css-bridge">[^]*?<\/script><script id="tolami-pick-bridge">[^]*?<\/script>/;
+  /<script id="tolami-console-bridge">[^]*?<\/script><script id="tolami-hot-css-bridge">[^]*?<\/script><script id="tolami-pick-bridge">[^]*?<\/script><script id="tolami-quiet-dialogs-bridge">[^]*?<\/script>/;
 
 export function checkAnswer(assert, testCase, answer) {
   const label = `${testCase.name} (${testCase.path})`;

@@ -66,7 +66,7 @@ describe('virtual server in the desktop window', () => {
     assert.deepEqual(inFrame, {
       // A custom scheme's origin is its scheme and host (Node's URL gives none for it).
       origin: /^tolami:\/\/[^/]+/.exec(frame.src)[0],
-      scripts: ['tolami-console-bridge', 'tolami-hot-css-bridge', 'tolami-pick-bridge', '', ''],
+      scripts: ['tolami-console-bridge', 'tolami-hot-css-bridge', 'tolami-pick-bridge', 'tolami-quiet-dialogs-bridge', '', ''],
     });
     assert.equal(frame.address, '미리보기: index.html');
     // the console bridge reaches the panel from this engine's frame too

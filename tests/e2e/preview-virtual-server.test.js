@@ -25,7 +25,7 @@ test('the frame runs index.html with its bridges first, and its own fetch of a p
     assert.match(await page.getAttribute('#preview-frame', 'src'), /\/virtual-server\/index\.html\?t=\d+$/);
     await frame().waitForFunction(() => document.getElementById('out').textContent === 'n=42');
     const scriptIds = await frame().$$eval('script', (scripts) => scripts.map((script) => script.id));
-    assert.deepEqual(scriptIds, ['tolami-console-bridge', 'tolami-hot-css-bridge', 'tolami-pick-bridge', '', '']);
+    assert.deepEqual(scriptIds, ['tolami-console-bridge', 'tolami-hot-css-bridge', 'tolami-pick-bridge', 'tolami-quiet-dialogs-bridge', '', '']);
   });
 });
 

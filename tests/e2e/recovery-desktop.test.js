@@ -45,6 +45,7 @@ function pageState() {
     saveButton: document.getElementById('btn-save-file').textContent,
     previewOn: document.getElementById('server-toggle').checked,
     offPage: document.getElementById('preview-frame').srcdoc,
+    console: [...document.querySelectorAll('#console-logs .log-item')].map((item) => item.textContent),
   };
 }
 
@@ -238,6 +239,38 @@ describe('recovery in the desktop window', () => {
       }
     });
   }
+
+  test('a hang typed into a script brings the page back on that script, and the console names it', async () => {
+    const project = join(scratch, 'hung-while-typing');
+    writeProject(project, {
+      'index.html': '<!doctype html><html><head></head><body><script src="game.js"></script></body></html>',
+      'game.js': `${fib}count(3);\n`,
+    });
+    const app = await launchApp({ folderToPick: project, pageScript: reportAfterRecovery(project) });
+    try {
+      await openFolderThroughModal(app.session);
+      await waitForEditor(app.session, (state) => state.tab === 'index.html', 'index.html open');
+      await waitForPageSignal(app.session, () => document.querySelector('#file-list .file-name[title="game.js"]'));
+      await pageEval(app.session, () => document.querySelector('#file-list .file-name[title="game.js"]').click());
+      await waitForEditor(app.session, (state) => state.tab === 'game.js' && state.text !== null, 'game.js open');
+      // The edit that makes the script hang; the preview reloads by itself after it.
+      await pageEval(app.session, () => {
+        document.getElementById('btn-toggle-edit').click();
+        const model = window.monaco.editor.getEditors()[0].getModel();
+        model.setValue(model.getValue().replace('count(3)', 'count(80)'));
+      });
+      const state = await waitForReport(
+        project,
+        (state) => state.previewOn === false && state.tab === 'game.js' && state.console.length > 0,
+        'the project back on game.js with the preview off and a console line',
+      );
+      assert.deepEqual(state.console, [
+        "⏸ 'game.js' 파일을 고치는 동안 미리보기 코드가 너무 오래 멈춰 있어서 미리보기를 껐어요. 끝나지 않는 반복이나 자기 자신을 계속 부르는 함수가 있는지 살펴본 뒤, 미리보기 스위치를 다시 켜 보세요.",
+      ]);
+    } finally {
+      await app.quit();
+    }
+  });
 
   test('a window closed right after its preview loaded starts with the preview on', async () => {
     const project = join(scratch, 'closed-quickly');

@@ -24,6 +24,7 @@ function nativeText(name) {
 const twins = [
   ['leaveWarning', 'kLeaveWarning'],
   ['fileTooLarge', 'kFileTooLarge'],
+  ['noVirtualServerClient', 'kNoVirtualClient'],
 ];
 
 for (const [pageKey, nativeName] of twins) {

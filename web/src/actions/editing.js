@@ -9,6 +9,7 @@ import { saveFailureAlert, saveFailureReason } from '../base/save-failures.js';
 import { dropDraft, keepDraft, writeDrafts } from '../services/drafts.js';
 import { isProjectFolderGone, projectKey, savesToFolder, saveTextFile } from '../services/project-folder.js';
 import { recordSavedText } from '../services/save-history.js';
+import { markOpenFile } from '../services/marks.js';
 import { virtualServerPath } from '../services/preview-origin.js';
 import {
   revealPosition,
@@ -35,9 +36,14 @@ import {
 
 export async function openFile(path) {
   if (!path) return;
+  const switched = path !== state.currentFile;
   state.currentFile = path;
+  if (switched) markOpenFile(path);
   showTabName(path);
   renderFileList();
+  // The Save button and the badge tell about the file in view.
+  updateSaveButton();
+  if (switched && savesToFolder() && (state.editingEnabled || state.unsavedFiles.has(path))) savedOrUnsavedStatus();
   if (isImageFile(path)) {
     showImageFile(path);
   } else if (isMediaFile(path) && state.projectFiles.get(path) instanceof Blob) {
@@ -97,12 +103,27 @@ export async function selectFileAfterChange(preferredPath = 'index.html') {
 
 // ---- edits and their marks ----
 
+// The text each file has in its folder, as far as this page knows: the text it had before
+// its first edit since it was last clean, and what each save wrote. An edit that brings a
+// file back to it (undoing to the saved text) leaves the file clean.
+const folderTexts = new Map();
+
 function storeEdit(path, text) {
+  const before = state.projectFiles.get(path);
+  if (!state.unsavedFiles.has(path) && typeof before === 'string') folderTexts.set(path, before);
   state.projectFiles.set(path, text);
-  markDirty(path);
+  if (state.editingEnabled && folderTexts.get(path) === text) markClean(path);
+  else markDirty(path);
   keepDraft(path);
   schedulePreviewUpdate();
   refreshPathHint();
+}
+
+function markClean(path) {
+  dropDraft(path);
+  if (state.unsavedFiles.delete(path)) renderFileList();
+  updateSaveButton();
+  if (path === state.currentFile) savedOrUnsavedStatus();
 }
 
 // Marks the file (the current one by default) as holding edits not yet in the folder.
@@ -128,6 +149,7 @@ export function forgetUnsavedEdits(paths) {
 
 // A newly opened project starts locked, with nothing unsaved.
 export function resetEditState() {
+  folderTexts.clear();
   state.editingEnabled = false;
   state.hasUnsavedChanges = false;
   showEditLock(true);
@@ -154,20 +176,36 @@ export async function saveCurrentFile({ unlocked = state.editingEnabled } = {}) 
     showUploadedFolderNotice();
     return;
   }
+  await saveFile(path);
+}
+
+// 모두 저장: every file with unsaved edits, one after the other in path order, each as its
+// own save (a failure is told and the others are still written).
+export async function saveAllFiles() {
+  if (!savesToFolder()) return;
+  for (const path of sortFilePaths([...state.unsavedFiles])) {
+    if (isSavable(path) && state.unsavedFiles.has(path)) await saveFile(path);
+  }
+}
+
+// Writes one file's text from the map; the badge tells about the file in view.
+async function saveFile(path) {
   const wasUnsaved = state.unsavedFiles.has(path);
-  setSaveStatus('saving');
+  const shown = () => path === state.currentFile;
+  if (shown()) setSaveStatus('saving');
   try {
     const text = state.projectFiles.get(path);
     if (typeof text !== 'string') throw new Error(`${path}: 메모리에 글자 내용이 없습니다.`);
     await saveTextFile(path, text);
     recordSavedText(projectKey(), path, text);
+    folderTexts.set(path, text);
     // Typing during the write leaves newer text than was written: that stays unsaved.
     if (state.projectFiles.get(path) === text) {
       dropDraft(path);
       if (state.unsavedFiles.delete(path)) renderFileList();
     }
     updateSaveButton();
-    savedOrUnsavedStatus();
+    if (shown()) savedOrUnsavedStatus();
     console.log(`[Manual Save] "${path}" 파일이 디스크에 성공적으로 보관되었습니다.`);
   } catch (error) {
     console.error('수동 저장 오류:', error);
@@ -177,14 +215,15 @@ export async function saveCurrentFile({ unlocked = state.editingEnabled } = {}) 
       renderFileList();
     }
     updateSaveButton();
-    setSaveStatus('error');
-    alert(saveFailureAlert(await whySaveFailed(error)));
+    const reason = await whyFailed(error);
+    setSaveStatus('error', reason);
+    alert(saveFailureAlert(reason));
   }
 }
 
-// The common cause of a failed save, or null. "Not found" names the folder only when the
-// folder is what is gone.
-async function whySaveFailed(error) {
+// The common cause of a failed save or file operation, or null. "Not found" names the folder
+// only when the folder is what is gone.
+export async function whyFailed(error) {
   const reason = saveFailureReason(error);
   if (reason === 'folderGone' && !(await isProjectFolderGone())) return null;
   return reason;
@@ -220,7 +259,7 @@ export function toggleEditLock() {
     // reload from the folder keeps them and the leave warning still asks.
     if (!keepsEdits && state.currentFile && state.unsavedFiles.delete(state.currentFile)) renderFileList();
     updateSaveButton();
-    setSaveStatus(state.hasUnsavedChanges ? 'unsaved' : undefined);
+    setSaveStatus(state.unsavedFiles.has(state.currentFile) ? 'unsaved' : undefined);
   }
   if (state.currentFile) openFile(state.currentFile);
 }

@@ -11,7 +11,7 @@ import { dropDraft } from '../services/drafts.js';
 import { fileExistsInFolder, importFileAt, isLinkedProject } from '../services/project-folder.js';
 import { reloadPreview } from '../panels/preview-frame.js';
 import { savedOrUnsavedStatus, updateSaveButton } from '../panels/save-status.js';
-import { openFile } from './editing.js';
+import { openFile, whyFailed } from './editing.js';
 
 // The chooser offers the project's own file types only (a pupil can still switch its filter
 // off; those names are refused like a dropped one).
@@ -67,7 +67,8 @@ export async function importFiles(files) {
       }
     } catch (error) {
       console.error('파일 가져오기 실패:', error);
-      problems.push(messages.importFailed(file.name));
+      const reason = await whyFailed(error);
+      problems.push(reason ? messages.importFailedBecause(file.name, messages.saveFailureReasons[reason]) : messages.importFailed(file.name));
     }
   }
   if (imported > 0) await showImported(replaced);

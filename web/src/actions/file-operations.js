@@ -4,6 +4,7 @@
 import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
 import { checkFileName, isImageFile } from '../base/file-rules.js';
+import { failureAlert } from '../base/save-failures.js';
 import { dropDraft } from '../services/drafts.js';
 import { moveHistory } from '../services/save-history.js';
 import {
@@ -22,7 +23,7 @@ import {
 import { disposeEditorModels } from '../panels/editor.js';
 import { reloadPreview } from '../panels/preview-frame.js';
 import { savedOrUnsavedStatus, updateSaveButton } from '../panels/save-status.js';
-import { openFile, saveCurrentFile, selectFileAfterChange } from './editing.js';
+import { openFile, saveCurrentFile, selectFileAfterChange, whyFailed } from './editing.js';
 
 export async function createProjectFile(name) {
   if (!isLinkedProject()) {
@@ -55,7 +56,7 @@ export async function createProjectFile(name) {
     savedOrUnsavedStatus();
   } catch (error) {
     console.error('파일 생성 실패:', error);
-    alert(messages.createFailed);
+    alert(failureAlert('create', await whyFailed(error)));
   }
 }
 
@@ -125,7 +126,7 @@ export async function renameCurrentFile() {
     savedOrUnsavedStatus();
   } catch (error) {
     console.error('파일 이름 바꾸기 실패:', error);
-    alert(messages.renameFailed);
+    alert(failureAlert('rename', await whyFailed(error)));
   }
 }
 
@@ -152,6 +153,6 @@ export async function deleteCurrentFile() {
     savedOrUnsavedStatus();
   } catch (error) {
     console.error('파일 삭제 실패:', error);
-    alert(messages.deleteFailed);
+    alert(failureAlert('delete', await whyFailed(error)));
   }
 }

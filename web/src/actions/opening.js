@@ -29,7 +29,7 @@ import {
 } from '../services/database.js';
 import { checkDraftKeeping, writeDrafts } from '../services/drafts.js';
 import { rememberOpenedTexts } from '../services/save-history.js';
-import { markOpenProject, openProjectMark } from '../services/marks.js';
+import { markOpenProject, openFileMark, openProjectMark } from '../services/marks.js';
 import { learnProjectPreviewOrigin, virtualServerUrl } from '../services/preview-origin.js';
 import { disposeEditorModels, preloadEditor, stopLanguageWorkers } from '../panels/editor.js';
 import { renderFileList } from '../panels/file-list.js';
@@ -71,10 +71,9 @@ export function preloadEditorWhileChoosing(choosing) {
   return choosing.finally(() => clearTimeout(timer));
 }
 
-async function openFirstFile() {
-  const path = state.projectFiles.has('index.html')
-    ? 'index.html'
-    : state.projectFiles.keys().next().value;
+async function openFirstFile(preferred = 'index.html') {
+  const first = state.projectFiles.has('index.html') ? 'index.html' : state.projectFiles.keys().next().value;
+  const path = state.projectFiles.has(preferred) ? preferred : first;
   if (path !== undefined) await openFile(path);
 }
 
@@ -271,7 +270,8 @@ export async function reopenAfterRecovery() {
   if (!path || !isBroughtBackByHost()) return;
   await linkDesktopProject(path);
   await offerDrafts(await enterWorkspace(folderNameFromPath(path)), { ask: false });
-  await openFirstFile();
+  // The file the pupil was working on when the page hung.
+  await openFirstFile(openFileMark());
   finishDesktopOpening();
 }
 

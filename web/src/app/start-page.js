@@ -35,10 +35,11 @@ import {
   reloadPreview,
   runHeaderFallback,
   startPreviewResize,
+  togglePreviewRealSize,
 } from '../panels/preview-frame.js';
 import { bindConsolePlaces, clearConsole, copyConsole } from '../panels/console-panel.js';
 import { describeChosenSlot, restoreBackup, saveBackup } from '../actions/backups.js';
-import { openFile, openPickedElement, openPlace, saveCurrentFile, toggleEditLock } from '../actions/editing.js';
+import { openFile, openPickedElement, openPlace, saveAllFiles, saveCurrentFile, toggleEditLock } from '../actions/editing.js';
 import { bindElementPicker, togglePicking } from '../panels/element-picker.js';
 import {
   createProjectFile,
@@ -161,6 +162,7 @@ function attachEventHandlers() {
   dom.editorUndo.addEventListener('click', undoEditor);
   dom.editorRedo.addEventListener('click', redoEditor);
   dom.saveFile.addEventListener('click', () => saveCurrentFile());
+  dom.saveAll.addEventListener('click', () => saveAllFiles());
   dom.fileHistory.addEventListener('click', openFileHistory);
   dom.historyClose.addEventListener('click', closeFileHistory);
   dom.historyRestore.addEventListener('click', restoreChosenVersion);
@@ -196,6 +198,7 @@ function attachEventHandlers() {
   dom.previewPresetWeb.addEventListener('click', () => applyPreviewPreset('web'));
   dom.previewResizeHandle.addEventListener('pointerdown', startPreviewResize);
   dom.previewResizeHandle.addEventListener('keydown', onResizeHandleKey);
+  dom.previewScaleLabel.addEventListener('click', togglePreviewRealSize);
   dom.openTab.addEventListener('click', () => openPreviewWindow());
   dom.openBrowser.addEventListener('click', () => runInBrowser());
 

@@ -73,9 +73,11 @@ export const dom = {
   historyRestore: byId('btn-history-restore'),
   historyClose: byId('btn-history-close'),
   saveFile: byId('btn-save-file'),
+  saveAll: byId('btn-save-all'),
   editorContainer: byId('editor-container'),
   monacoContainer: byId('monaco-editor-container'),
   imagePreviewContainer: byId('image-preview-container'),
+  editorLockedHint: byId('editor-locked-hint'),
 
   // right column
   rightPanel: document.querySelector('.workspace-right'),
@@ -92,9 +94,11 @@ export const dom = {
   previewWidthRange: byId('preview-width-range'),
   previewHeightRange: byId('preview-height-range'),
   previewSizeLabel: byId('preview-size-label'),
+  previewScaleLabel: byId('preview-scale-label'),
   previewFrameShell: document.querySelector('.preview-frame-shell'),
   previewFrame: byId('preview-frame'),
   previewRelay: byId('preview-relay'),
+  previewDialogNote: byId('preview-dialog-note'),
   pickElement: byId('btn-pick-element'),
   pickOutline: byId('pick-outline'),
   pickOutlineTag: byId('pick-outline-tag'),

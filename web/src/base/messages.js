@@ -31,6 +31,7 @@ export const messages = {
     '이 브라우저에서는 폴더에 바로 저장할 수 없어요. 고친 내용은 이 브라우저에 보관되니, 다 만들면 [ZIP 압축]으로 내려받으세요. 폴더에 바로 저장하려면 Chrome, Edge 또는 Whale에서 열어 주세요.',
   uploadedFolderEmpty: '고른 폴더에 파일이 없습니다. 웹 프로젝트 파일이 들어 있는 폴더를 골라 주세요.',
   emptyFolderLead: '빈 프로젝트 폴더에 index.html 파일을 만들까요?',
+  folderModalClose: '닫기',
   projectFolderDialogTitle: 'index.html이 들어 있는 프로젝트 폴더를 선택하세요',
   projectFilesCutOff: '프로젝트 파일을 끝까지 받지 못했습니다. 폴더를 다시 열어 보세요.',
   fileCreationQuestion: (lead, lines) =>
@@ -94,6 +95,8 @@ export const messages = {
   createNeedsFolder: '파일을 만드는 기능은 컴퓨터 폴더를 연동한 프로젝트에서만 사용할 수 있습니다.',
   fileAlreadyThere: (name) => `${name} 파일이 이미 있습니다.`,
   createFailed: '파일을 만들지 못했습니다. 폴더 접근 권한이 끊겼는지 확인해 주세요.',
+  // Above the line of a known cause (base/save-failures.js).
+  createFailedShort: '파일을 만들지 못했습니다.',
   newFileNeedsFolder: '새 파일을 만드는 기능은 컴퓨터 폴더를 연동한 프로젝트에서만 사용할 수 있습니다.',
   newFilePrompt: '새로 만들 파일 이름을 적어주세요. (예: about.html 또는 memo.txt)',
   renameNeedsFolder: '파일 이름 바꾸기는 컴퓨터 폴더를 연동한 프로젝트에서만 사용할 수 있습니다.',
@@ -107,6 +110,7 @@ export const messages = {
   renameNameTaken: '이미 같은 이름의 파일이 있습니다.',
   renameFailed:
     '파일 이름을 바꾸지 못했습니다. 같은 이름의 파일이 있거나 폴더 권한이 끊겼는지 확인해 주세요.',
+  renameFailedShort: '파일 이름을 바꾸지 못했습니다.',
   deleteNeedsFolder: '파일 삭제는 컴퓨터 폴더를 연동한 프로젝트에서만 사용할 수 있습니다.',
   deletePickFirst: '먼저 삭제할 파일을 선택해 주세요.',
   deleteQuestion: (path) => {
@@ -117,6 +121,7 @@ export const messages = {
     return lines.join('\n');
   },
   deleteFailed: '파일을 삭제하지 못했습니다. 폴더 권한이 끊겼거나 파일이 이미 사라졌는지 확인해 주세요.',
+  deleteFailedShort: '파일을 삭제하지 못했습니다.',
 
   // ---- bringing files in ----
   importNeedsFolder: '파일 가져오기는 컴퓨터 폴더를 연동한 프로젝트에서만 사용할 수 있습니다.',
@@ -126,16 +131,29 @@ export const messages = {
   // One line per file that was not brought in, all in one alert.
   importRefused: (name, reason) => `'${name}' 파일은 가져올 수 없습니다. ${reason}`,
   importFailed: (name) => `'${name}' 파일을 가져오지 못했습니다. 폴더 접근 권한이 끊겼는지 확인해 주세요.`,
+  importFailedBecause: (name, reason) => `'${name}' 파일을 가져오지 못했습니다. ${reason}`,
 
   // ---- the editor, saving and the badge ----
   editorStartFailed: '웹 에디터를 시작하는 동안 문제가 발생했습니다. 브라우저를 새로고침해 주세요.',
   saveFailed: '파일을 디스크에 저장하지 못했습니다. 폴더 권한이 만료되었는지 확인해 보세요.',
-  // The line under saveFailed for the common causes (see base/save-failures.js).
+  saveFailedShort: '파일을 디스크에 저장하지 못했습니다.',
+  // The line under a failed operation's first line for the common causes (see
+  // base/save-failures.js), and the same in the badge's brackets.
   saveFailureReasons: {
-    diskFull: '디스크 공간이 부족합니다.',
+    diskFull: '디스크 공간이 부족합니다. 필요 없는 파일을 지우거나 선생님께 알려 주세요.',
+    quotaFull: '이 계정에 허락된 저장 공간을 다 썼습니다. 필요 없는 파일을 지우거나 선생님께 알려 주세요.',
     folderGone: '프로젝트 폴더를 찾을 수 없습니다.',
-    notWritable: '이 폴더에는 쓸 수 없습니다.',
+    readOnly: '이 폴더는 읽기 전용이라 바꿀 수 없습니다.',
+    notAllowed: '이 폴더에 쓸 권한이 없습니다.',
   },
+  badgeErrorReasons: {
+    diskFull: '디스크 공간 부족',
+    quotaFull: '저장 공간 한도 초과',
+    folderGone: '폴더 없음',
+    readOnly: '읽기 전용',
+    notAllowed: '권한 없음',
+  },
+  badgeErrorBecause: (reason) => `저장 실패 (${reason})`,
   lockQuestion: '저장되지 않은 변경 사항이 있습니다. 지금 컴퓨터 파일에 저장하고 잠글까요?',
   codeFileOnly: '코드 파일을 열었을 때 사용할 수 있습니다.',
   unlockFirst: '먼저 코드 수정 버튼을 눌러 편집을 켜주세요.',
@@ -144,7 +162,8 @@ export const messages = {
   badgeSaved: '컴퓨터 파일에 저장 완료',
   badgeUnsaved: '변경 사항 저장 필요',
   badgeSaving: '파일 저장 중...',
-  badgeError: '저장 실패 (권한 없음)',
+  // A failed save whose cause is not a common one.
+  badgeError: '저장 실패',
   badgeIdle: '코드 보호 및 서버 대기 중',
   badgeTablet: '태블릿 모드 (디스크 저장 안 됨)',
   badgeTabletTooltip:
@@ -155,6 +174,9 @@ export const messages = {
   editorLabel: (path) => `코드 편집기: ${path}. ${editorTabKeys}`,
   saveButton: '저장',
   saveButtonUnsaved: '저장*',
+  saveAllButton: '모두 저장',
+  // Said with the button: how many files it saves.
+  saveAllLabel: (count) => `모두 저장: 저장하지 않은 파일 ${count}개`,
   unlockButton: '코드 수정',
   lockButton: '편집 잠그기',
 
@@ -202,6 +224,8 @@ export const messages = {
     unsaved: '저장 전 편집',
   },
   historyComparing: (time) => `왼쪽: ${time} 버전 · 오른쪽: 지금 에디터의 코드`,
+  // The comparison drawn in one column (a narrow window): the version's lines above.
+  historyComparingOneColumn: (time) => `위: ${time} 버전 · 아래: 지금 에디터의 코드`,
   historyVersionLabel: (time) => `${time} 버전 (읽기 전용)`,
   historyCurrentLabel: '지금 에디터의 코드 (읽기 전용)',
   historySameAsNow: '이 버전은 지금 에디터의 코드와 같습니다.',
@@ -231,11 +255,25 @@ export const messages = {
   previewOffAddress: '미리보기 꺼짐',
   previewStoppedAfterHang:
     '미리보기 코드가 너무 오래 멈춰 있어서 미리보기를 껐습니다. 코드를 고친 뒤 미리보기를 다시 켜 보세요.',
+  // In the console after the page was brought back (or opened again) from a hung preview.
+  previewHangConsole: (file) =>
+    `⏸ ${file ? `'${file}' 파일을 고치는 동안 ` : ''}미리보기 코드가 너무 오래 멈춰 있어서 미리보기를 껐어요. 끝나지 않는 반복이나 자기 자신을 계속 부르는 함수가 있는지 살펴본 뒤, 미리보기 스위치를 다시 켜 보세요.`,
+  // The frame drawn smaller than its chosen size says how much, on the button that shows it
+  // at its real size instead (the frame then scrolls inside its column).
+  previewScale: (percent) => `${percent} %`,
+  previewScaleShrunk: (percent) => `미리보기를 ${percent} %로 줄여서 보여 주고 있어요. 누르면 실제 크기로 봅니다.`,
+  previewScaleReal: '미리보기를 실제 크기로 보여 주고 있어요. 칸보다 크면 스크롤해서 봐요. 누르면 칸에 맞춰 줄입니다.',
+  // The previewed page's alert, confirm or prompt during a reload after typing: in the
+  // console, and in a note over the frame that says why no window opened.
+  quietDialogLine: (kind, text) => `💬 ${kind}: ${text}`,
+  quietDialogNote: (kind, text) =>
+    `💬 ${kind}: ${text}\n코드를 고치는 동안에는 알림 창을 띄우지 않아요. [다시 실행]을 누르면 창으로 보여요.`,
   previewAddress: '미리보기: index.html',
   previewWindowNeedsServer: '로컬 서버가 꺼져 있어 새 창을 열 수 없어요. 서버 스위치를 켜주세요!',
   headerRunNeedsServer: '로컬 서버가 꺼져 있어 데모를 실행할 수 없습니다. 오른쪽 위의 스위치를 켜주세요!',
   virtualFileMissing: (path) => `파일을 찾을 수 없습니다: ${path}`,
-  noVirtualServerClient: '가상 서버 클라이언트 창을 찾을 수 없습니다.',
+  // A preview address opened with no app page to answer it (the app closed), in a tab.
+  noVirtualServerClient: '이 미리보기는 톨라미 스쿨 앱이 열려 있을 때만 보여요. 톨라미 스쿨 앱으로 돌아가서 [미리보기 새 창]을 다시 눌러 주세요.',
   // The preview's own address (browser road, preview-origin.json).
   previewSharesOrigin:
     '미리보기가 이 앱과 같은 저장 공간을 함께 써요. 선생님이 미리보기용 두 번째 주소를 정해 두면 따로 실행됩니다.',

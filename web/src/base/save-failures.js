@@ -1,4 +1,4 @@
-// Why a save failed, told from what either road rejects with: on the desktop the host's
+// Why a save or a file operation failed, told from what either road rejects with: on the desktop the host's
 // text (a string; the file system's refusals end in "(os error N)" with the errno N), in
 // the browser a DOMException from the directory handles. Pure.
 import { messages } from './messages.js';
@@ -10,22 +10,23 @@ const FOLDER_GONE = messages.saveFailureReasons.folderGone;
 // errno -> reason (Linux numbers, as the host reports them).
 const reasonByErrno = new Map([
   [28, 'diskFull'], // ENOSPC
-  [122, 'diskFull'], // EDQUOT
+  [122, 'quotaFull'], // EDQUOT
   [2, 'folderGone'], // ENOENT
-  [13, 'notWritable'], // EACCES
-  [1, 'notWritable'], // EPERM
-  [30, 'notWritable'], // EROFS
+  [30, 'readOnly'], // EROFS
+  [13, 'notAllowed'], // EACCES
+  [1, 'notAllowed'], // EPERM
 ]);
 
 const reasonByExceptionName = new Map([
   ['QuotaExceededError', 'diskFull'],
   ['NotFoundError', 'folderGone'],
-  ['NoModificationAllowedError', 'notWritable'],
-  ['NotAllowedError', 'notWritable'],
-  ['InvalidModificationError', 'notWritable'],
+  ['NoModificationAllowedError', 'readOnly'],
+  ['NotAllowedError', 'notAllowed'],
+  ['InvalidModificationError', 'notAllowed'],
 ]);
 
-// -> 'diskFull', 'folderGone', 'notWritable', or null when the cause is not a common one.
+// -> 'diskFull', 'quotaFull', 'folderGone', 'readOnly', 'notAllowed', or null when the cause
+// is not a common one.
 export function saveFailureReason(error) {
   if (typeof error === 'string') {
     if (error === FOLDER_GONE) return 'folderGone';
@@ -35,7 +36,27 @@ export function saveFailureReason(error) {
   return reasonByExceptionName.get(error?.name) ?? null;
 }
 
-// The alert after a failed save: the general text, then the line for the reason, if any.
+// The first line of each operation's alert: the whole general text (with its guess at the
+// cause) when the cause is not known, a short one above the reason's line when it is.
+const failureLeads = {
+  save: [messages.saveFailed, messages.saveFailedShort],
+  create: [messages.createFailed, messages.createFailedShort],
+  rename: [messages.renameFailed, messages.renameFailedShort],
+  delete: [messages.deleteFailed, messages.deleteFailedShort],
+};
+
+// The alert after a failed `operation` ('save', 'create', 'rename' or 'delete').
+export function failureAlert(operation, reason) {
+  const [general, short] = failureLeads[operation];
+  return reason ? `${short}\n${messages.saveFailureReasons[reason]}` : general;
+}
+
+// The alert after a failed save.
 export function saveFailureAlert(reason) {
-  return reason ? `${messages.saveFailed}\n${messages.saveFailureReasons[reason]}` : messages.saveFailed;
+  return failureAlert('save', reason);
+}
+
+// The badge after a failed save: its reason in brackets, or none.
+export function saveFailureBadge(reason) {
+  return reason ? messages.badgeErrorBecause(messages.badgeErrorReasons[reason]) : messages.badgeError;
 }

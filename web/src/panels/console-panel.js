@@ -54,6 +54,10 @@ export function receivePreviewMessage(event) {
     case 'IFRAME_SAVE_SHORTCUT':
       announce('save-shortcut');
       break;
+    case 'IFRAME_QUIET_DIALOG':
+      appendLogItem('log', messages.quietDialogLine(message.kind, message.text));
+      announce('preview-quiet-dialog', { kind: message.kind, text: message.text });
+      break;
     default:
   }
 }
@@ -299,6 +303,9 @@ function showMissingFile({ path, otherCase }) {
 }
 
 listen('preview-file-missing', showMissingFile);
+// The preview was switched off at start-up because it had hung the page: said with the file
+// the pupil was working on then.
+listen('preview-stopped-after-hang', ({ file }) => appendLogItem('error', messages.previewHangConsole(file)));
 
 let copiedLabelTimer = null;
 

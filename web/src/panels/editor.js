@@ -133,7 +133,10 @@ async function startEditor() {
   if (diagnostics && !(diagnostics.noSemanticValidation && diagnostics.noSyntaxValidation && diagnostics.noSuggestionDiagnostics)) {
     typescript.javascriptDefaults.setDiagnosticsOptions({ ...diagnostics, noSemanticValidation: true, noSyntaxValidation: true, noSuggestionDiagnostics: true });
   }
-  codeEditor ??= createEditor(dom.monacoContainer, {}, () => handlers.save());
+  if (!codeEditor) {
+    codeEditor = createEditor(dom.monacoContainer, {}, () => handlers.save());
+    codeEditor?.onDidAttemptReadOnlyEdit(showLockedHint);
+  }
 }
 
 // The first caller gets a promise that always settles (a failure is reported here);
@@ -309,12 +312,26 @@ export function stopLanguageWorkers() {
   json?.jsonDefaults.setDiagnosticsOptions(json.jsonDefaults.diagnosticsOptions);
 }
 
-// Typing into the locked editor shows why nothing happens, next to the cursor.
 export function setEditorReadOnly(flag) {
-  codeEditor?.updateOptions({
-    readOnly: flag,
-    readOnlyMessage: { value: messages.typingWhileLocked },
-  });
+  codeEditor?.updateOptions({ readOnly: flag });
+  if (!flag) hideLockedHint();
+}
+
+// Typing into the locked editor says why nothing happens, on a line at the foot of the text
+// area. The editor's own message would sit above the cursor, over the toolbar's buttons (the
+// 코드 수정 the line names among them) when the cursor is on the first lines; this line covers
+// no control and takes no click (styles.css), and the next click anywhere removes it.
+function showLockedHint() {
+  const hint = dom.editorLockedHint;
+  if (!hint.classList.contains('hidden')) return;
+  hint.textContent = messages.typingWhileLocked;
+  hint.classList.remove('hidden');
+  document.addEventListener('pointerdown', hideLockedHint, { capture: true, once: true });
+}
+
+function hideLockedHint() {
+  dom.editorLockedHint.classList.add('hidden');
+  document.removeEventListener('pointerdown', hideLockedHint, { capture: true });
 }
 
 function runEditorAction(action) {
@@ -458,6 +475,9 @@ export function focusEditor() {
 
 // ---- comparing two texts ----
 
+// Narrower than this (in px), a comparison shows one column: the older lines above the newer.
+export const COMPARISON_ONE_COLUMN_BELOW = 700;
+
 // A read-only side-by-side comparison of `original` (left) and `modified` (right) of the
 // file `path`, in `host`; it shows one column with both when the host is narrow.
 // -> dispose(), which frees the comparison and its texts.
@@ -474,7 +494,7 @@ export async function showComparison(host, { path, original, modified, originalL
     originalEditable: false,
     renderSideBySide: true,
     useInlineViewWhenSpaceIsLimited: true,
-    renderSideBySideInlineBreakpoint: 700,
+    renderSideBySideInlineBreakpoint: COMPARISON_ONE_COLUMN_BELOW,
     renderOverviewRuler: false,
   });
   comparison.setModel({ original: originalModel, modified: modifiedModel });

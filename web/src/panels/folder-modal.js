@@ -1,5 +1,6 @@
 // The folder-selection modal shown before the folder dialog or the directory picker.
 
+import { messages } from '../base/messages.js';
 import { holdFocus } from './modal-focus.js';
 
 function buildFolderModal() {
@@ -10,7 +11,10 @@ function buildFolderModal() {
   overlay.setAttribute('aria-labelledby', 'folder-modal-title');
   overlay.innerHTML = `
     <div class="modal-box">
-      <h2 id="folder-modal-title">프로젝트 폴더 선택</h2>
+      <div class="modal-header">
+        <h2 id="folder-modal-title">프로젝트 폴더 선택</h2>
+        <button id="modal-close" class="btn btn-secondary btn-sm" type="button"></button>
+      </div>
       <p>웹 프로젝트 폴더를 선택해 주세요. 폴더가 비어 있으면 내용 없는 <b>index.html</b> 파일 하나부터 시작할 수 있습니다.</p>
       <div class="modal-steps">
         <div class="m-step"><span class="step-number">1</span>컴퓨터에 새 폴더 만들기</div>
@@ -19,13 +23,14 @@ function buildFolderModal() {
       </div>
       <button id="modal-confirm" class="btn btn-primary" type="button">프로젝트 폴더 선택</button>
     </div>`;
+  overlay.querySelector('#modal-close').textContent = messages.folderModalClose;
   return overlay;
 }
 
 // Shows the modal with the focus on its button; the button removes it and calls onConfirm
 // inside the click, so that a directory picker opened there still has the pupil's gesture
-// behind it. Escape removes it and calls onCancel. Either way the focus goes back to what
-// opened it.
+// behind it. Its close button and Escape remove it and call onCancel. Either way the focus
+// goes back to what opened it.
 export function showFolderModal(onConfirm, onCancel) {
   const overlay = buildFolderModal();
   document.body.append(overlay);
@@ -34,13 +39,12 @@ export function showFolderModal(onConfirm, onCancel) {
     overlay.remove();
     release();
   };
-  const release = holdFocus(overlay, {
-    initial: confirmButton,
-    onEscape: () => {
-      close();
-      onCancel();
-    },
-  });
+  const cancel = () => {
+    close();
+    onCancel();
+  };
+  const release = holdFocus(overlay, { initial: confirmButton, onEscape: cancel });
+  overlay.querySelector('#modal-close').addEventListener('click', cancel);
   confirmButton.addEventListener('click', () => {
     close();
     onConfirm();

@@ -7,7 +7,7 @@ import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
 import { historyTimeLabel } from '../base/time-labels.js';
 import { holdFocus } from './modal-focus.js';
-import { showComparison } from './editor.js';
+import { COMPARISON_ONE_COLUMN_BELOW, showComparison } from './editor.js';
 
 let handlers = { choose: () => {}, close: () => {} };
 
@@ -25,6 +25,7 @@ let comparisons = 0;
 export function openHistoryPanel(path) {
   dom.historyTitle.textContent = messages.historyTitle(path);
   dom.historyList.replaceChildren();
+  comparedTime = null;
   dom.historyStatus.textContent = messages.historyLoading;
   dom.historyRestore.disabled = true;
   clearComparison();
@@ -111,14 +112,30 @@ export function showVersionGone(index) {
   comparisons += 1;
   clearComparison();
   dom.historyRestore.disabled = true;
+  comparedTime = null;
   dom.historyStatus.textContent = messages.historyVersionGone;
 }
 
-// Marks the chosen item and compares its text (left) with the editor's (right).
+// The time of the version being compared with the editor's text, or null: the status line
+// names the sides as the comparison draws them, side by side or one above the other.
+let comparedTime = null;
+
+function showComparedSides() {
+  if (comparedTime === null) return;
+  const oneColumn = dom.historyDiff.clientWidth < COMPARISON_ONE_COLUMN_BELOW;
+  const text = oneColumn ? messages.historyComparingOneColumn(comparedTime) : messages.historyComparing(comparedTime);
+  if (dom.historyStatus.textContent !== text) dom.historyStatus.textContent = text;
+}
+
+new ResizeObserver(showComparedSides).observe(dom.historyDiff);
+
+// Marks the chosen item and compares its text (left, or above) with the editor's.
 export async function showChosenVersion(index, { path, text, current, time }) {
   markChosen(index);
   dom.historyRestore.disabled = false;
-  dom.historyStatus.textContent = text === current ? messages.historySameAsNow : messages.historyComparing(time);
+  comparedTime = text === current ? null : time;
+  if (comparedTime === null) dom.historyStatus.textContent = messages.historySameAsNow;
+  else showComparedSides();
   const asked = (comparisons += 1);
   clearComparison();
   const host = document.createElement('div');

@@ -4,11 +4,11 @@
 import { dom } from '../base/dom.js';
 import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
-import { announce } from '../base/events.js';
-import { markPreviewLoading, previewWasLoading } from '../services/marks.js';
+import { announce, listen } from '../base/events.js';
+import { markPreviewLoading, openFileMark, previewWasLoading } from '../services/marks.js';
 import { isBroughtBackByHost, isDesktopHost } from '../services/host.js';
 import { previewOrigin, virtualServerUrl } from '../services/preview-origin.js';
-import { whenPreviewReady } from '../services/virtual-server.js';
+import { QUIET_RELOAD_WORD, whenPreviewReady } from '../services/virtual-server.js';
 
 const UPDATE_DELAY_MS = 300;
 const SIZE_STEP = 20;
@@ -42,14 +42,20 @@ let pendingUpdate = null;
 // Counts the preview's loads asked for, so that a load still waiting for the preview's
 // address to be ready is dropped when another (or the off page, or going home) came since.
 let loadsAsked = 0;
+
+// Set while the pupil asked to see the frame at its real size, however narrow the column.
+let realSize = false;
 // Set when the preview was switched off because it froze the page; shown on the off page
 // until the pupil switches the preview on again.
 let offNotice = null;
 // Counts frame loads, so that only the latest load can clear the loading mark.
 let loadCount = 0;
 
-export function reloadPreview() {
+// `quiet`: a reload of the page's own (after typing), whose dialogs are only told (see the
+// quiet-dialogs bridge); every other load shows them.
+export function reloadPreview({ quiet = false } = {}) {
   const load = ++loadsAsked;
+  hideDialogNote();
   if (!state.previewEnabled) {
     markPreviewLoading(false);
     dom.previewFrame.srcdoc = offPage(offNotice ?? messages.previewOffText);
@@ -65,7 +71,7 @@ export function reloadPreview() {
   whenPreviewReady().then(() => {
     if (load !== loadsAsked) return;
     // The time stamp makes every reload a new address, so the frame never reuses a cached page.
-    dom.previewFrame.src = virtualServerUrl(`index.html?t=${Date.now()}`);
+    dom.previewFrame.src = virtualServerUrl(`index.html?t=${Date.now()}${quiet ? `&${QUIET_RELOAD_WORD}` : ''}`);
     announce('preview-run-start');
   });
 }
@@ -78,6 +84,7 @@ export function emptyPreview() {
   pendingUpdate = null;
   markPreviewLoading(false);
   dom.previewFrame.removeAttribute('srcdoc');
+  hideDialogNote();
   dom.previewFrame.src = 'about:blank';
 }
 
@@ -96,10 +103,26 @@ export function schedulePreviewUpdate() {
       );
       console.log('[Hot CSS Reload] 스타일이 리로드 없이 실시간 적용되었습니다.');
     } else {
-      reloadPreview();
+      reloadPreview({ quiet: true });
     }
   }, UPDATE_DELAY_MS);
 }
+
+// A dialog of the previewed page during a reload of the page's own: a note over the top of
+// the frame that takes no click, gone on the next click anywhere or the next load.
+function showDialogNote({ kind, text }) {
+  const note = dom.previewDialogNote;
+  note.textContent = messages.quietDialogNote(kind, text);
+  note.classList.remove('hidden');
+  document.addEventListener('pointerdown', hideDialogNote, { capture: true, once: true });
+}
+
+function hideDialogNote() {
+  dom.previewDialogNote.classList.add('hidden');
+  document.removeEventListener('pointerdown', hideDialogNote, { capture: true });
+}
+
+listen('preview-quiet-dialog', showDialogNote);
 
 // Handler of the server-toggle switch.
 export function onPreviewSwitchChange() {
@@ -142,6 +165,7 @@ export function preparePreviewFrame() {
   markPreviewLoading(false);
   if (isDesktopHost() && !isBroughtBackByHost()) return;
   offNotice = messages.previewStoppedAfterHang;
+  announce('preview-stopped-after-hang', { file: openFileMark() });
   state.previewEnabled = false;
   dom.serverToggle.checked = false;
   reloadPreview();
@@ -207,7 +231,26 @@ function fitPreviewFrame() {
     const roomHeight = section.clientHeight - shellOffsetTop(section) - parseFloat(style.paddingBottom) - borders;
     if (roomHeight > 0 && roomHeight < frameHeight * scale) scale = roomHeight / frameHeight;
   }
-  section.style.setProperty('--preview-scale', String(scale));
+  section.style.setProperty('--preview-scale', String(realSize ? 1 : scale));
+  showPreviewScale(scale);
+}
+
+// How much smaller than chosen the frame is drawn, on the button that shows it at its real
+// size (pressed: drawn at 100 %); there only while the column is too small for the frame.
+function showPreviewScale(scale) {
+  const percent = Math.round(scale * 100);
+  const control = dom.previewScaleLabel;
+  control.classList.toggle('hidden', percent >= 100 && !realSize);
+  control.textContent = messages.previewScale(realSize ? 100 : percent);
+  control.setAttribute('aria-label', realSize ? messages.previewScaleReal : messages.previewScaleShrunk(percent));
+  control.title = control.getAttribute('aria-label');
+  control.setAttribute('aria-pressed', String(realSize));
+}
+
+// Handler of the real-size control.
+export function togglePreviewRealSize() {
+  realSize = !realSize;
+  fitPreviewFrame();
 }
 
 // Where the frame's shell starts inside the section's content, however far it is scrolled.

@@ -6,6 +6,7 @@ import { state } from '../base/state.js';
 import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
 import { listen } from '../base/events.js';
+import { saveFailureBadge } from '../base/save-failures.js';
 import { savesToFolder } from '../services/project-folder.js';
 import { setEditorReadOnly } from './editor.js';
 
@@ -17,9 +18,11 @@ const statusRows = {
 };
 const idleStatus = { color: 'green', text: messages.badgeIdle };
 
+// Save shows the open file's own state ("저장*" while it holds unsaved edits); 모두 저장 is
+// there while two or more files do, wherever the saves reach a folder.
 export function updateSaveButton() {
   const button = dom.saveFile;
-  if (state.hasUnsavedChanges) {
+  if (state.currentFile && state.unsavedFiles.has(state.currentFile)) {
     button.textContent = messages.saveButtonUnsaved;
     // Orange, as the unsaved badge; dark enough for white text (5.2:1).
     button.style.backgroundColor = '#c2410c';
@@ -29,6 +32,11 @@ export function updateSaveButton() {
     button.style.backgroundColor = '';
     button.style.color = '';
   }
+  const count = state.unsavedFiles.size;
+  const saveAll = dom.saveAll;
+  saveAll.classList.toggle('hidden', count < 2 || !savesToFolder());
+  saveAll.textContent = messages.saveAllButton;
+  saveAll.setAttribute('aria-label', messages.saveAllLabel(count));
 }
 
 function fillBadge(color, text) {
@@ -37,8 +45,9 @@ function fillBadge(color, text) {
   dom.syncStatus.replaceChildren(dot, document.createTextNode(` ${text}`));
 }
 
-// status: "saved" | "unsaved" | "saving" | "error", or nothing for the idle text.
-export function setSaveStatus(status) {
+// status: "saved" | "unsaved" | "saving" | "error", or nothing for the idle text; `reason`:
+// why an "error" happened (base/save-failures.js), or nothing.
+export function setSaveStatus(status, reason = null) {
   // Tablet mode: the pupil keeps the work by downloading it.
   if (!savesToFolder()) {
     fillBadge('orange', messages.badgeTablet);
@@ -46,7 +55,7 @@ export function setSaveStatus(status) {
     return;
   }
   const row = Object.hasOwn(statusRows, status ?? '') ? statusRows[status] : idleStatus;
-  fillBadge(row.color, row.text);
+  fillBadge(row.color, status === 'error' ? saveFailureBadge(reason) : row.text);
   dom.syncStatus.className = `status-badge ${row.color}`;
 }
 
@@ -75,9 +84,10 @@ function showDraftsKept({ ok }) {
   notice.classList.remove('hidden');
 }
 
-// "saved", unless other files still hold unsaved edits.
+// The open file's own state: "unsaved" while it holds edits, else "saved" (its text is the
+// folder's; the file list marks the others).
 export function savedOrUnsavedStatus() {
-  setSaveStatus(state.hasUnsavedChanges ? 'unsaved' : 'saved');
+  setSaveStatus(state.currentFile && state.unsavedFiles.has(state.currentFile) ? 'unsaved' : 'saved');
 }
 
 // The toggle's text and colour, the Save button, and the editor's read-only state and mask.

@@ -5,6 +5,7 @@
 
 const OPEN_PROJECT = 'tolami.openProject';
 const PREVIEW_LOADING = 'tolami.previewLoading';
+const OPEN_FILE = 'tolami.openFile';
 
 function read(key) {
   try {
@@ -30,6 +31,16 @@ export function markOpenProject(folderPath) {
 
 export function openProjectMark() {
   return read(OPEN_PROJECT) ?? '';
+}
+
+// The file in the editor, so that a page brought back after a hang shows the file the pupil
+// was working on, and the console can name it.
+export function markOpenFile(path) {
+  write(OPEN_FILE, path || null);
+}
+
+export function openFileMark() {
+  return read(OPEN_FILE) ?? '';
 }
 
 export function markPreviewLoading(loading) {

@@ -155,13 +155,38 @@ const pickBridgeSource = `(function () {
   }, true);
 })();`;
 
+// The query word the page adds to the frame's address for a reload of its own (after the
+// pupil paused typing). A frame's name would be the quieter mark, but Chromium does not hand
+// a changed name attribute to the frame's document.
+export const QUIET_RELOAD_WORD = 'tolami-quiet';
+
+// While the pupil types, the preview reloads by itself after each pause, and a page that
+// greets with alert() would take the keyboard after nearly every keystroke. In a load the
+// page started that way (its address carries QUIET_RELOAD_WORD; a reload of its own keeps
+// it) the pupil's alert, confirm and prompt are answered as dismissed dialogs (nothing,
+// false, null) and told to the page as IFRAME_QUIET_DIALOG, which shows them as a note and a
+// console line. Any other load (a run the pupil started, a link followed, a preview window)
+// shows the real dialogs.
+const quietDialogsBridgeSource = `(function () {
+  var target = window.parent;
+  var app = ${appOrigin};
+  if (target === window || !/[?&]${QUIET_RELOAD_WORD}(&|$)/.test(location.search)) return;
+  function tell(kind, text) {
+    target.postMessage({ type: 'IFRAME_QUIET_DIALOG', kind: kind, text: text === undefined ? '' : String(text) }, app);
+  }
+  window.alert = function (text) { tell('alert', text); };
+  window.confirm = function (text) { tell('confirm', text); return false; };
+  window.prompt = function (text) { tell('prompt', text); return null; };
+})();`;
+
 // One line, so the previewed page's own line numbers (in its error reports) stay as written.
 const oneLine = (source) => source.replace(/\n\s*/g, ' ');
 
 const previewBridgeInsert =
   `<script id="tolami-console-bridge">${oneLine(consoleBridgeSource)}</script>` +
   `<script id="tolami-hot-css-bridge">${oneLine(hotCssBridgeSource)}</script>` +
-  `<script id="tolami-pick-bridge">${oneLine(pickBridgeSource)}</script>`;
+  `<script id="tolami-pick-bridge">${oneLine(pickBridgeSource)}</script>` +
+  `<script id="tolami-quiet-dialogs-bridge">${oneLine(quietDialogsBridgeSource)}</script>`;
 
 // The bridges must run before the page's own scripts, and the page must be read as written:
 // no line added, its doctype first (see base/bridge-place.js).
