@@ -452,6 +452,20 @@ export async function waitForFrameSignal(session, fn, { timeout = 15000, interva
   throw new Error(`frame signal ${fn.toString()} not seen within ${timeout} ms (last: ${JSON.stringify(last)})`);
 }
 
+// Presses "미리보기 새 창" with a real click (WebKit opens windows only on a user gesture) and
+// resolves to the handle of the window it opened; the session stays in the main window.
+export async function openPreviewWindowByClick(session) {
+  const main = await session.getWindowHandle();
+  const button = await session.findElement('css selector', '#btn-open-tab');
+  await session.elementClick(Object.values(button)[0]);
+  for (let tries = 0; tries < 100; tries += 1) {
+    const preview = (await session.getWindowHandles()).find((handle) => handle !== main);
+    if (preview) return preview;
+    await sleep(100);
+  }
+  throw new Error('no preview window opened');
+}
+
 export function waitForPreviewPage(session) {
   return waitForFrameSignal(
     session,

@@ -12,6 +12,7 @@ import {
   frameEval,
   launchApp,
   openFolderThroughModal,
+  openPreviewWindowByClick,
   pageEval,
   waitForFrameSignal,
   waitForPageSignal,
@@ -189,14 +190,7 @@ describe('a hostile project in the window', () => {
   test('a preview window has no bridge and cannot become an app page', async () => {
     const { session } = app;
     const main = await session.getWindowHandle();
-    const button = await session.findElement('css selector', '#btn-open-tab');
-    await session.elementClick(Object.values(button)[0]);
-    let preview;
-    for (let tries = 0; tries < 100 && !preview; tries += 1) {
-      preview = (await session.getWindowHandles()).find((handle) => handle !== main);
-      if (!preview) await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-    assert.ok(preview, 'a preview window opened');
+    const preview = await openPreviewWindowByClick(session);
     await session.switchToWindow(preview);
     try {
       await waitForPageSignal(session, () => document.getElementById('ready')?.textContent);
@@ -238,14 +232,7 @@ describe('a hostile project in the window', () => {
   test('going home ends the grant of the folder, and a preview window left open reads nothing more', async () => {
     const { session } = app;
     const main = await session.getWindowHandle();
-    const button = await session.findElement('css selector', '#btn-open-tab');
-    await session.elementClick(Object.values(button)[0]);
-    let preview;
-    for (let tries = 0; tries < 100 && !preview; tries += 1) {
-      preview = (await session.getWindowHandles()).find((handle) => handle !== main);
-      if (!preview) await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-    assert.ok(preview, 'a preview window opened');
+    const preview = await openPreviewWindowByClick(session);
     const status = () => fetch('/virtual-server/index.html').then((response) => response.status);
     await session.switchToWindow(preview);
     await waitForPageSignal(session, () => document.getElementById('ready')?.textContent);

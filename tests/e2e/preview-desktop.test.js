@@ -12,6 +12,7 @@ import {
   frameEval,
   launchApp,
   openFolderThroughModal,
+  openPreviewWindowByClick,
   pageEval,
   waitForFrameSignal,
   waitForPageSignal,
@@ -101,15 +102,7 @@ describe('virtual server in the desktop window', () => {
   test('a preview window is served from the main window\'s files', async () => {
     const { session } = app;
     const main = await session.getWindowHandle();
-    // A real click: WebKit opens windows only on a user gesture.
-    const button = await session.findElement('css selector', '#btn-open-tab');
-    await session.elementClick(button['element-6066-11e4-a52e-4f735466cecf']);
-    let preview;
-    for (let tries = 0; tries < 100 && !preview; tries += 1) {
-      preview = (await session.getWindowHandles()).find((handle) => handle !== main);
-      if (!preview) await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-    assert.ok(preview, 'a second window opened');
+    const preview = await openPreviewWindowByClick(session);
     await session.switchToWindow(preview);
     try {
       const href = await pageEval(session, () => location.href);
