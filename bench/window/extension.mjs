@@ -21,9 +21,8 @@ import { median, projectPlan, writeProject } from './generated-project.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '../..');
 process.env.TOLAMI_BUILD_DIR ||= join(root, 'build-test');
-const { answerConfirms, launchApp, openFolderThroughModal, pageEval, waitForPageSignal } = await import(
-  '../../tests/e2e/desktop-harness.js'
-);
+const { answerConfirms, frameEval, launchApp, openFolderThroughModal, pageEval, waitForFrameSignal, waitForPageSignal } =
+  await import('../../tests/e2e/desktop-harness.js');
 
 const runs = Number(process.env.RUNS || 3);
 const sizes = (process.env.SIZES || '60,11').split(',').map(Number);
@@ -98,19 +97,16 @@ async function compareMaps() {
   return differences;
 }
 
-// What a frame inside the page (the preview is one, on the same origin) can reach.
-async function frameReach() {
-  const frame = document.createElement('iframe');
-  frame.src = '/virtual-server/index.html';
-  const loaded = new Promise((done) => frame.addEventListener('load', done, { once: true }));
-  document.body.append(frame);
-  await Promise.race([loaded, new Promise((done) => setTimeout(done, 10000))]);
-  const reach = {
-    own: typeof frame.contentWindow.__tolamiReadBundle,
-    top: typeof frame.contentWindow.eval('top.__tolamiReadBundle'),
-  };
-  frame.remove();
-  return reach;
+// What the previewed page (the preview frame, in an origin of its own) can reach of the
+// extension's functions: its own window's, and the app page's through top.
+function frameReach() {
+  let top;
+  try {
+    top = typeof window.top.__tolamiReadBundle;
+  } catch {
+    top = 'out of reach';
+  }
+  return { own: typeof window.__tolamiReadBundle, top };
 }
 
 // --- the run -----------------------------------------------------------------------------
@@ -157,7 +153,8 @@ async function windowRun(folder, plan) {
       }
       if (run === 0) differences.push(...(await pageEval(session, compareMaps)));
     }
-    const reach = await pageEval(session, frameReach);
+    await waitForFrameSignal(session, () => document.readyState === 'complete');
+    const reach = await frameEval(session, frameReach);
     return { times, differences, reach };
   } finally {
     await app.quit();
@@ -192,7 +189,7 @@ for (const megabytes of sizes) {
       console.log(`  ${variant.padEnd(22)} ${fmt(median(times[variant]))} ms   (${times[variant].map((ms) => ms.toFixed(0)).join(', ')})${ratio}`);
     }
     console.log(`  maps equal to the stream's: ${differences.length === 0 ? 'yes' : differences.slice(0, 5).join('; ')}`);
-    console.log(`  a same-origin frame: own global ${reach.own}, top's ${reach.top}`);
+    console.log(`  the preview frame: own global ${reach.own}, top's ${reach.top}`);
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
