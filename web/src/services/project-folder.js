@@ -39,6 +39,7 @@ const noFolder = {
   importFile: refuseWithoutFolder,
   refusesTakenNames: false,
   deleteFile: refuseWithoutFolder,
+  createFolder: refuseWithoutFolder,
   isFolderGone: async () => true,
   readsSingleFiles: false,
   keptAfterRename: () => undefined,
@@ -53,6 +54,7 @@ function link(adapter, { handle = null, recordId = '', path = '', uploaded = nul
   state.nativeFolderPath = path;
   state.uploadedFolder = uploaded;
   state.projectMode = adapter.mode;
+  state.newFolders = new Set();
   road = adapter;
 }
 
@@ -159,7 +161,7 @@ export function isProjectFolderGone() {
 // A file the page has just written with `text`.
 export async function noteCreatedFile(path, text) {
   state.projectFiles.set(path, text);
-  await road.settleOrder();
+  await road.settleOrder([path]);
   announce('files-loaded');
 }
 
@@ -167,7 +169,7 @@ export async function noteCreatedFile(path, text) {
 // as a load would hold it. Its order is settled as for a created file.
 export async function importFileAt(path, file) {
   state.projectFiles.set(path, await road.importFile(path, file));
-  await road.settleOrder();
+  await road.settleOrder([path]);
   announce('files-loaded');
 }
 
@@ -185,7 +187,7 @@ export async function noteRenamedFile(oldPath, newPath) {
     return;
   }
   // Otherwise the new path is new to the map, and settling the order reads it.
-  await road.settleOrder();
+  await road.settleOrder([newPath]);
   announce('files-loaded');
 }
 
@@ -195,7 +197,7 @@ export function noteDeletedFile(path) {
   announce('files-loaded');
 }
 
-// A top-level file that turned out to be in the folder without being in the map.
+// A file that turned out to be in the folder without being in the map.
 export async function noteFileFromOutside(path) {
   // The listing also spells the name as the folder has it, where the folder matched it
   // regardless of letter case.
@@ -203,7 +205,7 @@ export async function noteFileFromOutside(path) {
     await loadProjectFiles();
     return;
   }
-  if (!state.projectFiles.has(path)) await road.settleOrder();
+  if (!state.projectFiles.has(path)) await road.settleOrder([path]);
   announce('files-loaded');
 }
 
@@ -232,4 +234,18 @@ export async function renameFileInFolder(oldName, newName) {
 
 export async function deleteFileInFolder(path) {
   await road.deleteFile(path);
+}
+
+// Makes a new, empty folder at `path` for the pupil's files: true once made, false when the
+// name is taken (nothing is changed then).
+export function createFolderInFolder(path) {
+  return road.createFolder(path);
+}
+
+// A folder the pupil has just made: the file list shows it as where new files can go for as
+// long as it holds no file (a listing names files only, so it is kept here, until another
+// project is opened).
+export function noteCreatedFolder(path) {
+  state.newFolders.add(path);
+  announce('files-loaded');
 }
