@@ -262,7 +262,7 @@ describe('editor and file operations in the window', () => {
     await click(session, '#btn-new-file');
     assert.equal(
       await answerDialog(session, 'css'),
-      '새로 만들 파일 이름을 적어주세요. (예: about.html 또는 memo.txt)',
+      '새로 만들 파일 이름을 적어주세요. 폴더 안에 만들려면 폴더 이름과 / 를 앞에 붙여요. (예: about.html 또는 pages/about.html)',
     );
     assert.equal(
       await answerDialog(session),
@@ -287,7 +287,7 @@ describe('editor and file operations in the window', () => {
     await openListedFile(session, 'about.html');
     await waitForEditorFile(session, 'about.html');
     await click(session, '#btn-rename-file');
-    assert.equal(await answerDialog(session, 'intro.html'), '새 파일 이름을 적어주세요.');
+    assert.equal(await answerDialog(session, 'intro.html'), '새 파일 이름을 적어주세요. 다른 폴더로 옮기려면 / 앞의 폴더 이름을 바꿔요. (예: images/고양이.png)');
     await waitForEditorFile(session, 'intro.html');
     assert.equal(readFileSync(join(project, 'intro.html'), 'utf8'), 'about');
     assert.equal(existsSync(join(project, 'about.html')), false);
