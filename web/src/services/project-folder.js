@@ -13,6 +13,7 @@
 
 import { state } from '../base/state.js';
 import { announce } from '../base/events.js';
+import { folderHolds } from '../base/file-rules.js';
 import { browserFolder } from './browser-folder.js';
 import { desktopFolder } from './desktop-folder.js';
 import { uploadedFolder } from './uploaded-folder.js';
@@ -101,6 +102,16 @@ export function savesToFolder() {
   return road.savesToFolder();
 }
 
+// The map has changed: a folder the pupil made is shown by its files from now on (and, once
+// they are gone, no more, as a fresh load would show it), then the list is drawn again.
+function announceLoaded() {
+  const paths = [...state.projectFiles.keys()];
+  for (const folder of state.newFolders) {
+    if (folderHolds(folder, paths)) state.newFolders.delete(folder);
+  }
+  announce('files-loaded');
+}
+
 // ---- loading ----
 
 // Reads the folder into the project file map. Files with unsaved edits keep their text from
@@ -113,7 +124,7 @@ export async function loadProjectFiles() {
     await road.load(progressAnnouncer());
   } finally {
     putBackUnsavedTexts(kept);
-    announce('files-loaded');
+    announceLoaded();
   }
 }
 
@@ -162,7 +173,7 @@ export function isProjectFolderGone() {
 export async function noteCreatedFile(path, text) {
   state.projectFiles.set(path, text);
   await road.settleOrder([path]);
-  announce('files-loaded');
+  announceLoaded();
 }
 
 // A file the pupil brought in (a File or Blob), written to `path` and then held in the map
@@ -170,7 +181,7 @@ export async function noteCreatedFile(path, text) {
 export async function importFileAt(path, file) {
   state.projectFiles.set(path, await road.importFile(path, file));
   await road.settleOrder([path]);
-  announce('files-loaded');
+  announceLoaded();
 }
 
 // A file that moved from oldPath to newPath, content and all.
@@ -188,13 +199,13 @@ export async function noteRenamedFile(oldPath, newPath) {
   }
   // Otherwise the new path is new to the map, and settling the order reads it.
   await road.settleOrder([newPath]);
-  announce('files-loaded');
+  announceLoaded();
 }
 
 // A file that is gone from the folder. The others keep their order.
 export function noteDeletedFile(path) {
   state.projectFiles.delete(path);
-  announce('files-loaded');
+  announceLoaded();
 }
 
 // A file that turned out to be in the folder without being in the map.
@@ -206,7 +217,7 @@ export async function noteFileFromOutside(path) {
     return;
   }
   if (!state.projectFiles.has(path)) await road.settleOrder([path]);
-  announce('files-loaded');
+  announceLoaded();
 }
 
 // ---- writing ----
@@ -242,10 +253,9 @@ export function createFolderInFolder(path) {
   return road.createFolder(path);
 }
 
-// A folder the pupil has just made: the file list shows it as where new files can go for as
-// long as it holds no file (a listing names files only, so it is kept here, until another
-// project is opened).
+// A folder the pupil has just made: the file list shows it as where new files can go until a
+// file is in it (a listing names files only, so it is kept here meanwhile).
 export function noteCreatedFolder(path) {
   state.newFolders.add(path);
-  announce('files-loaded');
+  announceLoaded();
 }
