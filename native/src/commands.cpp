@@ -81,6 +81,8 @@ constexpr ArgumentSpec kWriteArguments[] = {kFolder, kFile, {"content", Argument
 constexpr ArgumentSpec kRenameArguments[] = {kFolder,
                                              {"oldFilePath", ArgumentKind::kProjectPath},
                                              {"newFilePath", ArgumentKind::kProjectPath}};
+constexpr ArgumentSpec kNewFolderArguments[] = {kFolder,
+                                                {"newFolderPath", ArgumentKind::kProjectPath}};
 constexpr ArgumentSpec kUrlOnly[] = {{"url", ArgumentKind::kUrl}};
 
 const CommandRow kCommands[] = {
@@ -109,6 +111,12 @@ const CommandRow kCommands[] = {
        auto exists = project_file_exists(v[0], v[1]);
        if (!exists) return rejected(std::move(exists.error()));
        return resolved(*exists ? "true" : "false");
+     }},
+    {"create_project_folder", kNewFolderArguments,
+     [](const Values& v, ServerStore&) {
+       auto made = create_project_folder(v[0], v[1]);
+       if (!made) return rejected(std::move(made.error()));
+       return resolved(*made ? "true" : "false");
      }},
     {"open_project_url", kUrlOnly,
      [](const Values& v, ServerStore& store) { return finish(open_project_url(v[0], store)); }},

@@ -1,4 +1,4 @@
-// The command table: the eight commands the page may invoke through the bridge, each with
+// The command table: the nine commands the page may invoke through the bridge, each with
 // its arguments and what they mean.
 #pragma once
 

@@ -26,6 +26,7 @@ inline constexpr std::string_view kFolderNotFound = "프로젝트 폴더를 찾�
 inline constexpr std::string_view kOutsideProject = "프로젝트 폴더 밖의 파일은 사용할 수 없습니다.";
 inline constexpr std::string_view kNotClassWebFile =
     "수업용 웹 파일만 만들거나 저장할 수 있습니다.";
+inline constexpr std::string_view kFolderNameRefused = "이 이름으로는 폴더를 만들 수 없습니다.";
 
 // The page's one-time project bundle addresses.
 inline constexpr std::string_view kBundleRefused =

@@ -124,4 +124,20 @@ std::expected<std::string, std::string> safe_project_path(const std::string& fol
   return join_path(folder, relative);
 }
 
+std::expected<std::string, std::string> safe_project_folder_path(const std::string& folder,
+                                                                 const std::string& relative) {
+  if (!is_directory(folder)) return std::unexpected(std::string(messages::kFolderNotFound));
+  const auto outside = std::unexpected(std::string(messages::kOutsideProject));
+  if (!relative.empty() && relative.front() == '/') return outside;
+  bool named = false;
+  for (const Component& component : split_components(relative)) {
+    if (component.kind == ComponentKind::kParent) return outside;
+    if (component.kind == ComponentKind::kName) named = true;
+  }
+  if (!named || relative.find('\0') != std::string::npos || is_blocked_project_path(relative)) {
+    return std::unexpected(std::string(messages::kFolderNameRefused));
+  }
+  return join_path(folder, relative);
+}
+
 }  // namespace tolami

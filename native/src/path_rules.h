@@ -32,4 +32,10 @@ bool is_allowed_editable_file(std::string_view path);
 std::expected<std::string, std::string> safe_project_path(const std::string& folder,
                                                           const std::string& relative);
 
+// `folder` joined with `relative` for a folder to be made inside it (its parents included), or
+// the Korean message for the first failed check: folder missing, path leaving the folder, or
+// a blocked name, a NUL byte or no name at all (kFolderNameRefused). Lexical only; no type rule.
+std::expected<std::string, std::string> safe_project_folder_path(const std::string& folder,
+                                                                 const std::string& relative);
+
 }  // namespace tolami

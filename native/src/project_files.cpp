@@ -252,6 +252,30 @@ Status delete_project_file(const std::string& folder_path, const std::string& fi
   return {};
 }
 
+std::expected<bool, std::string> create_project_folder(const std::string& folder_path,
+                                                       const std::string& new_folder_path) {
+  if (auto target = safe_project_folder_path(folder_path, new_folder_path); !target) {
+    return std::unexpected(std::move(target.error()));
+  }
+  auto root = open_project_folder(folder_path);
+  if (!root) return std::unexpected(std::move(root.error()));
+  // The last name is made by itself, in its resolved parent, so that a name already there
+  // (which the parents' creation would take as fine) is told apart.
+  std::string_view path = new_folder_path;
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const std::string parent = parent_path(path);
+  const std::string_view name = path.substr(path.rfind('/') + 1);
+  if (const int error = create_folders(*root, parent); error != 0) {
+    return failure(messages::kFolderNotCreated, error);
+  }
+  auto opened = open_beneath(*root, parent, O_PATH | O_DIRECTORY);
+  if (!opened) return failure(messages::kFolderNotCreated, opened.error());
+  const int error = create_folder_exclusively(*opened, name);
+  if (error == EEXIST) return false;
+  if (error != 0) return failure(messages::kFolderNotCreated, error);
+  return true;
+}
+
 std::expected<bool, std::string> project_file_exists(const std::string& folder_path,
                                                      const std::string& file_path) {
   if (auto target = safe_project_path(folder_path, file_path); !target) {

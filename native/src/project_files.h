@@ -67,6 +67,12 @@ Status rename_project_file(const std::string& folder_path, const std::string& ol
                            const std::string& new_file_path);
 Status delete_project_file(const std::string& folder_path, const std::string& file_path);
 
+// Makes the folder `new_folder_path` (its missing parents too) for the pupil's files to go in:
+// true once made, false when something (a file, a folder, a link of any kind) already has its
+// name there, which is left as it is. The path rules are those of safe_project_folder_path.
+std::expected<bool, std::string> create_project_folder(const std::string& folder_path,
+                                                       const std::string& new_folder_path);
+
 // Whether a file (followed through links beneath the folder; a folder, or a link that leads
 // out of it, is none) is at `file_path`, asked without reading anything. The path must pass the
 // rules the file changes check, so the answer is about a name the page could create.

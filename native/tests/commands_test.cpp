@@ -112,6 +112,9 @@ TEST_F(Commands, ArgumentErrorsNameTheFirstBadKeyAndRunNothing) {
       {"project_file_exists",
        {{"folderPath", f}, {"filePath", 1}},
        "invalid args `filePath` for command `project_file_exists`: expected a string, got number"},
+      {"create_project_folder",
+       {{"folderPath", f}},
+       "invalid args `newFolderPath` for command `create_project_folder`: missing key"},
       {"start_project_server", Json::object(),
        "invalid args `folderPath` for command `start_project_server`: missing key"},
       {"open_project_url",
@@ -328,6 +331,7 @@ TEST_F(Commands, WithGrantsOnlyChosenFoldersAreTouched) {
       {"delete_project_file", {{"folderPath", o}, {"filePath", "index.html"}}},
       {"start_project_server", {{"folderPath", o}}},
       {"project_file_exists", {{"folderPath", o}, {"filePath", "index.html"}}},
+      {"create_project_folder", {{"folderPath", o}, {"newFolderPath", "images"}}},
       // A path that names the same folder in other words is still not the chosen one.
       {"list_project_files", {{"folderPath", chosen.string() + "/../other"}}},
   };
@@ -336,6 +340,7 @@ TEST_F(Commands, WithGrantsOnlyChosenFoldersAreTouched) {
   }
   EXPECT_EQ(read_text(other / "index.html"), "keep");
   EXPECT_TRUE(fs::exists(other / "index.html"));
+  EXPECT_FALSE(fs::exists(other / "images"));
 
   // Argument errors still come first, and the chosen folder works as before.
   EXPECT_EQ(run_granted("write_project_file", {{"folderPath", o}, {"filePath", "a.html"}}),

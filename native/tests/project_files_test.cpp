@@ -501,6 +501,19 @@ TEST_F(ProjectFolder, RenameMovesTheFileIntoNewFolders) {
             (std::vector<std::string>{"b.css", "pages", "pages/deep", "pages/deep/c.html"}));
 }
 
+TEST_F(ProjectFolder, RenameMovesAPictureAndASoundIntoANewFolderByteForByte) {
+  const std::string png("\x89PNG\r\n\x1a\n\0\xff", 10);
+  const std::string mp3("\xff\xfb\x90\0", 4);
+  put("cat.png", png);
+  put("img/song.mp3", mp3);
+  ASSERT_EQ(outcome_text(rename_project_file(folder(), "cat.png", "images/고양이.png")), "ok");
+  ASSERT_EQ(outcome_text(rename_project_file(folder(), "img/song.mp3", "sounds/song.mp3")), "ok");
+  EXPECT_EQ(get("images/고양이.png"), png);
+  EXPECT_EQ(get("sounds/song.mp3"), mp3);
+  EXPECT_EQ(tree(), (std::vector<std::string>{"images", "images/고양이.png", "img", "sounds",
+                                              "sounds/song.mp3"}));
+}
+
 TEST_F(ProjectFolder, RenameReplacesNotEvenADanglingLink) {
   put("a.html", "A");
   fs::create_symlink("missing.html", folder_ / "b.html");
@@ -552,6 +565,60 @@ TEST_F(ProjectFolder, RenameErrors) {
             }),
             "파일 이름을 바꿀 수 없습니다: " + os_text(EACCES));
   EXPECT_EQ(get("locked/x.html"), "X");
+}
+
+// --- new folders ------------------------------------------------------------------------
+
+TEST_F(ProjectFolder, NewFolderIsMadeWithItsParentsAndATakenNameIsLeftAlone) {
+  put("index.html", "home");
+  put("css/site.css", "a {}");
+  fs::create_symlink("gone", folder_ / "dangling");
+  const std::pair<const char*, std::string> cases[] = {
+      {"images", "made"},      {"art/animals/cats", "made"}, {"css/parts/", "made"},
+      {"./sounds", "made"},    {"images", "taken"},          {"css", "taken"},
+      {"index.html", "taken"}, {"dangling", "taken"},
+  };
+  for (const auto& [path, expected] : cases) {
+    auto made = create_project_folder(folder(), path);
+    EXPECT_EQ(made ? (*made ? "made" : "taken") : made.error(), expected) << path;
+  }
+  EXPECT_EQ(tree(), (std::vector<std::string>{"art", "art/animals", "art/animals/cats", "css",
+                                              "css/parts", "css/site.css", "dangling", "images",
+                                              "index.html", "sounds"}));
+  EXPECT_TRUE(fs::is_symlink(folder_ / "dangling"));
+}
+
+TEST_F(ProjectFolder, NewFolderErrors) {
+  put("page.html", "P");
+  constexpr const char* kRefused = "이 이름으로는 폴더를 만들 수 없습니다.";
+  const std::pair<std::string, std::string> cases[] = {
+      {"", kRefused},
+      {".", kRefused},
+      {"/", kOutside},
+      {"/tmp/x", kOutside},
+      {"../x", kOutside},
+      {"a/../../x", kOutside},
+      {".git", kRefused},
+      {"img/node_modules", kRefused},
+      {"Dist", kRefused},
+      {std::string("a\0b", 3), kRefused},
+      {"page.html/x", "폴더를 만들 수 없습니다: " + os_text(EEXIST)},
+  };
+  for (const auto& [path, expected] : cases) {
+    auto made = create_project_folder(folder(), path);
+    EXPECT_EQ(made ? "ok" : made.error(), expected) << path;
+  }
+  EXPECT_EQ(create_project_folder(folder() + "/missing", "x").error(), kFolderNotFound);
+  EXPECT_EQ(tree(), (std::vector<std::string>{"page.html"}));
+
+  fs::create_directories(folder_ / "locked");
+  fs::permissions(folder_ / "locked", fs::perms(0555));
+  const std::string root = folder();
+  EXPECT_EQ(run_unprivileged([root] {
+              auto made = create_project_folder(root, "locked/x");
+              return made ? std::string("ok") : made.error();
+            }),
+            "폴더를 만들 수 없습니다: " + os_text(EACCES));
 }
 
 }  // namespace

@@ -73,6 +73,9 @@ struct HostileProject {
 };
 
 std::string outcome(const Status& status) { return status ? "ok" : status.error(); }
+std::string made(const std::expected<bool, std::string>& result) {
+  return result ? (*result ? "made" : "taken") : result.error();
+}
 
 std::vector<std::string> listed_paths(const std::string& folder) {
   auto files = list_project_files(folder);
@@ -247,6 +250,33 @@ TEST(ProjectLinks, EveryChangeReachesOnlyWhatIsInside) {
        [](auto& f) { return outcome(rename_project_file(f, "index.html", "outside/index.html")); },
        kOutside,
        {}},
+      {"rename a picture into a new folder below a linked folder outside",
+       [](auto& f) {
+         return outcome(rename_project_file(f, "img/cat.png", "outside/new/cat.png"));
+       },
+       kOutside,
+       {}},
+      {"rename a picture into a new folder inside",
+       [](auto& f) { return outcome(rename_project_file(f, "img/cat.png", "photos/cat.png")); },
+       "ok",
+       {{"img/cat.png", nullptr}, {"photos", "<folder>"}, {"photos/cat.png", "cat"}}},
+      // A new folder: never made outside, through a link inside where it leads.
+      {"make a folder in a linked folder outside",
+       [](auto& f) { return made(create_project_folder(f, "outside/planted")); },
+       kOutside,
+       {}},
+      {"make a folder below a new one in a linked folder outside",
+       [](auto& f) { return made(create_project_folder(f, "outside/deep/planted")); },
+       kOutside,
+       {}},
+      {"make a folder where a link out stands",
+       [](auto& f) { return made(create_project_folder(f, "outside")); },
+       "taken",
+       {}},
+      {"make a folder through a linked folder inside",
+       [](auto& f) { return made(create_project_folder(f, "pics/dogs")); },
+       "made",
+       {{"img/dogs", "<folder>"}}},
       {"rename onto a link out",
        [](auto& f) { return outcome(rename_project_file(f, "index.html", "secret.txt")); },
        kTaken,

@@ -9,6 +9,7 @@ import {
   listOpfsFolder,
   openFolderThroughModal,
   openPage,
+  previewFrame,
   readOpfsFile,
 } from './browser-harness.js';
 import {
@@ -30,7 +31,8 @@ after(closeSharedBrowser);
 
 const ruleMessages = {
   blanks: '파일 이름 앞뒤에 빈칸을 넣지 말아 주세요.',
-  subfolder: '이번 기능은 프로젝트 폴더 바로 안의 파일 이름만 지원합니다. 예: index.html',
+  backslash: '폴더는 \\ 대신 / 로 나누어 적어 주세요. 예: images/고양이.png',
+  emptyPiece: '/ 앞뒤에 폴더 이름이나 파일 이름을 적어 주세요. 예: images/고양이.png',
   outside: '프로젝트 폴더 밖으로 나가는 이름은 사용할 수 없습니다.',
   blocked: '숨김 파일이나 시스템 폴더 이름은 사용할 수 없습니다.',
   type: '만들 수 있는 파일은 html, css, js, json, txt, md, 이미지, 소리, 영상 파일입니다.',
@@ -49,10 +51,15 @@ test('new file names: each rule refuses with its message, in order, and good nam
   const cases = [
     [' a.html', ruleMessages.blanks],
     ['a.html ', ruleMessages.blanks],
-    ['css/a.css', ruleMessages.subfolder],
-    ['a\\b.html', ruleMessages.subfolder],
+    ['pages /a.html', ruleMessages.blanks],
+    ['a\\b.html', ruleMessages.backslash],
     [' ../a.html', ruleMessages.blanks],
-    ['../a.html', ruleMessages.subfolder],
+    ['../a.html', ruleMessages.outside],
+    ['/a.html', ruleMessages.outside],
+    ['pages//a.html', ruleMessages.emptyPiece],
+    ['pages/.a.html', ruleMessages.blocked],
+    ['node_modules/a.js', ruleMessages.blocked],
+    ['pages/a', ruleMessages.type],
     ['a..html', ruleMessages.outside],
     ['..', ruleMessages.outside],
     ['.env', ruleMessages.blocked],
@@ -63,6 +70,8 @@ test('new file names: each rule refuses with its message, in order, and good nam
     ['my page.html', null],
     ['INDEX.HTML', null],
     ['css', null],
+    ['pages/about.html', null],
+    ['art/animals/고양이.css', null],
   ];
   await withProject('names', { 'index.html': 'x' }, async (session) => {
     const { page, dialogs } = session;
@@ -73,7 +82,7 @@ test('new file names: each rule refuses with its message, in order, and good nam
       const shownPrompt = await waitForDialogs(session, before + 1);
       assert.deepEqual(shownPrompt, {
         type: 'prompt',
-        message: '새로 만들 파일 이름을 적어주세요. (예: about.html 또는 memo.txt)',
+        message: '새로 만들 파일 이름을 적어주세요. 폴더 안에 만들려면 폴더 이름과 / 를 앞에 붙여요. (예: about.html 또는 pages/about.html)',
       });
       if (message) {
         assert.deepEqual(await waitForDialogs(session, before + 2), { type: 'alert', message }, name);
@@ -85,9 +94,11 @@ test('new file names: each rule refuses with its message, in order, and good nam
     }
     assert.deepEqual(await listOpfsFolder(page, 'names'), [
       'INDEX.HTML',
+      'art/animals/고양이.css',
       'css',
       'index.html',
       'my page.html',
+      'pages/about.html',
     ]);
   });
 });
@@ -176,18 +187,14 @@ test('renaming: refusals leave the file as it was', async () => {
     ['about.html', '', null],
     ['about.html', false, null],
     ['about.html', 'style.css', '이미 같은 이름의 파일이 있습니다.'],
-    ['about.html', 'pages/about.html', ruleMessages.subfolder],
+    ['about.html', 'pages\\about.html', ruleMessages.backslash],
+    ['about.html', '../about.html', ruleMessages.outside],
     ['about.html', '.about.html', ruleMessages.blocked],
-    [
-      'img/a.css',
-      undefined,
-      '폴더 안쪽에 들어 있는 파일은 아직 이름을 바꿀 수 없습니다. 프로젝트 폴더 바로 안의 파일부터 바꿀 수 있어요.',
-    ],
-    [
-      'cat.png',
-      undefined,
-      '이미지 파일 이름 바꾸기는 아직 지원하지 않습니다. HTML, CSS, JS 파일부터 바꿀 수 있어요.',
-    ],
+    ['img/a.css', 'img/.a.css', ruleMessages.blocked],
+    ['img/a.css', 'img//a.css', ruleMessages.emptyPiece],
+    ['img/a.css', 'style.css', '이미 같은 이름의 파일이 있습니다.'],
+    ['cat.png', 'cat.doc', ruleMessages.type],
+    ['cat.png', 'img/node_modules/cat.png', ruleMessages.blocked],
   ];
   await withProject('rename-refusals', files, async (session) => {
     const { page, dialogs } = session;
@@ -200,7 +207,7 @@ test('renaming: refusals leave the file as it was', async () => {
       if (answer !== undefined) {
         assert.deepEqual(await waitForDialogs(session, before + 1), {
           type: 'prompt',
-          message: '새 파일 이름을 적어주세요.',
+          message: '새 파일 이름을 적어주세요. 다른 폴더로 옮기려면 / 앞의 폴더 이름을 바꿔요. (예: images/고양이.png)',
         });
       }
       if (message) {
@@ -433,6 +440,142 @@ test('file operations without a linked project refuse with their own alerts', as
   }
 });
 
+// ---- pictures, folders and moves ----
+
+const PNG = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==',
+  'base64',
+);
+
+// Whether the OPFS folder `name` holds a folder at `path`.
+const hasOpfsFolder = (page, name, path) =>
+  page.evaluate(
+    async ({ name, path }) => {
+      let folder = await (await navigator.storage.getDirectory()).getDirectoryHandle(name);
+      try {
+        for (const piece of path.split('/')) folder = await folder.getDirectoryHandle(piece);
+        return true;
+      } catch {
+        return false;
+      }
+    },
+    { name, path },
+  );
+
+test('renaming a picture, a file in a folder, and moving files between folders by their path', async () => {
+  const files = {
+    'index.html': '<h1>우리 집</h1><img src="images/고양이.png">',
+    'cat.png': PNG,
+    'img/icons/logo.png': PNG,
+    'css/site.css': 'a {}',
+    'js/util.js': 'export const one = 1;',
+  };
+  // from, to: each a rename the page once refused or had no way to do.
+  const cases = [
+    ['img/icons/logo.png', 'img/icons/mark.png'], // a picture in a folder
+    ['css/site.css', 'css/main.css'], // a text file in a folder
+    ['css/main.css', 'styles/main.css'], // a move into a folder that is made on the way
+    ['js/util.js', 'util.js'], // a move up to the top
+    ['cat.png', 'images/고양이.png'], // a picture moved into a new folder (the page shows it)
+  ];
+  await withProject('rename-move', files, async (session) => {
+    const { page } = session;
+    for (const [from, to] of cases) {
+      const bytes = await readOpfsFile(page, 'rename-move', from);
+      await renameByName(page, from, to);
+      assert.deepEqual(await readOpfsFile(page, 'rename-move', to), bytes, `${from} -> ${to}: the bytes moved`);
+      const onDisk = await listOpfsFolder(page, 'rename-move');
+      assert.ok(onDisk.includes(to) && !onDisk.includes(from), `${from} -> ${to}: ${onDisk.join(' ')}`);
+      const listed = await listedFiles(page);
+      assert.deepEqual(
+        listed.filter(({ active }) => active).map(({ path }) => path),
+        [to],
+        `${from} -> ${to}: the list marks the new path`,
+      );
+      assert.ok(!listed.some(({ path }) => path === from), `${from} -> ${to}: the old path is gone from the list`);
+    }
+    assert.deepEqual(await listOpfsFolder(page, 'rename-move'), [
+      'images/고양이.png',
+      'img/icons/mark.png',
+      'index.html',
+      'styles/main.css',
+      'util.js',
+    ]);
+    // The preview follows: the picture index.html names is there now.
+    await (await previewFrame(page)).waitForFunction(() => document.querySelector('img')?.naturalWidth === 1);
+  });
+});
+
+test('새 폴더: the rules and a taken name refuse, a new folder shows in the list and its row makes a file in it', async () => {
+  const folderRules = [
+    [' images', '폴더 이름 앞뒤에 빈칸을 넣지 말아 주세요.'],
+    ['a\\b', ruleMessages.backslash],
+    ['..', ruleMessages.outside],
+    ['/images', ruleMessages.outside],
+    ['art//cats', ruleMessages.emptyPiece],
+    ['.git', ruleMessages.blocked],
+    ['node_modules', ruleMessages.blocked],
+    ['img', "'img' 이름의 폴더나 파일이 이미 있습니다."],
+    ['index.html', "'index.html' 이름의 폴더나 파일이 이미 있습니다."],
+  ];
+  await withProject('new-folder', { 'index.html': 'home', 'img/a.png': PNG }, async (session) => {
+    const { page, dialogs } = session;
+    for (const [name, message] of folderRules) {
+      answerWith(page, name);
+      const before = dialogs.length;
+      await page.click('#btn-new-folder');
+      assert.deepEqual(await waitForDialogs(session, before + 1), {
+        type: 'prompt',
+        message: '새로 만들 폴더 이름을 적어주세요. (예: images)',
+      });
+      assert.deepEqual(await waitForDialogs(session, before + 2), { type: 'alert', message }, name);
+    }
+    // A folder made from outside since the load: the folder answers that the name is taken.
+    await page.evaluate(async () => {
+      const root = await (await navigator.storage.getDirectory()).getDirectoryHandle('new-folder');
+      await root.getDirectoryHandle('made-outside', { create: true });
+    });
+    answerWith(page, 'made-outside');
+    let before = dialogs.length;
+    await page.click('#btn-new-folder');
+    assert.deepEqual(await waitForDialogs(session, before + 2), {
+      type: 'alert',
+      message: "'made-outside' 이름의 폴더나 파일이 이미 있습니다.",
+    });
+
+    answerWith(page, 'art/animals/');
+    before = dialogs.length;
+    await page.click('#btn-new-folder');
+    await page.waitForSelector('#file-list .folder-item .file-name[data-folder="art/animals"]');
+    assert.equal(await hasOpfsFolder(page, 'new-folder', 'art/animals'), true, 'the folder is on disk');
+    assert.equal(dialogs.length, before + 1, 'no alert');
+    assert.deepEqual(
+      await page.$$eval('#file-list > *', (rows) => rows.map((row) => row.textContent)),
+      ['HTMLindex.html현재 열림', '폴더art/animals/빈 폴더', 'IMGimg/a.png'],
+    );
+
+    let defaultValue = null;
+    page.answerDialog = (dialog) => {
+      defaultValue = dialog.defaultValue();
+      return 'art/animals/고양이.html';
+    };
+    before = dialogs.length;
+    await page.click('#file-list .folder-item');
+    assert.deepEqual(await waitForDialogs(session, before + 1), {
+      type: 'prompt',
+      message: '"art/animals" 폴더 안에 만들 파일 이름을 / 뒤에 적어주세요. (예: art/animals/about.html)',
+    });
+    assert.equal(defaultValue, 'art/animals/');
+    await waitForEditorFile(page, 'art/animals/고양이.html');
+    assert.equal(await diskText(page, 'new-folder', 'art/animals/고양이.html'), '');
+    assert.equal(await page.locator('#file-list .folder-item').count(), 0, 'a folder with a file is shown by its file');
+    assert.deepEqual(
+      (await listedFiles(page)).map(({ path }) => path),
+      ['index.html', 'art/animals/고양이.html', 'img/a.png'],
+    );
+  });
+});
+
 // ---- the map after an operation, and loading ----
 
 // Leaves for the home view and opens the same OPFS folder again: a fresh load.
@@ -443,7 +586,8 @@ async function reopenProject(page, name) {
   await openFolderThroughModal(page, name);
   await page.waitForSelector('#file-list .file-item.active');
   const current = await page.textContent('#file-list .file-item.active .file-name');
-  await waitForEditorFile(page, current);
+  // A picture or a sound is shown outside the editor: its name in the tab is the sign.
+  await waitFor(async () => (await page.textContent('#active-tab-name')) === current, `${current} shown`);
 }
 
 // Records the names of the files whose content the page takes from the folder.
@@ -588,6 +732,43 @@ for (const [rename, readsOf] of [['move', 'move'], ['copy', 'copy'], ['refused m
           await waitFor(async () => (await page.textContent('#btn-save-file')) === '저장', 'saved');
         },
         check: (paths, map) => assert.equal(Buffer.from(map.get('main.css'), 'hex').toString(), 'p {} h1 {}'),
+      },
+      {
+        name: 'rename a picture',
+        reads: { move: ['kitty.png'], copy: ['cat.png', 'kitty.png'] },
+        run: ({ page }) => renameByName(page, 'cat.png', 'kitty.png'),
+        check: (paths, map) => assert.equal(map.get('kitty.png'), nestedProject['cat.png'].toString('hex')),
+      },
+      {
+        name: 'rename a picture in a folder',
+        reads: { move: ['mark.png'], copy: ['logo.png', 'mark.png'] },
+        run: ({ page }) => renameByName(page, 'img/icons/logo.png', 'img/icons/mark.png'),
+        check: (paths, map) =>
+          assert.equal(map.get('img/icons/mark.png'), nestedProject['img/icons/logo.png'].toString('hex')),
+      },
+      {
+        name: 'move a text file into a new folder',
+        reads: { move: [], copy: ['site.css'] },
+        run: ({ page }) => renameByName(page, 'css/site.css', 'styles/site.css'),
+        check: (paths) => assert.ok(paths.includes('styles/site.css') && !paths.includes('css/site.css')),
+      },
+      {
+        name: 'move a file into a folder that has others',
+        reads: { move: [], copy: ['노트.txt'] },
+        run: ({ page }) => renameByName(page, '노트.txt', 'js/노트.txt'),
+        check: (paths) => assert.ok(paths.includes('js/노트.txt') && !paths.includes('노트.txt')),
+      },
+      {
+        name: 'make a folder and a file in it',
+        reads: [],
+        run: async ({ page }) => {
+          const answers = ['pages', 'pages/more.html'];
+          page.answerDialog = (dialog) => (dialog.type() === 'prompt' ? answers.shift() : true);
+          await page.click('#btn-new-folder');
+          await page.click('#file-list .folder-item .file-name[data-folder="pages"]');
+          await waitForEditorFile(page, 'pages/more.html');
+        },
+        check: (paths) => assert.ok(paths.includes('pages/more.html')),
       },
       {
         name: 'delete a file in a subfolder',

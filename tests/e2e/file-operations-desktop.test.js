@@ -3,7 +3,7 @@
 // WebDriver's user-prompt commands, and real key presses in the editor.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -63,6 +63,9 @@ async function answerDialog(session, answer = true, timeout = 15000) {
   else await session.acceptAlert();
   return text;
 }
+
+// The files (not the folders) directly in `folder`.
+const topFiles = (folder) => readdirSync(folder).filter((name) => !statSync(join(folder, name)).isDirectory());
 
 async function noDialogFor(session, ms) {
   await sleep(ms);
@@ -140,6 +143,8 @@ async function waitForDisk(file, text, timeout = 10000) {
   assert.equal(existsSync(file) ? readFileSync(file, 'utf8') : null, text, `${file} on disk`);
 }
 
+const picture = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0xff, 0x00]);
+
 describe('editor and file operations in the window', () => {
   let app;
   let scratch;
@@ -153,6 +158,7 @@ describe('editor and file operations in the window', () => {
     writeFileSync(join(project, 'about.html'), 'about');
     writeFileSync(join(project, 'style.css'), 'p {}');
     writeFileSync(join(project, 'song.mp3'), Buffer.from([0xff, 0xfb, 0x90, 0x00, 0xc3, 0x28]));
+    writeFileSync(join(project, 'img', 'cat.png'), picture);
     app = await launchApp({ folderToPick: project });
     await openFolderThroughModal(app.session, { click });
     await waitForEditorFile(app.session, 'index.html');
@@ -262,7 +268,7 @@ describe('editor and file operations in the window', () => {
     await click(session, '#btn-new-file');
     assert.equal(
       await answerDialog(session, 'css'),
-      '새로 만들 파일 이름을 적어주세요. (예: about.html 또는 memo.txt)',
+      '새로 만들 파일 이름을 적어주세요. 폴더 안에 만들려면 폴더 이름과 / 를 앞에 붙여요. (예: about.html 또는 pages/about.html)',
     );
     assert.equal(
       await answerDialog(session),
@@ -287,7 +293,7 @@ describe('editor and file operations in the window', () => {
     await openListedFile(session, 'about.html');
     await waitForEditorFile(session, 'about.html');
     await click(session, '#btn-rename-file');
-    assert.equal(await answerDialog(session, 'intro.html'), '새 파일 이름을 적어주세요.');
+    assert.equal(await answerDialog(session, 'intro.html'), '새 파일 이름을 적어주세요. 다른 폴더로 옮기려면 / 앞의 폴더 이름을 바꿔요. (예: images/고양이.png)');
     await waitForEditorFile(session, 'intro.html');
     assert.equal(readFileSync(join(project, 'intro.html'), 'utf8'), 'about');
     assert.equal(existsSync(join(project, 'about.html')), false);
@@ -301,6 +307,42 @@ describe('editor and file operations in the window', () => {
     );
     assert.equal(readFileSync(join(project, 'team.html'), 'utf8'), 'team');
     assert.equal(readFileSync(join(project, 'intro.html'), 'utf8'), 'about');
+  });
+
+  test('a picture in a folder renamed into a new one, a new folder on disk, and a move into it', async () => {
+    const { session } = app;
+    await openListedFile(session, 'img/cat.png');
+    await click(session, '#btn-rename-file');
+    await answerDialog(session, 'pictures/고양이.png');
+    await waitForPageSignal(session, () => document.getElementById('active-tab-name').textContent === 'pictures/고양이.png');
+    assert.deepEqual(readFileSync(join(project, 'pictures', '고양이.png')), picture);
+    assert.equal(existsSync(join(project, 'img', 'cat.png')), false);
+
+    await click(session, '#btn-new-folder');
+    assert.equal(await answerDialog(session, 'sounds'), '새로 만들 폴더 이름을 적어주세요. (예: images)');
+    await waitForPageSignal(session, () => Boolean(document.querySelector('#file-list .folder-item .file-name[data-folder="sounds"]')));
+    assert.equal(statSync(join(project, 'sounds')).isDirectory(), true, 'the folder is on disk at once');
+    assert.equal(await noDialogFor(session, 100), null);
+
+    // Taken: known to the page, or only to the disk (the host answers so).
+    mkdirSync(join(project, 'made-outside'));
+    for (const name of ['sounds', 'made-outside', 'pictures', '.git']) {
+      await click(session, '#btn-new-folder');
+      await answerDialog(session, name);
+      assert.equal(
+        await answerDialog(session),
+        name === '.git' ? '숨김 파일이나 시스템 폴더 이름은 사용할 수 없습니다.' : `'${name}' 이름의 폴더나 파일이 이미 있습니다.`,
+        name,
+      );
+    }
+
+    const sound = readFileSync(join(project, 'song.mp3'));
+    await openListedFile(session, 'song.mp3');
+    await click(session, '#btn-rename-file');
+    await answerDialog(session, 'sounds/song.mp3');
+    await waitForPageSignal(session, () => document.getElementById('active-tab-name').textContent === 'sounds/song.mp3');
+    assert.deepEqual(readFileSync(join(project, 'sounds', 'song.mp3')), sound);
+    await waitForPageSignal(session, () => !document.querySelector('#file-list .folder-item'));
   });
 
   test('deleting through the host, down to the last file', async () => {
@@ -320,7 +362,7 @@ describe('editor and file operations in the window', () => {
     for (;;) {
       const listed = await pageEval(session, () => document.querySelectorAll('#file-list .file-item').length);
       if (listed === 0) break;
-      const left = readdirSync(project).filter((name) => name !== 'img');
+      const left = topFiles(project);
       const current = await pageEval(session, () => document.getElementById('active-tab-name').textContent);
       await click(session, '#btn-delete-file');
       assert.match(await answerDialog(session, true), /^".+" 파일을 삭제할까요\?\n\n삭제하면 되돌리기 어렵습니다\./);
@@ -329,12 +371,9 @@ describe('editor and file operations in the window', () => {
         (count) => document.querySelectorAll('#file-list .file-item').length === count,
         { args: [listed - 1] },
       );
-      assert.deepEqual(
-        readdirSync(project).filter((name) => name !== 'img').sort(),
-        left.filter((name) => name !== current).sort(),
-      );
+      assert.deepEqual(topFiles(project).sort(), left.filter((name) => name !== current).sort());
     }
-    assert.deepEqual(readdirSync(project).filter((name) => name !== 'img'), ['team.html']);
+    assert.deepEqual(topFiles(project), ['team.html']);
     await waitForEditorFile(session, '파일 없음');
     await waitForPageSignal(session, () => Boolean(document.getElementById('btn-empty-create-starter')));
   });
@@ -523,6 +562,40 @@ describe('the map after file operations in the window', () => {
         },
       },
       {
+        name: 'rename a picture',
+        commands: ['rename_project_file'],
+        run: () => renameCurrent(session, 'cat.png', 'kitty.png'),
+      },
+      {
+        name: 'rename a picture in a folder',
+        commands: ['rename_project_file'],
+        run: () => renameCurrent(session, 'img/icons/logo.png', 'img/icons/mark.png'),
+      },
+      {
+        name: 'move a text file into a new folder',
+        commands: ['rename_project_file'],
+        run: () => renameCurrent(session, 'css/site.css', 'styles/site.css'),
+      },
+      {
+        name: 'move a picture into a new folder',
+        commands: ['rename_project_file'],
+        run: () => renameCurrent(session, 'img/icons/mark.png', 'images/고양이.png'),
+      },
+      {
+        name: 'make a folder and a file in it',
+        commands: ['create_project_folder', 'project_file_exists', 'write_project_file'],
+        run: async () => {
+          await click(session, '#btn-new-folder');
+          assert.equal(await answerDialog(session, 'pages'), '새로 만들 폴더 이름을 적어주세요. (예: images)');
+          await click(session, '#file-list .folder-item .file-name[data-folder="pages"]');
+          assert.equal(
+            await answerDialog(session, 'pages/more.html'),
+            '"pages" 폴더 안에 만들 파일 이름을 / 뒤에 적어주세요. (예: pages/about.html)',
+          );
+          await waitForEditorFile(session, 'pages/more.html');
+        },
+      },
+      {
         name: 'delete a file in a subfolder',
         commands: ['delete_project_file'],
         run: () => deleteFile(session, 'js/game/main.js'),
@@ -544,10 +617,10 @@ describe('the map after file operations in the window', () => {
       assert.deepEqual(commands, operation.commands, `${operation.name}: host commands`);
     }
     const paths = (await mapThroughZip(session, saveFolder, 'project')).map(([path]) => path);
-    for (const path of ['b.html', '\u{1F600}.txt', 'intro.html', 'tune.mp3', 'main.css', 'raw.png', 'beep.txt']) {
+    for (const path of ['b.html', '\u{1F600}.txt', 'intro.html', 'tune.mp3', 'main.css', 'raw.png', 'beep.txt', 'kitty.png', 'styles/site.css', 'images/고양이.png', 'pages/more.html']) {
       assert.ok(paths.includes(path), `${path} in ${paths.join(' ')}`);
     }
-    for (const path of ['about.html', 'song.mp3', 'style.css', 'js/game/main.js', 'index.html', 'raw.txt', 'beep.mp3']) {
+    for (const path of ['about.html', 'song.mp3', 'style.css', 'js/game/main.js', 'index.html', 'raw.txt', 'beep.mp3', 'cat.png', 'css/site.css', 'img/icons/logo.png', 'img/icons/mark.png']) {
       assert.ok(!paths.includes(path), `${path} gone from ${paths.join(' ')}`);
     }
   });

@@ -122,7 +122,7 @@ for (const { name, skip, mountFolder, breakFolder, reason, badge, fileKept, oper
         await clickLater(session, 'btn-add-style-file');
         assert.equal(await answerAlert(session), `${leads.create}\n${reason}`, 'create');
         await clickLater(session, 'btn-rename-file');
-        assert.equal(await answerAlert(session, { text: 'home.html' }), '새 파일 이름을 적어주세요.');
+        assert.equal(await answerAlert(session, { text: 'home.html' }), '새 파일 이름을 적어주세요. 다른 폴더로 옮기려면 / 앞의 폴더 이름을 바꿔요. (예: images/고양이.png)');
         assert.equal(await answerAlert(session), `${leads.rename}\n${reason}`, 'rename');
         await clickLater(session, 'btn-delete-file');
         assert.match(await answerAlert(session), /파일을 삭제할까요/);

@@ -137,3 +137,33 @@ test('a file made in an uploaded project lives in memory and leaves in the ZIP',
     rmSync(scratch, { recursive: true, force: true });
   }
 });
+
+test('in an uploaded project a new folder, a file made in it and a picture moved into it live in memory and leave in the ZIP', async () => {
+  const { scratch, folder } = writeFolder({ 'index.html': '<img src="images/cat.png">', 'img/cat.png': PNG });
+  try {
+    await withPage({ shared: true }, async (session) => {
+      const { page } = session;
+      await withoutChooser(page);
+      await uploadThroughCard(page, folder);
+      await waitFor(async () => (await listedFiles(page)).length === 2, 'the file list');
+      const answers = ['images', 'images/gallery.html', 'images/cat.png'];
+      page.answerDialog = (dialog) => (dialog.type() === 'prompt' ? answers.shift() : true);
+      await page.click('#btn-new-folder');
+      await page.click('#file-list .folder-item .file-name[data-folder="images"]');
+      await waitFor(async () => (await page.textContent('#active-tab-name')) === 'images/gallery.html', 'the new file');
+      await page.click('#file-list .file-item .file-name[title="img/cat.png"]');
+      await waitFor(async () => (await page.textContent('#active-tab-name')) === 'img/cat.png', 'the picture');
+      await page.click('#btn-rename-file');
+      await waitFor(async () => (await page.textContent('#active-tab-name')) === 'images/cat.png', 'the moved picture');
+      assert.equal(session.dialogs.filter(({ type }) => type === 'alert').length, 0, JSON.stringify(session.dialogs));
+      const zipped = new Map(await mapThroughZip(page));
+      assert.deepEqual([...zipped.keys()].sort(), ['images/cat.png', 'images/gallery.html', 'index.html']);
+      assert.equal(zipped.get('images/cat.png'), PNG.toString('hex'));
+      // The preview follows the move.
+      await (await previewFrame(page)).waitForFunction(() => document.querySelector('img')?.naturalWidth === 1);
+      assert.throws(() => readFileSync(join(folder, 'images', 'gallery.html')), /ENOENT/, 'nothing is written to the disk');
+    });
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
+  }
+});

@@ -136,6 +136,7 @@ const names = [
   ['rename_project_file', command],
   ['delete_project_file', command],
   ['project_file_exists', command],
+  ['create_project_folder', command],
   ['open_project_url', command],
   // The page opens projects through bundle:ticket; the listing's JSON stays a command for the
   // tests (and any other caller).

@@ -1,8 +1,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
+  checkFileName,
+  checkFolderName,
   comparePathBytes,
   fileTypeBadge,
+  folderHolds,
   folderNameFromPath,
   imageMimeType,
   importFolder,
@@ -241,4 +244,85 @@ test("importFolder: the shown file's folder, or the top", () => {
     [null, ''],
     [undefined, ''],
   ]);
+});
+
+// The name check of new files, renames and moves: a path may lead through folders, and every
+// piece of it is tested; the first rule broken gives the message.
+test('checkFileName: paths through folders pass, each rule refuses with its message, in order', () => {
+  const m = messages;
+  checkTable(checkFileName, [
+    ['index.html', ''],
+    ['my page.html', ''],
+    ['INDEX.HTML', ''],
+    ['css', ''], // a whole path without a dot is its own extension (the host refuses it)
+    ['images/고양이.png', ''],
+    ['css/style.css', ''],
+    ['art/animals/cat.webp', ''],
+    ['sounds/bell.mp3', ''],
+    ['', m.nameHasOuterSpaces],
+    [' a.html', m.nameHasOuterSpaces],
+    ['a.html ', m.nameHasOuterSpaces],
+    ['images /cat.png', m.nameHasOuterSpaces],
+    ['images/ cat.png', m.nameHasOuterSpaces],
+    [' ../a.html', m.nameHasOuterSpaces],
+    ['a\\b.html', m.nameHasBackslash],
+    ['images\\..\\a.png', m.nameHasBackslash],
+    ['../a.html', m.nameLeavesFolder],
+    ['/a.html', m.nameLeavesFolder],
+    ['/etc/passwd.txt', m.nameLeavesFolder],
+    ['a/../../a.html', m.nameLeavesFolder],
+    ['./a.html', m.nameLeavesFolder],
+    ['a/./b.html', m.nameLeavesFolder],
+    ['a..html', m.nameLeavesFolder],
+    ['..', m.nameLeavesFolder],
+    ['images//cat.png', m.nameHasEmptyPiece],
+    ['images/', m.nameHasEmptyPiece],
+    ['.env', m.nameIsHidden],
+    ['Dist', m.nameIsHidden],
+    ['package-lock.json', m.nameIsHidden],
+    ['node_modules/a.js', m.nameIsHidden],
+    ['images/.secret.png', m.nameIsHidden],
+    ['src/build/app.js', m.nameIsHidden],
+    ['notes.doc', m.nameHasWrongType],
+    ['README', m.nameHasWrongType],
+    ['images/cat', m.nameHasWrongType],
+    ['v1.2/html', m.nameHasWrongType],
+  ]);
+});
+
+test('checkFolderName: the same rules without the type, for folders at any depth', () => {
+  const m = messages;
+  checkTable(checkFolderName, [
+    ['images', ''],
+    ['art/animals', ''],
+    ['그림', ''],
+    ['style.css', ''], // a folder may have a dot in its name
+    ['', m.folderNameHasOuterSpaces],
+    [' images', m.folderNameHasOuterSpaces],
+    ['art /cats', m.folderNameHasOuterSpaces],
+    ['art\\cats', m.nameHasBackslash],
+    ['..', m.nameLeavesFolder],
+    ['/images', m.nameLeavesFolder],
+    ['.', m.nameLeavesFolder],
+    ['art//cats', m.nameHasEmptyPiece],
+    ['.git', m.nameIsHidden],
+    ['node_modules', m.nameIsHidden],
+    ['art/Dist', m.nameIsHidden],
+  ]);
+});
+
+test('folderHolds: a path at any depth below the folder, never one that only starts alike', () => {
+  const paths = ['index.html', 'images/cat.png', 'art/animals/dog.png', 'imagesold.png'];
+  const cases = [
+    ['images', true],
+    ['art', true],
+    ['art/animals', true],
+    ['art/ani', false],
+    ['image', false],
+    ['index.html', false],
+    ['sounds', false],
+  ];
+  for (const [folder, expected] of cases) {
+    assert.equal(folderHolds(folder, paths), expected, folder);
+  }
 });

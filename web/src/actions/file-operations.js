@@ -1,17 +1,21 @@
-// File operations of the sidebar: creating, renaming and deleting files of the linked
-// project on either road. Each changes the folder, then the map at the paths it touched.
+// File operations of the sidebar: creating, renaming (and so moving) and deleting files of the
+// linked project on either road, and making a folder for files to go in. Each changes the
+// folder, then the map at the paths it touched. A path may lead through folders
+// ("images/고양이.png"); the name rules test every piece.
 
 import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
-import { checkFileName, isImageFile } from '../base/file-rules.js';
+import { checkFileName, checkFolderName, folderHolds } from '../base/file-rules.js';
 import { failureAlert } from '../base/save-failures.js';
 import { dropDraft } from '../services/drafts.js';
 import { moveHistory } from '../services/save-history.js';
 import {
+  createFolderInFolder,
   deleteFileInFolder,
   fileExistsInFolder,
   isLinkedProject,
   noteCreatedFile,
+  noteCreatedFolder,
   noteDeletedFile,
   noteFileFromOutside,
   noteRenamedFile,
@@ -70,6 +74,58 @@ export async function promptNewFile() {
   await createProjectFile(answer);
 }
 
+// A new file inside `folder` (a folder row of the file list): the prompt starts with the
+// folder's path, so that the pupil writes only the file's name after it.
+export async function promptNewFileIn(folder) {
+  if (!isLinkedProject()) {
+    alert(messages.newFileNeedsFolder);
+    return;
+  }
+  const answer = prompt(messages.newFileInFolderPrompt(folder), `${folder}/`);
+  if (!answer || answer === `${folder}/`) return;
+  await createProjectFile(answer);
+}
+
+export async function promptNewFolder() {
+  if (!isLinkedProject()) {
+    alert(messages.newFolderNeedsFolder);
+    return;
+  }
+  const answer = prompt(messages.newFolderPrompt, '');
+  if (!answer) return;
+  await createProjectFolder(answer);
+}
+
+// Makes the folder `path` ("images", "art/cats"; a "/" at its end is let go) in the project;
+// it shows in the file list as where new files can go until a file is in it.
+async function createProjectFolder(answer) {
+  if (!isLinkedProject()) {
+    alert(messages.newFolderNeedsFolder);
+    return;
+  }
+  const path = answer.replace(/(?<=.)\/+$/, '');
+  const problem = checkFolderName(path);
+  if (problem) {
+    alert(problem);
+    return;
+  }
+  const paths = [...state.projectFiles.keys()];
+  if (paths.includes(path) || folderHolds(path, paths) || state.newFolders.has(path)) {
+    alert(messages.folderAlreadyThere(path));
+    return;
+  }
+  try {
+    if (!(await createFolderInFolder(path))) {
+      alert(messages.folderAlreadyThere(path));
+      return;
+    }
+    noteCreatedFolder(path);
+  } catch (error) {
+    console.error('폴더 만들기 실패:', error);
+    alert(failureAlert('createFolder', await whyFailed(error)));
+  }
+}
+
 export async function renameCurrentFile() {
   if (!isLinkedProject()) {
     alert(messages.renameNeedsFolder);
@@ -78,14 +134,6 @@ export async function renameCurrentFile() {
   const oldName = state.currentFile;
   if (!oldName) {
     alert(messages.renamePickFirst);
-    return;
-  }
-  if (oldName.includes('/')) {
-    alert(messages.renameInSubfolder);
-    return;
-  }
-  if (isImageFile(oldName)) {
-    alert(messages.renameImage);
     return;
   }
   // Only the file being renamed has to be on disk first: its folder text is what moves.

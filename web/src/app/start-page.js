@@ -45,6 +45,8 @@ import {
   createProjectFile,
   deleteCurrentFile,
   promptNewFile,
+  promptNewFileIn,
+  promptNewFolder,
   renameCurrentFile,
 } from '../actions/file-operations.js';
 import { chooseFilesToImport, importChosenFiles, importFiles, prepareFileChooser } from '../actions/file-import.js';
@@ -118,7 +120,11 @@ export async function startPage() {
 // What the panels' own controls do.
 function bindPanels() {
   bindEditor({ save: () => saveCurrentFile() });
-  bindFileList({ open: openFile, createStarter: () => createProjectFile('index.html') });
+  bindFileList({
+    open: openFile,
+    createStarter: () => createProjectFile('index.html'),
+    createIn: (folder) => promptNewFileIn(folder),
+  });
   bindConsolePlaces({ open: openPlace });
   bindElementPicker({ open: openPickedElement });
   bindRecentList({ open: openRecentProject, run: runRecentProject, forget: forgetRecentProject });
@@ -178,6 +184,7 @@ function attachEventHandlers() {
   dom.addStyleFile.addEventListener('click', () => createProjectFile('style.css'));
   dom.addScriptFile.addEventListener('click', () => createProjectFile('script.js'));
   dom.newFile.addEventListener('click', () => promptNewFile());
+  dom.newFolder.addEventListener('click', () => promptNewFolder());
   dom.renameFile.addEventListener('click', () => renameCurrentFile());
   dom.deleteFile.addEventListener('click', () => deleteCurrentFile());
   prepareFileChooser();

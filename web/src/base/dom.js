@@ -47,6 +47,7 @@ export const dom = {
   addStyleFile: byId('btn-add-style-file'),
   addScriptFile: byId('btn-add-script-file'),
   newFile: byId('btn-new-file'),
+  newFolder: byId('btn-new-folder'),
   renameFile: byId('btn-rename-file'),
   deleteFile: byId('btn-delete-file'),
   importFiles: byId('btn-import-files'),

@@ -74,22 +74,52 @@ export function isBinaryFile(path) {
   return isImageFile(path) || isMediaFile(path);
 }
 
-// The name check for new files and renames, in order; the first rule a name breaks gives
-// the pupil's message.
-const nameRules = [
-  [(name) => name === '' || name !== name.trim(), messages.nameHasOuterSpaces],
-  [(name) => name.includes('/') || name.includes('\\'), messages.nameHasFolder],
-  [(name) => name === '.' || name === '..' || name.includes('..'), messages.nameLeavesFolder],
-  [(name) => isBlockedName(name), messages.nameIsHidden],
-  [(name) => !isAllowedFile(name), messages.nameHasWrongType],
-];
+// The name check for new files and renames. A name may lead through folders ("images/고양이.png"),
+// each piece tested; the rules are tried in order and the first one the name breaks gives the
+// pupil's message. A folder's name is tested by the same rules but the type's.
+const piecesOf = (name) => name.split('/');
+const hasOuterSpaces = (piece) => piece !== piece.trim();
 
-// The message of the first rule the name breaks, or '' when it passes.
-export function checkFileName(name) {
-  for (const [breaks, message] of nameRules) {
+function folderRules(spacesMessage) {
+  return [
+    [(name) => name === '' || piecesOf(name).some(hasOuterSpaces), spacesMessage],
+    [(name) => name.includes('\\'), messages.nameHasBackslash],
+    [
+      (name) => name.startsWith('/') || name.includes('..') || piecesOf(name).includes('.'),
+      messages.nameLeavesFolder,
+    ],
+    [(name) => piecesOf(name).includes(''), messages.nameHasEmptyPiece],
+    [(name) => isBlockedPath(name), messages.nameIsHidden],
+  ];
+}
+
+const nameRules = [...folderRules(messages.nameHasOuterSpaces), [(name) => !isAllowedFile(name), messages.nameHasWrongType]];
+const folderNameRules = folderRules(messages.folderNameHasOuterSpaces);
+
+function firstBroken(rules, name) {
+  for (const [breaks, message] of rules) {
     if (breaks(name)) return message;
   }
   return '';
+}
+
+// The message of the first rule the file's path breaks, or '' when it passes.
+export function checkFileName(name) {
+  return firstBroken(nameRules, name);
+}
+
+// The message of the first rule a new folder's path breaks, or '' when it passes.
+export function checkFolderName(name) {
+  return firstBroken(folderNameRules, name);
+}
+
+// Whether any of `paths` lies inside `folder` (at any depth).
+export function folderHolds(folder, paths) {
+  const prefix = `${folder}/`;
+  for (const path of paths) {
+    if (path.startsWith(prefix)) return true;
+  }
+  return false;
 }
 
 // The largest file a pupil may bring into the project (the host refuses larger ones too).

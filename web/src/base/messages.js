@@ -86,7 +86,9 @@ export const messages = {
 
   // ---- file names ----
   nameHasOuterSpaces: '파일 이름 앞뒤에 빈칸을 넣지 말아 주세요.',
-  nameHasFolder: '이번 기능은 프로젝트 폴더 바로 안의 파일 이름만 지원합니다. 예: index.html',
+  folderNameHasOuterSpaces: '폴더 이름 앞뒤에 빈칸을 넣지 말아 주세요.',
+  nameHasBackslash: '폴더는 \\ 대신 / 로 나누어 적어 주세요. 예: images/고양이.png',
+  nameHasEmptyPiece: '/ 앞뒤에 폴더 이름이나 파일 이름을 적어 주세요. 예: images/고양이.png',
   nameLeavesFolder: '프로젝트 폴더 밖으로 나가는 이름은 사용할 수 없습니다.',
   nameIsHidden: '숨김 파일이나 시스템 폴더 이름은 사용할 수 없습니다.',
   nameHasWrongType: '만들 수 있는 파일은 html, css, js, json, txt, md, 이미지, 소리, 영상 파일입니다.',
@@ -98,15 +100,24 @@ export const messages = {
   // Above the line of a known cause (base/save-failures.js).
   createFailedShort: '파일을 만들지 못했습니다.',
   newFileNeedsFolder: '새 파일을 만드는 기능은 컴퓨터 폴더를 연동한 프로젝트에서만 사용할 수 있습니다.',
-  newFilePrompt: '새로 만들 파일 이름을 적어주세요. (예: about.html 또는 memo.txt)',
+  newFilePrompt:
+    '새로 만들 파일 이름을 적어주세요. 폴더 안에 만들려면 폴더 이름과 / 를 앞에 붙여요. (예: about.html 또는 pages/about.html)',
+  newFileInFolderPrompt: (folder) => `"${folder}" 폴더 안에 만들 파일 이름을 / 뒤에 적어주세요. (예: ${folder}/about.html)`,
+  newFolderNeedsFolder: '새 폴더를 만드는 기능은 컴퓨터 폴더를 연동한 프로젝트에서만 사용할 수 있습니다.',
+  newFolderPrompt: '새로 만들 폴더 이름을 적어주세요. (예: images)',
+  folderAlreadyThere: (name) => `'${name}' 이름의 폴더나 파일이 이미 있습니다.`,
+  createFolderFailed: '폴더를 만들지 못했습니다. 폴더 접근 권한이 끊겼는지 확인해 주세요.',
+  // Above the line of a known cause (base/save-failures.js).
+  createFolderFailedShort: '폴더를 만들지 못했습니다.',
+  // A folder row of the file list: a folder made here that holds no file yet.
+  folderBadge: '폴더',
+  emptyFolderMark: '빈 폴더',
+  folderRowTitle: (folder) => `${folder} 폴더에 새 파일 만들기`,
   renameNeedsFolder: '파일 이름 바꾸기는 컴퓨터 폴더를 연동한 프로젝트에서만 사용할 수 있습니다.',
   renamePickFirst: '먼저 이름을 바꿀 파일을 선택해 주세요.',
-  renameInSubfolder:
-    '폴더 안쪽에 들어 있는 파일은 아직 이름을 바꿀 수 없습니다. 프로젝트 폴더 바로 안의 파일부터 바꿀 수 있어요.',
-  renameImage: '이미지 파일 이름 바꾸기는 아직 지원하지 않습니다. HTML, CSS, JS 파일부터 바꿀 수 있어요.',
   renameSaveFirst: '저장되지 않은 변경 사항이 있습니다. 먼저 저장한 뒤 이름을 바꿀까요?',
   renameStoppedUnsaved: '저장이 끝나지 않아 이름 바꾸기를 멈췄습니다. 먼저 저장 상태를 확인해 주세요.',
-  renamePrompt: '새 파일 이름을 적어주세요.',
+  renamePrompt: '새 파일 이름을 적어주세요. 다른 폴더로 옮기려면 / 앞의 폴더 이름을 바꿔요. (예: images/고양이.png)',
   renameNameTaken: '이미 같은 이름의 파일이 있습니다.',
   renameFailed:
     '파일 이름을 바꾸지 못했습니다. 같은 이름의 파일이 있거나 폴더 권한이 끊겼는지 확인해 주세요.',

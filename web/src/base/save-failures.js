@@ -43,9 +43,10 @@ const failureLeads = {
   create: [messages.createFailed, messages.createFailedShort],
   rename: [messages.renameFailed, messages.renameFailedShort],
   delete: [messages.deleteFailed, messages.deleteFailedShort],
+  createFolder: [messages.createFolderFailed, messages.createFolderFailedShort],
 };
 
-// The alert after a failed `operation` ('save', 'create', 'rename' or 'delete').
+// The alert after a failed `operation` ('save', 'create', 'rename', 'delete' or 'createFolder').
 export function failureAlert(operation, reason) {
   const [general, short] = failureLeads[operation];
   return reason ? `${short}\n${messages.saveFailureReasons[reason]}` : general;

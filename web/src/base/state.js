@@ -18,6 +18,10 @@ export const state = {
   // order matters: a folder without index.html opens on its first path.
   projectFiles: new Map(),
   currentFile: null,
+  // Folders the pupil made in the open project ("images", "art/cats") that hold no file yet:
+  // the file list shows them, since a listing names files only. A folder leaves the set once
+  // a file is in it.
+  newFolders: new Set(),
   editingEnabled: false,
   // Paths whose text in projectFiles holds edits not yet written to the folder.
   unsavedFiles: new Set(),

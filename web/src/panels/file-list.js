@@ -1,18 +1,20 @@
 // The sidebar's file list: one row per project file in path order, the current and unsaved
-// marks, the loading line (with the count of files read) while the folder is read, and the
-// empty state. What a row click and the empty state's button do is handed in (bindFileList).
+// marks, a row for each folder the pupil made that holds no file yet (where new files go),
+// the loading line (with the count of files read) while the folder is read, and the empty
+// state. What a row click and the empty state's button do is handed in (bindFileList).
 
 import { state } from '../base/state.js';
 import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
 import { listen } from '../base/events.js';
-import { fileTypeBadge, sortFilePaths } from '../base/file-rules.js';
+import { fileTypeBadge, folderHolds, sortFilePaths } from '../base/file-rules.js';
 
-let handlers = { open: () => {}, createStarter: () => {} };
+let handlers = { open: () => {}, createStarter: () => {}, createIn: () => {} };
 
-// open(path): a row was clicked; createStarter(): the empty state's button was pressed.
-export function bindFileList({ open, createStarter }) {
-  handlers = { open, createStarter };
+// open(path): a file's row was clicked; createStarter(): the empty state's button was pressed;
+// createIn(folder): a new folder's row was clicked (a new file goes in it).
+export function bindFileList({ open, createStarter, createIn }) {
+  handlers = { open, createStarter, createIn };
 }
 
 // A large folder takes a while to read; say so instead of leaving a frozen-looking list.
@@ -81,6 +83,39 @@ function fileRow(path) {
   return button;
 }
 
+// A folder made here that holds no file yet, as "images/": its click asks for a file to make
+// in it.
+function folderRow(folder) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.className = 'file-item folder-item';
+  button.title = messages.folderRowTitle(folder);
+
+  const badge = document.createElement('span');
+  badge.className = 'file-icon';
+  badge.textContent = messages.folderBadge;
+
+  const wrap = document.createElement('span');
+  wrap.className = 'file-name-wrap';
+  const name = document.createElement('span');
+  name.className = 'file-name';
+  name.dataset.folder = folder;
+  name.textContent = `${folder}/`;
+  const mark = document.createElement('span');
+  mark.className = 'folder-empty';
+  mark.textContent = messages.emptyFolderMark;
+  wrap.append(name, mark);
+
+  button.append(badge, wrap);
+  button.addEventListener('click', () => handlers.createIn(folder));
+  return button;
+}
+
+// The folders the pupil made that hold no listed file, each as "folder/".
+function emptyFolderKeys(paths) {
+  return [...state.newFolders].filter((folder) => !folderHolds(folder, paths)).map((folder) => `${folder}/`);
+}
+
 // The drawn rows by path, with the marks each was drawn with. A redraw keeps every row whose
 // marks are unchanged and touches the list only where it differs: a new row costs the page
 // its styling and layout, which for a thousand rows is most of a file operation's time.
@@ -88,8 +123,12 @@ let drawnRows = new Map();
 
 const marksOf = (path) => `${path === state.currentFile} ${state.unsavedFiles.has(path)}`;
 
+// A key ending in "/" is a folder's (no file's path ends so).
+const isFolderKey = (key) => key.endsWith('/');
+
 export function renderFileList() {
-  const paths = sortFilePaths([...state.projectFiles.keys()]);
+  const files = [...state.projectFiles.keys()];
+  const paths = sortFilePaths([...files, ...emptyFolderKeys(files)]);
   if (paths.length === 0) {
     drawnRows = new Map();
     dom.fileList.replaceChildren(emptyState());
@@ -98,9 +137,11 @@ export function renderFileList() {
   const rows = new Map();
   for (const path of paths) {
     const drawn = drawnRows.get(path);
-    const marks = marksOf(path);
+    const folder = isFolderKey(path);
+    const marks = folder ? 'folder' : marksOf(path);
     const kept = drawn?.marks === marks && drawn.row.parentNode === dom.fileList;
-    rows.set(path, kept ? drawn : { row: fileRow(path), marks });
+    const row = () => (folder ? folderRow(path.slice(0, -1)) : fileRow(path));
+    rows.set(path, kept ? drawn : { row: row(), marks });
   }
   const wanted = new Set([...rows.values()].map(({ row }) => row));
   // Out first (the loading line, the empty state, rows of other paths or marks), then every

@@ -66,6 +66,23 @@ export const browserFolder = {
     await folder.removeEntry(pieces[pieces.length - 1]);
   },
 
+  // The folders on the way are made too; a name already there (a folder or a file) is left.
+  async createFolder(path) {
+    const pieces = path.split('/');
+    const parent = await parentFolder(state.folderHandle, pieces, true);
+    const name = pieces[pieces.length - 1];
+    try {
+      await parent.getDirectoryHandle(name);
+      return false;
+    } catch (error) {
+      // A file of that name answers with a type mismatch: taken as well.
+      if (error?.name === 'TypeMismatchError') return false;
+      if (error?.name !== 'NotFoundError') throw error;
+    }
+    await parent.getDirectoryHandle(name, { create: true });
+    return true;
+  },
+
   // In the browser a file that vanished from a folder still there is "not found" too.
   async isFolderGone() {
     if (!linked()) return true;
@@ -154,19 +171,32 @@ async function fileExists(path) {
 
 // A browser folder lists its entries in an order of its own, so the top of the folder is
 // listed again (names only) and the map's paths are put in that order; a top-level entry the
-// map does not know yet (the operation's own file, or one added from outside) is read. The
-// new map is built at the end in one go, from the contents the map holds by then, so that an
-// edit made while the folder was listed is kept.
-async function settleOrder() {
+// map does not know yet (the operation's own file, or one added from outside) is read. A
+// folder holding one of the `touched` paths is listed again through, so that the operation's
+// file takes its place among the others there and is read when the map lacks it. The new map
+// is built at the end in one go, from the contents the map holds by then, so that an edit
+// made while the folder was listed is kept.
+async function settleOrder(touched = []) {
   const order = [];
   const read = new Map();
   for await (const [name, entry] of state.folderHandle.entries()) {
     if (entry.kind === 'directory') {
       if (isBlockedName(name)) continue;
       const folder = `${name}/`;
-      order.push(folder);
       const known = [...state.projectFiles.keys()].some((path) => path.startsWith(folder));
-      if (!known) await readFolder(entry, read, () => {}, name);
+      if (!known) {
+        order.push(folder);
+        await readFolder(entry, read, () => {}, name);
+      } else if (touched.some((path) => path.startsWith(folder))) {
+        const found = [];
+        await listFolder(entry, name, found);
+        for (const { path, entry: file } of found) {
+          order.push(path);
+          if (!state.projectFiles.has(path)) read.set(path, await readFileHandle(file));
+        }
+      } else {
+        order.push(folder);
+      }
     } else if (!isBlockedPath(name) && isAllowedFile(name)) {
       order.push(name);
       if (!state.projectFiles.has(name)) read.set(name, await readFileHandle(entry));
@@ -177,24 +207,30 @@ async function settleOrder() {
 
 // ---- writing ----
 
-async function renameFile(oldName, newName) {
-  const oldHandle = await findFileHandle(state.folderHandle, oldName);
+// Moves the file to its new path, into another folder too (made when missing).
+async function renameFile(oldPath, newPath) {
+  const oldHandle = await findFileHandle(state.folderHandle, oldPath);
+  const newPieces = newPath.split('/');
+  const newName = newPieces[newPieces.length - 1];
+  const newFolder = await parentFolder(state.folderHandle, newPieces, true);
   // One step where the browser moves entries (Chromium): no second copy of the bytes, and
   // nothing half done. A browser may move only files of its private file system and refuse
   // a folder on the computer; then, as elsewhere, the new file exists, with the old bytes,
   // before the old entry goes.
   if (typeof oldHandle.move === 'function') {
     try {
-      await oldHandle.move(newName);
+      await oldHandle.move(newFolder, newName);
       return;
     } catch (error) {
       console.warn('파일 이동을 쓸 수 없어 복사한 뒤 지웁니다.', error);
     }
   }
   const content = await oldHandle.getFile();
-  const newHandle = await state.folderHandle.getFileHandle(newName, { create: true });
+  const newHandle = await newFolder.getFileHandle(newName, { create: true });
   await writeFileHandle(newHandle, content);
-  await state.folderHandle.removeEntry(oldName);
+  const oldPieces = oldPath.split('/');
+  const oldFolder = await parentFolder(state.folderHandle, oldPieces, false);
+  await oldFolder.removeEntry(oldPieces[oldPieces.length - 1]);
 }
 
 async function writeFileHandle(handle, content) {

@@ -51,6 +51,9 @@ export const desktopFolder = {
 
   deleteFile: (path) => host.deleteProjectFile(state.nativeFolderPath, path),
 
+  // A folder exists on the disk at once, made by the host (the listing names files only).
+  createFolder: (path) => host.createProjectFolder(state.nativeFolderPath, path),
+
   // The host tells a missing folder apart in its own answer to a failed save, so a "not
   // found" from it is taken as its word.
   isFolderGone: async () => true,

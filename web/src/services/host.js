@@ -103,6 +103,12 @@ export function renameProjectFile(folderPath, oldFilePath, newFilePath) {
   return invokeHost('rename_project_file', { folderPath, oldFilePath, newFilePath });
 }
 
+// Makes the folder newFolderPath (and its missing parents) inside the project folder: resolves
+// to true once made, false when something there already has its name (left as it is).
+export function createProjectFolder(folderPath, newFolderPath) {
+  return invokeHost('create_project_folder', { folderPath, newFolderPath });
+}
+
 export function deleteProjectFile(folderPath, filePath) {
   return invokeHost('delete_project_file', { folderPath, filePath });
 }

@@ -13,6 +13,7 @@
 
 import { state } from '../base/state.js';
 import { announce } from '../base/events.js';
+import { folderHolds } from '../base/file-rules.js';
 import { browserFolder } from './browser-folder.js';
 import { desktopFolder } from './desktop-folder.js';
 import { uploadedFolder } from './uploaded-folder.js';
@@ -39,6 +40,7 @@ const noFolder = {
   importFile: refuseWithoutFolder,
   refusesTakenNames: false,
   deleteFile: refuseWithoutFolder,
+  createFolder: refuseWithoutFolder,
   isFolderGone: async () => true,
   readsSingleFiles: false,
   keptAfterRename: () => undefined,
@@ -53,6 +55,7 @@ function link(adapter, { handle = null, recordId = '', path = '', uploaded = nul
   state.nativeFolderPath = path;
   state.uploadedFolder = uploaded;
   state.projectMode = adapter.mode;
+  state.newFolders = new Set();
   road = adapter;
 }
 
@@ -99,6 +102,16 @@ export function savesToFolder() {
   return road.savesToFolder();
 }
 
+// The map has changed: a folder the pupil made is shown by its files from now on (and, once
+// they are gone, no more, as a fresh load would show it), then the list is drawn again.
+function announceLoaded() {
+  const paths = [...state.projectFiles.keys()];
+  for (const folder of state.newFolders) {
+    if (folderHolds(folder, paths)) state.newFolders.delete(folder);
+  }
+  announce('files-loaded');
+}
+
 // ---- loading ----
 
 // Reads the folder into the project file map. Files with unsaved edits keep their text from
@@ -111,7 +124,7 @@ export async function loadProjectFiles() {
     await road.load(progressAnnouncer());
   } finally {
     putBackUnsavedTexts(kept);
-    announce('files-loaded');
+    announceLoaded();
   }
 }
 
@@ -159,16 +172,16 @@ export function isProjectFolderGone() {
 // A file the page has just written with `text`.
 export async function noteCreatedFile(path, text) {
   state.projectFiles.set(path, text);
-  await road.settleOrder();
-  announce('files-loaded');
+  await road.settleOrder([path]);
+  announceLoaded();
 }
 
 // A file the pupil brought in (a File or Blob), written to `path` and then held in the map
 // as a load would hold it. Its order is settled as for a created file.
 export async function importFileAt(path, file) {
   state.projectFiles.set(path, await road.importFile(path, file));
-  await road.settleOrder();
-  announce('files-loaded');
+  await road.settleOrder([path]);
+  announceLoaded();
 }
 
 // A file that moved from oldPath to newPath, content and all.
@@ -185,17 +198,17 @@ export async function noteRenamedFile(oldPath, newPath) {
     return;
   }
   // Otherwise the new path is new to the map, and settling the order reads it.
-  await road.settleOrder();
-  announce('files-loaded');
+  await road.settleOrder([newPath]);
+  announceLoaded();
 }
 
 // A file that is gone from the folder. The others keep their order.
 export function noteDeletedFile(path) {
   state.projectFiles.delete(path);
-  announce('files-loaded');
+  announceLoaded();
 }
 
-// A top-level file that turned out to be in the folder without being in the map.
+// A file that turned out to be in the folder without being in the map.
 export async function noteFileFromOutside(path) {
   // The listing also spells the name as the folder has it, where the folder matched it
   // regardless of letter case.
@@ -203,8 +216,8 @@ export async function noteFileFromOutside(path) {
     await loadProjectFiles();
     return;
   }
-  if (!state.projectFiles.has(path)) await road.settleOrder();
-  announce('files-loaded');
+  if (!state.projectFiles.has(path)) await road.settleOrder([path]);
+  announceLoaded();
 }
 
 // ---- writing ----
@@ -232,4 +245,17 @@ export async function renameFileInFolder(oldName, newName) {
 
 export async function deleteFileInFolder(path) {
   await road.deleteFile(path);
+}
+
+// Makes a new, empty folder at `path` for the pupil's files: true once made, false when the
+// name is taken (nothing is changed then).
+export function createFolderInFolder(path) {
+  return road.createFolder(path);
+}
+
+// A folder the pupil has just made: the file list shows it as where new files can go until a
+// file is in it (a listing names files only, so it is kept here meanwhile).
+export function noteCreatedFolder(path) {
+  state.newFolders.add(path);
+  announceLoaded();
 }

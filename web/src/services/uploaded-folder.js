@@ -5,7 +5,7 @@
 // project-folder.js links it and calls it.
 
 import { state } from '../base/state.js';
-import { isAllowedFile, isBlockedPath } from '../base/file-rules.js';
+import { folderHolds, isAllowedFile, isBlockedPath } from '../base/file-rules.js';
 import { folderProjectKey } from '../base/project-identity.js';
 import { heldContent } from './project-map.js';
 
@@ -81,6 +81,13 @@ export const uploadedFolder = {
 
   deleteFile: async (path) => {
     state.uploadedFolder.contents.delete(path);
+  },
+
+  // The copy in memory holds files only: a folder is there once a file is, so a new one is
+  // made by its name not being taken (project-folder.js keeps it in view meanwhile).
+  async createFolder(path) {
+    const paths = [...state.uploadedFolder.contents.keys()];
+    return !paths.includes(path) && !folderHolds(path, paths) && !state.newFolders.has(path);
   },
 
   isFolderGone: async () => false,
