@@ -153,8 +153,8 @@ BridgeAction answer_bridge_message(BridgeHost& host, std::string_view json_text)
     if (!host.grants.open_project) {
       return {rejected_reply(messages::kFolderNotFound), {}, std::nullopt};
     }
-    return {resolved_reply(dump_json(preview_origin_for(*host.grants.open_project))), {},
-            std::nullopt};
+    return {
+        resolved_reply(dump_json(preview_origin_for(*host.grants.open_project))), {}, std::nullopt};
   }
   if (request->command == kCloseProjectCommand) {
     host.grants.open_project.reset();

@@ -92,7 +92,8 @@ const CommandRow kCommands[] = {
        if (!response) return rejected(std::move(response.error()));
        return resolved(server_response_to_json(*response));
      }},
-    {"stop_project_server", {},
+    {"stop_project_server",
+     {},
      [](const Values&, ServerStore& store) { return finish(stop_existing_server(store)); }},
     {"list_project_files", kFolderOnly,
      [](const Values& v, ServerStore&) {

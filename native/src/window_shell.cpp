@@ -298,7 +298,8 @@ void on_related_ready(WebKitWebView* view, gpointer) {
 bool is_preview_window_uri(const char* uri) {
   if (!uri || !*uri) return true;
   const std::string_view text(uri);
-  return text == "about:blank" || text == "about:srcdoc" || text.starts_with(kPreviewOriginPrefix) ||
+  return text == "about:blank" || text == "about:srcdoc" ||
+         text.starts_with(kPreviewOriginPrefix) ||
          text.starts_with("blob:" + std::string(kPreviewOriginPrefix));
 }
 

@@ -173,8 +173,8 @@ TEST_F(BridgeGrants, TheGrantCoversTheOpenProjectOnly) {
     return answer(host, list_request(folder)) != refused;
   };
   auto bundle_address = [&](const std::string& folder) -> std::string {
-    const Json reply = Json::parse(
-        answer(host, Json{{"command", "bundle:ticket"}, {"args", {{"folderPath", folder}}}}.dump()));
+    const Json reply = Json::parse(answer(
+        host, Json{{"command", "bundle:ticket"}, {"args", {{"folderPath", folder}}}}.dump()));
     return reply["ok"] == true ? reply["value"].get<std::string>() : "";
   };
   answer_folder_choice(host, chosen);

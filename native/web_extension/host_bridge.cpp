@@ -62,8 +62,8 @@ JSCValue* post_request(const char* request, gpointer data) {
     settle_promise(pending, false, "the host is not available");
     return promise;
   }
-  WebKitUserMessage* message = webkit_user_message_new(
-      std::string(kBridgeRequestMessage).c_str(), g_variant_new_string(request));
+  WebKitUserMessage* message = webkit_user_message_new(std::string(kBridgeRequestMessage).c_str(),
+                                                       g_variant_new_string(request));
   webkit_web_page_send_message_to_view(page, message, nullptr, on_answered, pending);
   return promise;
 }

@@ -36,9 +36,8 @@ inline std::pair<JSCValue*, PendingPromise*> make_pending_promise(JSCContext* co
 
 // Resolves (`ok`) or rejects the promise with `value` and frees `pending`.
 inline void settle_promise(PendingPromise* pending, bool ok, JSCValue* value) {
-  JSCValue* result =
-      jsc_value_function_call(ok ? pending->resolve : pending->reject, JSC_TYPE_VALUE, value,
-                              G_TYPE_NONE);
+  JSCValue* result = jsc_value_function_call(ok ? pending->resolve : pending->reject,
+                                             JSC_TYPE_VALUE, value, G_TYPE_NONE);
   if (result) g_object_unref(result);
   g_object_unref(pending->resolve);
   g_object_unref(pending->reject);
