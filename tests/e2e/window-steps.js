@@ -69,8 +69,17 @@ async function findOne(session, selector) {
 // WebDriver's element click: it clicks the element's centre and refuses ("element click
 // intercepted") when something else lies on top there.
 export async function webDriverClick(session, selector) {
-  const element = await findOne(session, selector);
-  await session.elementClick(Object.values(element)[0]);
+  // The editor redraws its lines as it pleases: a line found a moment ago may be another node
+  // by the click, which WebDriver calls stale. The selector is found again then.
+  for (let tries = 1; ; tries += 1) {
+    const element = await findOne(session, selector);
+    try {
+      await session.elementClick(Object.values(element)[0]);
+      return;
+    } catch (error) {
+      if (tries >= 3 || !/stale element/.test(String(error?.message ?? error))) throw error;
+    }
+  }
 }
 
 // A mouse press and release at the element's centre, through pointer actions (what lies on
