@@ -15,6 +15,8 @@ export const placeProject = {
   'old.htm': lines('<html>', '<head>', '<title>옛 페이지</title>', '</head>', '<body>', '<script>', 'htmPage();', '</script>', '</body>', '</html>'),
   'LOUD.HTML': lines('<HTML><HEAD><TITLE>큰 글자</TITLE></HEAD>', '<BODY>', '<SCRIPT>loudPage();</SCRIPT>', '</BODY></HTML>'),
   'sub/page.html': lines('<!doctype html>', '<p>안쪽</p>', '<script>', '', 'subPage();', '</script>'),
+  // the same name as the page at the top, one folder down
+  'sub/index.html': lines('<p>안쪽 첫 페이지</p>', '<script>', 'subIndexPage();', '</script>'),
   'js/game.js': lines('// 게임', 'gameScript();'),
 };
 
@@ -27,6 +29,7 @@ export const placeCases = [
   ['old.htm', ['[old.htm] 7번째 줄']],
   ['LOUD.HTML', ['[LOUD.HTML] 3번째 줄']],
   ['sub/page.html', ['[sub/page.html] 5번째 줄']],
+  ['sub/index.html', ['[sub/index.html] 3번째 줄']],
 ];
 
 // Runs in the page: the preview frame goes to `page` of the project, as a link would take it.

@@ -28,7 +28,8 @@ const basePath = new URL('.', window.location.href).pathname;
 // The bridges post only to the app's page and take orders only from it.
 const appOrigin = JSON.stringify(window.location.origin);
 
-// Forwards the previewed page's console output, uncaught errors and unhandled promise
+// Forwards the previewed page's console output, uncaught errors (named by their path below
+// the virtual server, so that sub/index.html is not taken for index.html) and unhandled promise
 // rejections (a failed fetch, an error thrown in an async function) to the page that holds
 // the frame, and Ctrl/Cmd+S pressed in it (which saves the pupil's file, not the page). It
 // first says that a run starts, so the console can set this run's entries apart from the
@@ -60,9 +61,13 @@ const consoleBridgeSource = `(function () {
     originalError.apply(console, arguments);
     target.postMessage({ type: 'IFRAME_CONSOLE_ERROR', data: Array.prototype.join.call(arguments, ' ') }, app);
   };
+  function placeOf(address) {
+    var text = String(address || '');
+    var at = text.indexOf('/virtual-server/');
+    return at === -1 ? text.slice(text.lastIndexOf('/') + 1) : text.slice(at + 16);
+  }
   window.onerror = function (message, source, lineno, colno) {
-    var fileName = source ? String(source).slice(String(source).lastIndexOf('/') + 1) : '';
-    target.postMessage({ type: 'IFRAME_RUNTIME_ERROR', message: String(message), lineno: lineno, colno: colno, fileName: fileName }, app);
+    target.postMessage({ type: 'IFRAME_RUNTIME_ERROR', message: String(message), lineno: lineno, colno: colno, fileName: placeOf(source) }, app);
     return false;
   };
   window.addEventListener('unhandledrejection', function (event) {
@@ -71,7 +76,7 @@ const consoleBridgeSource = `(function () {
     var text = isError ? reason.name + ': ' + reason.message : String(reason);
     var place = isError && reason.stack ? /([^\\s()@]+):(\\d+):\\d+/.exec(String(reason.stack)) : null;
     var url = place ? place[1] : '';
-    target.postMessage({ type: 'IFRAME_RUNTIME_ERROR', message: 'Uncaught (in promise) ' + text, lineno: place ? Number(place[2]) : undefined, fileName: url.slice(url.lastIndexOf('/') + 1) }, app);
+    target.postMessage({ type: 'IFRAME_RUNTIME_ERROR', message: 'Uncaught (in promise) ' + text, lineno: place ? Number(place[2]) : undefined, fileName: placeOf(url) }, app);
   });
   window.addEventListener('keydown', function (event) {
     var key = String(event.key).toLowerCase();
