@@ -280,8 +280,7 @@ test('a place in the console opens its file at that line, by click or Enter; a f
     const places = page.locator('#console-logs .log-item.error button.log-place');
     await waitFor(async () => (await places.count()) === 2, 'two places');
     assert.match(await places.nth(0).textContent(), /^\[index\.html\] 4번째 줄$/);
-    // The engine names js/game.js "game.js": the place names the project's file that ends
-    // so, and opens it.
+    // The place names the project's file by its path, js/game.js, and opens it.
     assert.equal(await places.nth(1).textContent(), '[js/game.js] 4번째 줄');
 
     await places.nth(1).click();
@@ -302,7 +301,7 @@ test('a place in the console opens its file at that line, by click or Enter; a f
     const shown = (await editorPlace(page)).path;
     await places.nth(1).click();
     await waitFor(
-      async () => (await page.$$eval('#console-logs .log-item.log', (items) => items.map((item) => item.innerText))).includes("'game.js' 파일이 프로젝트에 없어서 열 수 없어요."),
+      async () => (await page.$$eval('#console-logs .log-item.log', (items) => items.map((item) => item.innerText))).includes("'js/game.js' 파일이 프로젝트에 없어서 열 수 없어요."),
       'the note',
     );
     assert.equal((await editorPlace(page)).path, shown);
