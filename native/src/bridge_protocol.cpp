@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <expected>
+#include <span>
 
 #include "messages.h"
 #include "new_project_folder.h"
@@ -33,6 +34,15 @@ std::string reply_for(const CommandOutcome& outcome, std::string_view command) {
 // A handful of unused addresses of each kind is all the page ever has; older ones are dropped.
 constexpr std::size_t kMaxTickets = 8;
 
+// `bytes` as lower-case hex, two digits a byte, in order.
+void append_hex(std::string& text, std::span<const unsigned char> bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (const unsigned char byte : bytes) {
+    text.push_back(kHex[byte >> 4]);
+    text.push_back(kHex[byte & 0xF]);
+  }
+}
+
 // 128 random bits as hex: an address nobody can guess.
 std::string random_ticket() {
   unsigned char bits[16];
@@ -41,13 +51,16 @@ std::string random_ticket() {
     const ssize_t n = ::getrandom(bits + got, sizeof bits - got, 0);
     if (n > 0) got += static_cast<std::size_t>(n);
   }
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string text;
-  for (const unsigned char bit : bits) {
-    text.push_back(kHex[bit >> 4]);
-    text.push_back(kHex[bit & 0xF]);
-  }
+  append_hex(text, bits);
   return text;
+}
+
+// Every one-time address handed out so far is void (the folder it was for is no longer the
+// open project's).
+void void_tickets(BridgeHost& host) {
+  host.bundle_tickets.clear();
+  host.import_tickets.clear();
 }
 
 // Hands out a new address under `prefix` for `value` (kept in `tickets`) as the reply.
@@ -158,8 +171,7 @@ BridgeAction answer_bridge_message(BridgeHost& host, std::string_view json_text)
   }
   if (request->command == kCloseProjectCommand) {
     host.grants.open_project.reset();
-    host.bundle_tickets.clear();
-    host.import_tickets.clear();
+    void_tickets(host);
     return {resolved_reply("null"), {}, std::nullopt};
   }
   CommandOutcome outcome;
@@ -175,10 +187,7 @@ BridgeAction answer_bridge_message(BridgeHost& host, std::string_view json_text)
 
 std::string answer_folder_choice(BridgeHost& host, const std::optional<std::string>& chosen) {
   if (!chosen) return resolved_reply("null");
-  if (host.grants.open_project != chosen) {
-    host.bundle_tickets.clear();
-    host.import_tickets.clear();
-  }
+  if (host.grants.open_project != chosen) void_tickets(host);
   host.grants.open_project = *chosen;
   return resolved_reply(dump_json(*chosen));
 }
@@ -205,9 +214,10 @@ std::string preview_origin_for(std::string_view folder) {
     hash ^= static_cast<unsigned char>(c);
     hash *= 0x100000001b3ULL;
   }
-  static constexpr char kHex[] = "0123456789abcdef";
+  unsigned char bytes[8];
+  for (int i = 7; i >= 0; --i, hash >>= 8) bytes[i] = static_cast<unsigned char>(hash & 0xFF);
   std::string origin(kPreviewOriginPrefix);
-  for (int shift = 60; shift >= 0; shift -= 4) origin.push_back(kHex[(hash >> shift) & 0xF]);
+  append_hex(origin, bytes);
   return origin;
 }
 

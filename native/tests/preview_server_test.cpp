@@ -80,6 +80,43 @@ std::string read_all(int fd) {
   }
 }
 
+// What a child process that has given up root (user and group "nobody": root reads
+// everything and passes every limit) made of `body`, and how it ended: its exit status is 0
+// when `body` returned (`body` may _exit with a status of its own), 3 when it could not give
+// up root, 5 when `body` threw.
+struct ChildRun {
+  int status = -1;
+  std::string output;
+};
+
+ChildRun run_as_nobody(const std::function<std::string()>& body) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return {};
+  const pid_t child = fork();
+  if (child < 0) return {};
+  if (child == 0) {
+    close(pipe_fds[0]);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    std::string output;
+    try {
+      output = body();
+    } catch (...) {
+      _exit(5);
+    }
+    if (::write(pipe_fds[1], output.data(), output.size()) < 0) _exit(6);
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  ChildRun run;
+  char buffer[4096];
+  for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+    run.output.append(buffer, static_cast<size_t>(got));
+  }
+  close(pipe_fds[0]);
+  waitpid(child, &run.status, 0);
+  return run;
+}
+
 std::string fetch(std::uint16_t port, std::string_view request) {
   UniqueFd fd = connect_to(port);
   if (!fd.valid()) return "<connect failed>";
@@ -530,32 +567,18 @@ TEST_F(PreviewServerTest, UnreadableFileIsAnsweredWith500) {
   fs::permissions(project_ / "locked.html", fs::perms::none);
   fs::permissions(root_, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(project_, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-  int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(pipe_fds[0]);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+  const ChildRun run = run_as_nobody([&] {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) _exit(4);
     const std::string request = "GET /locked.html HTTP/1.1\r\n\r\n";
     if (::write(pair[0], request.data(), request.size()) < 0) _exit(5);
     shutdown(pair[0], SHUT_WR);
     handle_connection(UniqueFd(pair[1]), project_.string());
-    const std::string answer = read_all(pair[0]);
-    if (::write(pipe_fds[1], answer.data(), answer.size()) < 0) _exit(6);
-    _exit(0);
-  }
-  close(pipe_fds[1]);
-  std::string answer;
-  char buffer[4096];
-  for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-    answer.append(buffer, got);
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    return read_all(pair[0]);
+  });
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
+      << "child status " << run.status;
+  const std::string& answer = run.output;
   EXPECT_EQ(answer, response(500, "Internal Server Error", kPlain, kUnreadable));
 }
 
@@ -743,38 +766,19 @@ TEST_F(PreviewServerTest, ServerThreadThatCannotStartIsAnError) {
   // In a child that may not create another task: as root the limit only binds after
   // giving up root, so the child becomes "nobody" first.
   fs::permissions(root_, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-  int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(pipe_fds[0]);
+  const ChildRun run = run_as_nobody([&] {
     const rlimit none{0, 0};
-    if ((geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) ||
-        setrlimit(RLIMIT_NPROC, &none) != 0) {
-      _exit(3);
-    }
-    try {
-      const std::set<std::uint16_t> before = listening_ports();
-      auto started = start_project_server(project_.string(), store_);
-      std::string report = started ? "started" : started.error();
-      if (store_.running.has_value()) report += " | store holds a server";
-      if (listening_ports() != before) report += " | listener left open";
-      if (::write(pipe_fds[1], report.data(), report.size()) < 0) _exit(4);
-    } catch (...) {
-      _exit(5);  // the failure escaped as an exception
-    }
-    _exit(0);
-  }
-  close(pipe_fds[1]);
-  std::string report;
-  char buffer[512];
-  for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-    report.append(buffer, got);
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(3);
+    const std::set<std::uint16_t> before = listening_ports();
+    auto started = start_project_server(project_.string(), store_);
+    std::string report = started ? "started" : started.error();
+    if (store_.running.has_value()) report += " | store holds a server";
+    if (listening_ports() != before) report += " | listener left open";
+    return report;
+  });
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
+      << "child status " << run.status;
+  const std::string& report = run.output;
   EXPECT_EQ(report,
             "로컬 서버를 시작할 수 없습니다: Resource temporarily unavailable (os error 11)");
 }

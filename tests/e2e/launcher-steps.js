@@ -29,13 +29,14 @@ export function writeProject(folder, files) {
 }
 
 // A window with a project open at the workspace: `files` written into a scratch folder named
-// `name`, chosen through the home card. -> { app, folder, close() }; close quits the app and
-// removes the folder.
-export async function openProjectWindow(name, files) {
+// `name`, chosen through the home card, in a window started with `launch` (launchApp's
+// options). -> { app, session, folder, scratch, close() }; close quits the app and removes the
+// folder.
+export async function openProjectWindow(name, files, launch = {}) {
   const scratch = mkdtempSync(join(tmpdir(), `tolami-${name}-`));
   const folder = join(scratch, name);
   writeProject(folder, files);
-  const app = await launchApp({ folderToPick: folder });
+  const app = await launchApp({ folderToPick: folder, ...launch });
   const close = async () => {
     await app.quit();
     rmSync(scratch, { recursive: true, force: true });
@@ -47,7 +48,7 @@ export async function openProjectWindow(name, files) {
     await close();
     throw error;
   }
-  return { app, folder, close };
+  return { app, session: app.session, folder, scratch, close };
 }
 
 // xdg-open in scratch/bin that appends its one argument to a file, so no real browser opens.

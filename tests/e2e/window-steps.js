@@ -1,34 +1,23 @@
 // Steps shared by the window tests of a pupil's day: a project folder opened in the real
 // window, real key presses, real pointer clicks, and reading the editor.
 
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
-import { writeProject } from './launcher-steps.js';
+import { pageEval, waitForPageSignal } from './desktop-harness.js';
+import { openProjectWindow } from './launcher-steps.js';
 
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // `files` (path -> text or bytes) as folder `name`, opened through the folder modal in a
-// window started with `launch` (launchApp's options) -> { app, session, folder, scratch, close }.
+// window started with `launch` (launchApp's options), once `firstFile` is in the editor
+// -> { app, session, folder, scratch, close }.
 export async function openWindowProject(name, files, { firstFile = 'index.html', ...launch } = {}) {
-  const scratch = mkdtempSync(join(tmpdir(), `tolami-${name}-`));
-  const folder = join(scratch, name);
-  writeProject(folder, files);
-  const app = await launchApp({ folderToPick: folder, ...launch });
-  const close = async () => {
-    await app.quit();
-    rmSync(scratch, { recursive: true, force: true });
-  };
+  const opened = await openProjectWindow(name, files, launch);
   try {
-    await openFolderThroughModal(app.session);
-    await waitForPageSignal(app.session, () => !document.getElementById('workspace-view').classList.contains('hidden'));
-    if (firstFile) await waitForWindowEditorFile(app.session, firstFile);
+    if (firstFile) await waitForWindowEditorFile(opened.session, firstFile);
   } catch (error) {
-    await close();
+    await opened.close();
     throw error;
   }
-  return { app, session: app.session, folder, scratch, close };
+  return opened;
 }
 
 export function waitForWindowEditorFile(session, path, timeout = 20000) {

@@ -16,14 +16,10 @@ const pageFolder = new URL('.', window.location.href).href;
 
 const onDesktop = isDesktopHost();
 
-// The open project's preview origin in the window; before any project, one the host answers
-// nothing under.
-let desktopOrigin = `${DESKTOP_PREVIEW_ORIGIN_PREFIX}none`;
-
 // The placement in force: set once at start-up (in the window, again for each project), before
-// any preview runs.
+// any preview runs. In the window, before any project, an origin the host answers nothing under.
 let placement = onDesktop
-  ? { kind: 'separate', previewFolder: `${desktopOrigin}/` }
+  ? { kind: 'separate', previewFolder: `${DESKTOP_PREVIEW_ORIGIN_PREFIX}none/` }
   : { kind: 'shared', reason: 'unset' };
 
 let markKnown;
@@ -62,8 +58,7 @@ export async function loadPreviewPlacement() {
 // now), so that the preview runs there. Elsewhere nothing.
 export async function learnProjectPreviewOrigin() {
   if (!onDesktop) return;
-  desktopOrigin = await projectPreviewOrigin();
-  placement = { kind: 'separate', previewFolder: `${desktopOrigin}/` };
+  placement = { kind: 'separate', previewFolder: `${await projectPreviewOrigin()}/` };
 }
 
 // Resolves once the placement is known (at once in the window).
@@ -85,7 +80,7 @@ export function previewFolder() {
 // every message from them must carry. (A custom scheme's origin is spelled out: not every
 // engine's URL parser gives one.)
 export function previewOrigin() {
-  return onDesktop ? desktopOrigin : new URL(previewFolder()).origin;
+  return onDesktop ? previewFolder().slice(0, -1) : new URL(previewFolder()).origin;
 }
 
 // Where the previewed page and its relative links live: the preview folder + "virtual-server/".
