@@ -15,14 +15,16 @@
 //                                 serveFrom(dir) serves another build from then on; served
 //                                 counts what went out on both ports: { requests: [path],
 //                                 bytes } (bodies).
-//   launchBrowser()               Chromium (/usr/bin/chromium, headless, fresh profile folder)
+//   launchBrowser(device?)        Chromium (/usr/bin/chromium, headless, fresh profile folder)
 //                                 -> { context, close() } (a playwright BrowserContext).
+//                                 device: playwright context options that emulate a device
+//                                 ({ viewport, hasTouch, isMobile, deviceScaleFactor }).
 //   openPage(options?)            server + browser + a page at the page's index.html, waiting
 //                                 until start-up has finished (html[data-page-ready]).
 //                                 options: { dir, base ("/", as startPageServer's), path
 //                                 ("/index.html"), waitReady (true), shared (false),
 //                                 previewOrigin (true: the preview runs on a second port, as
-//                                 startPageServer's) }. With shared: true the page gets a fresh
+//                                 startPageServer's), device (as launchBrowser's) }. With shared: true the page gets a fresh
 //                                 context (own storage, own OPFS) in one Chromium process kept
 //                                 for the whole test file, which saves a browser start per
 //                                 test; such a file must call closeSharedBrowser() in after().
@@ -157,12 +159,13 @@ export async function startPageServer(dir = pageDir, { base = '/', previewOrigin
   };
 }
 
-export async function launchBrowser() {
+export async function launchBrowser(device = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'tolami-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: chromiumArgs,
+    ...device,
   });
   return {
     context,
@@ -186,13 +189,13 @@ const chromiumArgs = [
 let sharedBrowser = null;
 
 // playwright gives a launched (non-persistent) browser a fresh temporary profile folder.
-async function newSharedContext() {
+async function newSharedContext(device = {}) {
   sharedBrowser ??= chromium.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: chromiumArgs,
   });
-  const context = await (await sharedBrowser).newContext();
+  const context = await (await sharedBrowser).newContext(device);
   return { context, close: () => context.close().catch(() => {}) };
 }
 
@@ -217,9 +220,10 @@ export async function openPage({
   waitReady = true,
   shared = false,
   previewOrigin = true,
+  device = {},
 } = {}) {
   const server = await startPageServer(dir, { base, previewOrigin });
-  const browser = shared ? await newSharedContext() : await launchBrowser();
+  const browser = shared ? await newSharedContext(device) : await launchBrowser(device);
   const page = browser.context.pages()[0] ?? (await browser.context.newPage());
   const logs = collectConsole(page);
   const dialogs = [];
