@@ -25,6 +25,7 @@ import {
   toggleSidebar,
 } from '../panels/layout.js';
 import { showNewVersionReady } from '../panels/version-status.js';
+import { prepareTouchViewport } from '../panels/touch-viewport.js';
 import {
   applyPreviewPreset,
   applyPreviewSize,
@@ -105,6 +106,7 @@ export async function startPage() {
   await runStartStep('renderRecentList', renderRecentList);
   await runStartStep('applyPreviewSize', applyPreviewSize);
   await runStartStep('preparePreviewFrame', preparePreviewFrame);
+  await runStartStep('prepareTouchViewport', prepareTouchViewport);
   if (isDesktopHost()) {
     await runStartStep('desktop launcher', prepareDesktopLauncher);
   }

@@ -312,6 +312,15 @@ export function stopLanguageWorkers() {
   json?.jsonDefaults.setDiagnosticsOptions(json.jsonDefaults.diagnosticsOptions);
 }
 
+// The room changed under the editor while the pupil types (an on-screen keyboard came or went,
+// the tablet turned): it measures its room again and keeps the cursor's line in view.
+export function revealCursorLine() {
+  if (!codeEditor?.hasTextFocus()) return;
+  codeEditor.layout();
+  const position = codeEditor.getPosition();
+  if (position) codeEditor.revealPositionInCenterIfOutsideViewport(position);
+}
+
 export function setEditorReadOnly(flag) {
   codeEditor?.updateOptions({ readOnly: flag });
   if (!flag) hideLockedHint();
