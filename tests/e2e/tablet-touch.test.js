@@ -280,6 +280,34 @@ for (const tablet of tablets) {
   });
 }
 
+// [toggles tapped in turn, the editor's row and the preview's row as shares of the main row]
+const portraitToggles = [
+  [[], 0.5, 0.5],
+  [['#btn-toggle-preview'], 1, 0],
+  [['#btn-toggle-editor-view'], 1 / 3, 2 / 3],
+  [['#btn-toggle-editor-view', '#btn-toggle-sidebar'], 1 / 3, 2 / 3],
+];
+
+test('iPad portrait: the column toggles shrink rows, and the hidden ones give their room away', async () => {
+  const tablet = tablets[0];
+  await withTablet(tablet, PROJECT, async ({ page }) => {
+    for (const [toggles, editorShare, previewShare] of portraitToggles) {
+      const at = toggles.join(' + ') || 'nothing hidden';
+      for (const toggle of toggles) await page.tap(toggle);
+      const size = await settled(page, () =>
+        page.evaluate(() => {
+          const height = (selector) => document.querySelector(selector).getBoundingClientRect().height;
+          return { main: height('.workspace-main'), editor: height('#editor-panel'), right: height('.workspace-right') };
+        }),
+      );
+      assert.ok(Math.abs(size.editor / size.main - editorShare) < 0.02, `${at}: editor row ${size.editor} of ${size.main} px`);
+      assert.ok(Math.abs(size.right / size.main - previewShare) < 0.02, `${at}: preview row ${size.right} of ${size.main} px`);
+      // Back as it was for the next row of the table.
+      for (const toggle of [...toggles].reverse()) await page.tap(toggle);
+    }
+  });
+});
+
 test('iPad portrait: pinch-zoom leaves the layout as it was', async () => {
   const tablet = tablets[0];
   await withTablet(tablet, PROJECT, async ({ page }) => {
