@@ -197,7 +197,7 @@ try {
       const result = await oneRun(browser, build);
       build.results.push(result);
       console.log(
-        `run ${run}, ${build.name}: first visit ready ${result.readyMs.toFixed(0)} ms (${mb(result.readyBytes)} sent), editor ${result.editorMs.toFixed(0)} ms, ` +
+        `run ${run}, ${build.name}: first visit ready ${result.readyMs.toFixed(0)} ms (${mb(result.readyBytes)} asked for), editor ${result.editorMs.toFixed(0)} ms, ` +
           `all kept ${result.keptMs.toFixed(0)} ms, ${mb(result.firstBytes)} in ${result.firstRequests} requests; ` +
           `start online ${result.onlineMs.toFixed(0)} ms, offline ${result.offlineMs.toFixed(0)} ms; offline, a folder to the editor ${result.offlineEditorMs.toFixed(0)} ms`,
       );

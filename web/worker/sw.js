@@ -241,9 +241,11 @@ async function keepAppShell(urls) {
   });
 }
 
-// The editor's files are fetched a few at a time in the order the editor asks for them, so
-// that the editor, when a pupil opens a project meanwhile, has its first files early.
-const EDITOR_FETCHES_AT_ONCE = 3;
+// The editor's files are fetched one at a time in the order the editor asks for them: when a
+// pupil opens a project meanwhile, the editor's first files then have the whole connection
+// (fetched side by side, its main module shared it with the JavaScript service, twice its size
+// and needed last; measured over an emulated 10 Mbit/s), and a file the editor asks for before
+// its turn is fetched at once (answerFromAppShell).
 let editorKeeping = null;
 
 async function missingEditorFiles(cache) {
@@ -257,15 +259,11 @@ async function missingEditorFiles(cache) {
 function keepEditorFiles() {
   editorKeeping ??= (async () => {
     const cache = await caches.open(CACHE_NAME);
-    const queue = await missingEditorFiles(cache);
     let all = true;
-    const fetchInTurn = async () => {
-      for (let url = queue.shift(); url; url = queue.shift()) {
-        const { kept } = await keepFromServerOnce(cache, url).catch(() => ({ kept: false }));
-        all &&= kept;
-      }
-    };
-    await Promise.all(Array.from({ length: EDITOR_FETCHES_AT_ONCE }, fetchInTurn));
+    for (const url of await missingEditorFiles(cache)) {
+      const { kept } = await keepFromServerOnce(cache, url).catch(() => ({ kept: false }));
+      all &&= kept;
+    }
     return all;
   })().finally(() => {
     editorKeeping = null;
