@@ -5,8 +5,10 @@
 // missing (the network went away the last time) asks again, and so does the network coming
 // back.
 
-// Asks the worker that controls the page -> its { kept } answer, or null without a worker.
-function askWorker(type) {
+// Asks the worker that controls the page -> its { kept } answer, or null without a worker
+// (or, with `waitMs`, when it has not answered by then: a worker of an older version, which
+// keeps everything on installing, answers nothing).
+function askWorker(type, waitMs = null) {
   const worker = navigator.serviceWorker?.controller;
   if (!worker) return Promise.resolve(null);
   return new Promise((resolve) => {
@@ -16,8 +18,12 @@ function askWorker(type) {
       resolve(event.data);
     };
     worker.postMessage({ type }, [channel.port2]);
+    if (waitMs !== null) setTimeout(resolve, waitMs, null);
   });
 }
+
+// The worker's look at its cache takes milliseconds; an alert waits no longer than this.
+const KEPT_ANSWER_WAIT_MS = 2000;
 
 let keeping = null;
 let askedWhenOnline = false;
@@ -40,5 +46,5 @@ export function keepEditorFiles() {
 // -> false when the worker lacks one of the editor's files now, so that the editor cannot
 // start without the network.
 export async function editorFilesKept() {
-  return (await askWorker('EDITOR_FILES_KEPT'))?.kept ?? true;
+  return (await askWorker('EDITOR_FILES_KEPT', KEPT_ANSWER_WAIT_MS))?.kept ?? true;
 }
