@@ -271,10 +271,14 @@ test('an editor file asked for while the keeping fetches it waits for that fetch
 test('an editor file the page asks for before the keeping reaches it is fetched at once and not again', async () => {
   const worker = startWorker(withEditor, workerFor(built, editor));
   await worker.install();
+  let release;
+  worker.network.held['vs/loader.js'] = new Promise((resolve) => (release = resolve));
   worker.fetched.length = 0;
+  const keeping = worker.tell('KEEP_EDITOR_FILES');
   const script = await worker.ask('vs/tsWorker.js');
   assert.equal(await script.text(), editor['vs/tsWorker.js']);
-  assert.deepEqual(await worker.tell('KEEP_EDITOR_FILES'), { kept: true });
+  release();
+  assert.deepEqual(await keeping, { kept: true });
   assert.deepEqual(worker.fetched.filter((path) => path === 'vs/tsWorker.js'), ['vs/tsWorker.js']);
 });
 

@@ -260,7 +260,9 @@ function keepEditorFiles() {
   editorKeeping ??= (async () => {
     const cache = await caches.open(CACHE_NAME);
     let all = true;
-    for (const url of await missingEditorFiles(cache)) {
+    for (const url of editorFiles) {
+      // Kept already, or meanwhile by the request of a page that needed it before its turn.
+      if (!fetching.has(url) && (await cache.match(url))) continue;
       const { kept } = await keepFromServerOnce(cache, url).catch(() => ({ kept: false }));
       all &&= kept;
     }
