@@ -20,7 +20,9 @@
 //                                 device: playwright context options that emulate a device
 //                                 ({ viewport, hasTouch, isMobile, deviceScaleFactor }).
 //   openPage(options?)            server + browser + a page at the page's index.html, waiting
-//                                 until start-up has finished (html[data-page-ready]).
+//                                 until start-up has finished (html[data-page-ready]) and the
+//                                 service worker has kept the editor's files too
+//                                 (keepEditorFiles).
 //                                 options: { dir, base ("/", as startPageServer's), path
 //                                 ("/index.html"), waitReady (true), shared (false),
 //                                 previewOrigin (true: the preview runs on a second port, as
@@ -43,6 +45,9 @@
 //   previewFrame(page)            the playwright Frame of the page's preview frame (whatever
 //                                 origin it shows); evaluate in it to read the pupil's page.
 //   previewText(page)             -> the preview's body text ('' while it has none).
+//   keepEditorFiles(page)         asks the page's service worker to keep the editor's files
+//                                 (as the page does after start-up; a keeping under way is
+//                                 joined) -> whether all are kept, or null without a worker.
 //   forgetKeptFile(page, path)    deletes the page's file `path` (such as the editor's loader,
 //                                 "/npm/…/loader.js") from the caches of the page's service
 //                                 worker, which then asks the network for it: for tests of a
@@ -229,7 +234,10 @@ export async function openPage({
   const dialogs = [];
   answerDialogs(page, dialogs);
   await page.goto(server.url + path);
-  if (waitReady) await page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
+  if (waitReady) {
+    await page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
+    await keepEditorFiles(page);
+  }
   return {
     page,
     context: browser.context,
@@ -276,6 +284,22 @@ export async function previewFrame(page) {
 export async function previewText(page) {
   const frame = await previewFrame(page);
   return frame.evaluate(() => document.body?.textContent ?? '').catch(() => '');
+}
+
+export function keepEditorFiles(page) {
+  return page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const worker = navigator.serviceWorker?.controller;
+        if (!worker) {
+          resolve(null);
+          return;
+        }
+        const channel = new MessageChannel();
+        channel.port1.onmessage = (event) => resolve(event.data.kept);
+        worker.postMessage({ type: 'KEEP_EDITOR_FILES' }, [channel.port2]);
+      }),
+  );
 }
 
 export async function forgetKeptFile(page, path) {

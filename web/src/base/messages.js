@@ -146,6 +146,9 @@ export const messages = {
 
   // ---- the editor, saving and the badge ----
   editorStartFailed: '웹 에디터를 시작하는 동안 문제가 발생했습니다. 브라우저를 새로고침해 주세요.',
+  // The editor's files had not all arrived (the first visit's keeping was cut off) and the
+  // network is gone.
+  editorFilesMissing: '코드 편집기를 아직 다 받지 못했어요. 인터넷에 연결된 뒤 파일을 다시 눌러 열어 보세요.',
   saveFailed: '파일을 디스크에 저장하지 못했습니다. 폴더 권한이 만료되었는지 확인해 보세요.',
   saveFailedShort: '파일을 디스크에 저장하지 못했습니다.',
   // The line under a failed operation's first line for the common causes (see

@@ -13,6 +13,7 @@ import { pageExtension } from '../base/content-types.js';
 import { missingFileNotes } from '../base/missing-files.js';
 import { bridgeInsertOffset } from '../base/bridge-place.js';
 import { isDesktopHost } from './host.js';
+import { keepEditorFiles } from './editor-files.js';
 import {
   isFromPreviewWindow,
   isPreviewSeparate,
@@ -383,6 +384,8 @@ export async function registerVirtualServer() {
     const registration = await navigator.serviceWorker.register(`${basePath}sw.js`, { scope: basePath });
     console.log('가상 로컬 서버(Service Worker)가 등록되었습니다. scope:', registration.scope);
     await untilControlled(registration);
+    // The worker keeps the editor's files now, while start-up goes on.
+    keepEditorFiles();
   } catch (error) {
     console.error('Service Worker 등록 실패:', error);
   }
