@@ -13,6 +13,7 @@ import { starterProjects } from '../base/starter-projects.js';
 import { refusedEntriesText } from '../base/zip-entries.js';
 import { readZipProject } from '../base/zip-project.js';
 import { contentTypeFor } from '../base/content-types.js';
+import { newProjectFailureReason } from '../base/save-failures.js';
 import { isDesktopHost, pickNewProjectFolder } from '../services/host.js';
 import { writeNewProjectFile } from '../services/project-folder.js';
 import { makeBrowserProjectFolder } from '../services/new-project-folder.js';
@@ -60,8 +61,9 @@ async function chooseNewProjectPlace(name, files) {
 // Makes the project `name` of `files` ([{ path, bytes }], index.html among them as a rule)
 // and opens it. Failures are said in one alert.
 async function createProject(name, files) {
+  let place = null;
   try {
-    const place = await chooseNewProjectPlace(name, files);
+    place = await chooseNewProjectPlace(name, files);
     if (!place) return;
     await openNewProject(place, async () => {
       if (place.road === 'uploaded') return;
@@ -71,7 +73,7 @@ async function createProject(name, files) {
     });
   } catch (error) {
     console.error('새 프로젝트 만들기 실패:', error);
-    alert(messages.newProjectFailed(typeof error === 'string' ? error : ''));
+    alert(messages.newProjectFailed(newProjectFailureReason(error, place?.road === 'app')));
   }
 }
 

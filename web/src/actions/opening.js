@@ -9,6 +9,7 @@ import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
 import { folderNameFromPath } from '../base/file-rules.js';
 import { keptProjectKey } from '../base/kept-projects.js';
+import { newProjectFailureReason } from '../base/save-failures.js';
 import { closeProjectFolder, isBroughtBackByHost, isDesktopHost, pickNativeFolder, releaseMemory } from '../services/host.js';
 import {
   hasReadWritePermission,
@@ -166,7 +167,12 @@ async function openUploadedFolder() {
     return;
   }
   if (await canKeepProjects()) {
-    await keepUploadedFolder(uploaded);
+    try {
+      await keepUploadedFolder(uploaded);
+    } catch (error) {
+      console.error('올린 폴더를 앱에 보관하지 못했습니다:', error);
+      alert(messages.newProjectFailed(newProjectFailureReason(error, true)));
+    }
     return;
   }
   linkUploadedFolder(uploaded);

@@ -19,14 +19,14 @@ export function bindKeptProjects({ open, run, remove }) {
   handlers = { open, run, remove };
 }
 
-// Whether projects here are kept in the app rather than in folders: no folder chooser.
+// Whether projects here are kept in the app rather than in folders: no folder chooser (and
+// then, only where the storage keeps files).
 const keptInsteadOfFolders = () => !state.directoryPickerAvailable && !isDesktopHost();
 
 // Draws the cards again (after start-up, going home, a deletion) and the space line.
 export async function renderKeptProjects() {
-  if (!(await canKeepProjects())) return;
+  const instead = keptInsteadOfFolders() && (await canKeepProjects());
   const [projects, estimate] = await Promise.all([listKeptProjects(), storageEstimate()]);
-  const instead = keptInsteadOfFolders();
   dom.keptProjects.classList.toggle('hidden', !instead && projects.length === 0);
   dom.recentTitle.classList.toggle('hidden', instead);
   dom.recentList.classList.toggle('hidden', instead);

@@ -21,7 +21,7 @@ let topFolder = null;
 
 // Promise of the folder of kept projects, or of null where the storage keeps no files (no
 // such storage, a private window that refuses it, an engine whose writes fail). Asked once
-// per page, by writing and removing a small file.
+// per page, by writing and removing a small file, when a project is to be kept.
 function keptProjectsFolder() {
   topFolder ??= openTopFolder().catch((error) => {
     console.warn('앱 저장 공간을 쓸 수 없습니다.', error);
@@ -37,6 +37,17 @@ async function openTopFolder() {
   await writeWholeFile(await folder.getFileHandle(probeFileName, { create: true }), 'ok');
   await folder.removeEntry(probeFileName);
   return folder;
+}
+
+// The folder of kept projects for reading: null while nothing was ever kept here (nothing is
+// made or written to find that out).
+async function existingTopFolder() {
+  if (topFolder) return topFolder;
+  try {
+    return await (await navigator.storage.getDirectory()).getDirectoryHandle(topFolderName);
+  } catch {
+    return null;
+  }
 }
 
 // Whether projects can be kept in the app's storage here.
@@ -60,7 +71,7 @@ async function writeRecord(projectFolder, record) {
 // [{ id, name, createdAt, updatedAt }], newest work first. A folder without a readable
 // record (a project another tab is making this moment) has no card.
 export async function listKeptProjects() {
-  const folder = await keptProjectsFolder();
+  const folder = await existingTopFolder();
   if (!folder) return [];
   const projects = [];
   for await (const [id, entry] of folder.entries()) {
@@ -92,7 +103,7 @@ export async function makeKeptProject(name) {
 
 // The kept project `id` -> { id, name, files }, or null when it is gone.
 export async function findKeptProject(id) {
-  const folder = await keptProjectsFolder();
+  const folder = await existingTopFolder();
   if (!folder) return null;
   try {
     const projectFolder = await folder.getDirectoryHandle(id);
@@ -107,7 +118,7 @@ export async function findKeptProject(id) {
 
 // The project was worked on now (opened, saved): its card comes first.
 export async function touchKeptProject(id) {
-  const folder = await keptProjectsFolder();
+  const folder = await existingTopFolder();
   if (!folder) return;
   const projectFolder = await folder.getDirectoryHandle(id);
   const record = await readRecord(projectFolder);
@@ -116,7 +127,7 @@ export async function touchKeptProject(id) {
 
 // Removes the project and all its files from the app's storage.
 export async function deleteKeptProject(id) {
-  const folder = await keptProjectsFolder();
+  const folder = await existingTopFolder();
   if (folder) await folder.removeEntry(id, { recursive: true });
 }
 
