@@ -13,6 +13,7 @@ import { closeSharedBrowser, readStoredRecord, withPage } from './browser-harnes
 import { editorText, typeAtEnd, waitFor as waitUntil, waitForDialogs } from './editor-steps.js';
 import { answerDraftsOffer, waitForDraftsOffer } from './drafts-offer-steps.js';
 import { readZip } from './zip-reader.js';
+import { axeViolations, describeViolations } from './accessibility.js';
 import { keptBadge, keptRoad, readKeptProjects } from './app-storage-steps.js';
 import { messages, starterProjects } from './new-project-cases.js';
 
@@ -150,6 +151,8 @@ test('a starter kept in the app: saved there, opened again from its card after a
     const secondKey = `app:${(await projectNamed(page, '퀴즈 (2)')).id}`;
     await kept.goHome();
     await kept.waitForCards(['퀴즈 (2)', '퀴즈']);
+    const violations = await axeViolations((fn, arg) => page.evaluate(fn, arg), '#kept-projects');
+    assert.deepEqual(violations.map(({ id }) => id), [], describeViolations(violations));
 
     // Deleting asks first; a no keeps the card, a yes removes that project and its data only.
     const before = dialogs.length;
