@@ -11,16 +11,16 @@
 //       road.typeAtEnd(text)      the text typed at the end of the editor's text, by keys
 //       road.press(key)           a key as playwright names it ('Control+s')
 //       road.reload()             the page loaded again, until html[data-page-ready]
-//       road.dialogs()            -> [{ type, message }] of every alert and confirm so far,
-//                                 each accepted (a leave warning included)
+//     The engine's side answers every confirm with yes (a restore and a deletion ask) and
+//     accepts the leave warning.
 //     -> { startFromExample(id), unlockEditing(), typeAtEnd(text), saveWithShortcut(),
-//          saveWithButton(), waitForBadge(text), keptText(name, path), goHome(),
-//          reload(), cards(), waitForCards(names), openCard(name), runCard(name), backUp(slot), restore(slot),
-//          downloadZip() -> base64 of the archive, openZip(fileName, base64),
-//          deleteCard(name), waitFor(fn, arg, what) }
+//          saveWithButton(), waitForBadge(text), keptText(name, path), goHome(), reload(),
+//          cards() -> [{ id, name }], waitForCards(names), openCard(name), runCard(name),
+//          chooseSlot(slot), backUp(slot), restore(slot), downloadZip() -> base64 of the
+//          archive, openZip(fileName, base64), deleteCard(name), waitFor(fn, arg, what) }
 //   keptBadge                     the badge's text after a save there
-//   Page-side functions (for road.evaluate): readKeptProjects, readKeptFile, readBadge,
-//   editorShows, captureDownloads, takeDownload, dropZip.
+//   Page-side functions (for road.evaluate): readKeptProjects, readKeptFile, editorShows,
+//   captureDownloads, takeDownload, dropZip.
 
 import assert from 'node:assert/strict';
 
@@ -73,10 +73,6 @@ export async function readKeptFile({ name, path }) {
     }
   }
   return null;
-}
-
-export function readBadge() {
-  return document.getElementById('sync-status').textContent.trim();
 }
 
 // Whether the workspace shows `path` in the editor.

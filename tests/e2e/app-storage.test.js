@@ -244,7 +244,7 @@ test('without writable streams (Safari before 26) saves go through the worker: t
     // A shorter text replaces the longer one whole.
     await page.evaluate(() => window.monaco.editor.getEditors()[0].getModel().setValue('<p>짧게</p>'));
     await kept.saveWithShortcut();
-    await kept.waitFor((project) => document.getElementById('btn-save-file').textContent === '저장', name, 'the save');
+    await kept.waitFor(() => document.getElementById('btn-save-file').textContent === '저장', null, 'the save');
     assert.equal(await kept.keptText(name, 'index.html'), '<p>짧게</p>');
     assert.deepEqual(Object.keys((await projectNamed(page, name)).files).sort(), Object.keys(blank).sort(), 'no swap file left');
   });
