@@ -269,3 +269,28 @@ test('the home view tells the space used once it runs low, and the storage is as
     assert.equal(await page.evaluate(() => window.__persistAsked), 1);
   });
 });
+
+test("a save that the app's storage refuses says so in the storage's own words: no disk, no folder permission", async () => {
+  await withPage({ shared: true }, async (session) => {
+    const { page } = session;
+    await withoutChooser(page);
+    const kept = keptRoad(playwrightRoad(session));
+    await kept.startFromExample('blank');
+    const name = await page.textContent('#project-title');
+    const { id } = await projectNamed(page, name);
+    await kept.unlockEditing();
+    await kept.typeAtEnd('<p>새 줄</p>');
+    // Another tab deleted the project meanwhile.
+    await page.evaluate(async (id) => {
+      const projects = await (await navigator.storage.getDirectory()).getDirectoryHandle('tolami-projects');
+      await projects.removeEntry(id, { recursive: true });
+    }, id);
+    const before = session.dialogs.length;
+    await kept.saveWithButton();
+    await kept.waitFor(() => document.getElementById('sync-status').textContent.includes('저장 실패'), null, 'the badge');
+    const alerts = session.dialogs.slice(before).map((dialog) => dialog.message);
+    assert.deepEqual(alerts, [`${messages.saveFailedInAppShort}\n${messages.saveFailureReasons.appGone}`]);
+    assert.equal((await page.textContent('#sync-status')).trim(), messages.badgeErrorBecause(messages.badgeErrorReasons.appGone));
+    assert.equal(await page.textContent('#btn-save-file'), '저장*', 'the edit stays unsaved');
+  });
+});

@@ -7,6 +7,7 @@ import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
   failureAlert,
+  inAppFailureReason,
   newProjectFailureReason,
   saveFailureAlert,
   saveFailureBadge,
@@ -28,7 +29,10 @@ const reasons = {
   readOnly: ['이 폴더는 읽기 전용이라 바꿀 수 없습니다.', '저장 실패 (읽기 전용)'],
   notAllowed: ['이 폴더에 쓸 권한이 없습니다.', '저장 실패 (권한 없음)'],
   appFull: ['앱 저장 공간이 가득 찼어요. 다 만든 프로젝트를 [ZIP 압축]으로 내려받은 뒤 첫 화면에서 지워 주세요.', '저장 실패 (앱 저장 공간 부족)'],
+  appGone: ['이 프로젝트는 앱 저장 공간에 더 이상 없어요. 바꾼 내용은 [ZIP 압축]으로 내려받아 두세요.', '저장 실패 (앱에 프로젝트 없음)'],
+  appOther: ['앱 저장 공간에 쓰지 못했어요. 잠시 뒤 다시 해 보고, 계속 안 되면 [ZIP 압축]으로 내려받아 두세요.', '저장 실패 (앱 저장 공간 오류)'],
 };
+const inAppReasons = new Set(['appFull', 'appGone', 'appOther']);
 
 const domException = (name) => new DOMException(`${name} message`, name);
 
@@ -70,10 +74,29 @@ test("every operation's alert: the general text for an unknown cause, the short 
   for (const [operation, general, short] of operations) {
     assert.equal(failureAlert(operation, null), general, operation);
     for (const [reason, [line]] of Object.entries(reasons)) {
-      assert.equal(failureAlert(operation, reason), `${short}\n${line}`, `${operation}, ${reason}`);
+      // A failed save of a kept project says where it could not be saved: not on a disk.
+      const lead = operation === 'save' && inAppReasons.has(reason) ? '파일을 앱 저장 공간에 저장하지 못했습니다.' : short;
+      assert.equal(failureAlert(operation, reason), `${lead}\n${line}`, `${operation}, ${reason}`);
     }
   }
   assert.equal(saveFailureAlert('diskFull'), failureAlert('save', 'diskFull'));
+});
+
+test("a kept project's failure is told in the app storage's own words, never a disk's or a folder permission's", () => {
+  const cases = [
+    ['diskFull', 'appFull'],
+    ['quotaFull', 'appFull'],
+    ['folderGone', 'appGone'],
+    ['readOnly', 'appOther'],
+    ['notAllowed', 'appOther'],
+    [null, 'appOther'],
+  ];
+  for (const [reason, inApp] of cases) {
+    assert.equal(inAppFailureReason(reason), inApp, String(reason));
+    for (const text of [failureAlert('save', inApp), saveFailureBadge(inApp)]) {
+      assert.doesNotMatch(text, /디스크|폴더 권한|권한 없음/, `${reason}: ${text}`);
+    }
+  }
 });
 
 test('the badge names each reason, and none for an unknown cause', () => {

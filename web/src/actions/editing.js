@@ -5,7 +5,7 @@
 import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
 import { isImageFile, isMediaFile, pathNamedByEngine, sortFilePaths } from '../base/file-rules.js';
-import { saveFailureAlert, saveFailureReason } from '../base/save-failures.js';
+import { inAppFailureReason, saveFailureAlert, saveFailureReason } from '../base/save-failures.js';
 import { dropDraft, keepDraft, writeDrafts } from '../services/drafts.js';
 import { isProjectFolderGone, keptInApp, projectKey, savesToFolder, saveTextFile } from '../services/project-folder.js';
 import { recordSavedText } from '../services/save-history.js';
@@ -224,11 +224,11 @@ async function saveFile(path) {
 // The common cause of a failed save or file operation, or null. "Not found" names the folder
 // only when the folder is what is gone.
 export async function whyFailed(error) {
-  const reason = saveFailureReason(error);
-  if (reason === 'folderGone' && !(await isProjectFolderGone())) return null;
-  // The app's storage is full, not the disk: kept projects are what can be cleared.
-  if ((reason === 'diskFull' || reason === 'quotaFull') && keptInApp()) return 'appFull';
-  return reason;
+  const told = saveFailureReason(error);
+  const reason = told === 'folderGone' && !(await isProjectFolderGone()) ? null : told;
+  // The app's storage is not a disk folder: its full storage, a project gone from it and any
+  // other refusal are told in its own words.
+  return keptInApp() ? inAppFailureReason(reason) : reason;
 }
 
 // ---- the edit lock ----

@@ -173,6 +173,8 @@ export const messages = {
   editorFilesMissing: '코드 편집기를 아직 다 받지 못했어요. 인터넷에 연결된 뒤 파일을 다시 눌러 열어 보세요.',
   saveFailed: '파일을 디스크에 저장하지 못했습니다. 폴더 권한이 만료되었는지 확인해 보세요.',
   saveFailedShort: '파일을 디스크에 저장하지 못했습니다.',
+  // A project kept in the app's storage has no disk folder and no folder permission.
+  saveFailedInAppShort: '파일을 앱 저장 공간에 저장하지 못했습니다.',
   // The line under a failed operation's first line for the common causes (see
   // base/save-failures.js), and the same in the badge's brackets.
   saveFailureReasons: {
@@ -182,6 +184,8 @@ export const messages = {
     readOnly: '이 폴더는 읽기 전용이라 바꿀 수 없습니다.',
     notAllowed: '이 폴더에 쓸 권한이 없습니다.',
     appFull: '앱 저장 공간이 가득 찼어요. 다 만든 프로젝트를 [ZIP 압축]으로 내려받은 뒤 첫 화면에서 지워 주세요.',
+    appGone: '이 프로젝트는 앱 저장 공간에 더 이상 없어요. 바꾼 내용은 [ZIP 압축]으로 내려받아 두세요.',
+    appOther: '앱 저장 공간에 쓰지 못했어요. 잠시 뒤 다시 해 보고, 계속 안 되면 [ZIP 압축]으로 내려받아 두세요.',
   },
   badgeErrorReasons: {
     diskFull: '디스크 공간 부족',
@@ -190,6 +194,8 @@ export const messages = {
     readOnly: '읽기 전용',
     notAllowed: '권한 없음',
     appFull: '앱 저장 공간 부족',
+    appGone: '앱에 프로젝트 없음',
+    appOther: '앱 저장 공간 오류',
   },
   badgeErrorBecause: (reason) => `저장 실패 (${reason})`,
   lockQuestion: '저장되지 않은 변경 사항이 있습니다. 지금 컴퓨터 파일에 저장하고 잠글까요?',

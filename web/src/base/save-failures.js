@@ -46,10 +46,27 @@ const failureLeads = {
   createFolder: [messages.createFolderFailed, messages.createFolderFailedShort],
 };
 
+// For a project kept in the app's storage every failure has a reason of its own: the general
+// texts' guesses (a disk, a folder's permission) are not true there.
+const inAppReasons = new Map([
+  ['diskFull', 'appFull'],
+  ['quotaFull', 'appFull'],
+  ['folderGone', 'appGone'],
+]);
+
+// The reason told for a project kept in the app's storage, from the common one (or none).
+export function inAppFailureReason(reason) {
+  return inAppReasons.get(reason) ?? 'appOther';
+}
+
+const isInAppReason = (reason) => reason === 'appFull' || reason === 'appGone' || reason === 'appOther';
+
 // The alert after a failed `operation` ('save', 'create', 'rename', 'delete' or 'createFolder').
 export function failureAlert(operation, reason) {
   const [general, short] = failureLeads[operation];
-  return reason ? `${short}\n${messages.saveFailureReasons[reason]}` : general;
+  if (!reason) return general;
+  const lead = operation === 'save' && isInAppReason(reason) ? messages.saveFailedInAppShort : short;
+  return `${lead}\n${messages.saveFailureReasons[reason]}`;
 }
 
 // The alert after a failed save.
@@ -68,5 +85,5 @@ export function newProjectFailureReason(error, keptInApp) {
   if (typeof error === 'string') return error;
   const reason = saveFailureReason(error);
   if (reason !== 'diskFull' && reason !== 'quotaFull') return '';
-  return messages.saveFailureReasons[keptInApp ? 'appFull' : reason];
+  return messages.saveFailureReasons[keptInApp ? inAppFailureReason(reason) : reason];
 }
