@@ -10,6 +10,7 @@ import { isDesktopHost } from '../services/host.js';
 import { openDatabase } from '../services/database.js';
 import { writeDrafts } from '../services/drafts.js';
 import { connectPreviewRelay, loadLoopGuard, registerVirtualServer } from '../services/virtual-server.js';
+import { registerServiceWorker } from '../services/service-worker.js';
 import { loadPreviewPlacement } from '../services/preview-origin.js';
 import { startNewVersion } from '../services/app-version.js';
 import { bindEditor, redoEditor, undoEditor } from '../panels/editor.js';
@@ -95,6 +96,7 @@ export async function startPage() {
   const placement = await runStartStep('loadPreviewPlacement', loadPreviewPlacement);
   if (placement === 'elsewhere') return;
   await runStartStep('registerVirtualServer', registerVirtualServer);
+  await runStartStep('registerServiceWorker', registerServiceWorker);
   // A new version that waited takes over now, with nothing open yet, and the page loads
   // again from it.
   if (await runStartStep('startNewVersion', startNewVersion)) return;
