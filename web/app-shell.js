@@ -1,7 +1,7 @@
 // What makes the page an app that a browser installs and starts without a network (the
 // browser road), made at build time by vite.config.js: the web app manifest with icons
-// rendered from the package's own SVG icon, and the list of files the service worker keeps
-// with the hash of each, named by a hash of their contents.
+// rendered from the package's own SVG icon, and the lists of files the service worker keeps
+// (the page's own, then the editor's) with the hash of each, named by a hash of their contents.
 
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 import { contentTypeFor } from './src/base/content-types.js';
 import { messages } from './src/base/messages.js';
 import { previewSettingsFile } from './src/base/preview-settings.js';
-import { vendorFilesLoaded, vendorFolders } from './vendor-paths.js';
+import { editorFiles, vendorFilesLoaded, vendorFolders } from './vendor-paths.js';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 
@@ -105,7 +105,9 @@ export const previewRelayFiles = ['preview-relay.html', 'preview-relay.js'];
 // index.html), with where to read each one: every file of the build outside the vendor
 // folders except the worker itself and the settings a teacher edits (the worker keeps those
 // apart, as they change without a new build), and of the vendor folders only the files the
-// page loads.
+// page loads. Each is of one of two stages: 'page', the files the page starts with, which a
+// first visit waits for; 'editor', the code editor's, kept after the page is ready (in the
+// order vendor-paths.js lists them). The page's files come first, sorted by path.
 export function appShellFiles(outDir) {
   const vendorPrefixes = vendorFolders.map(([prefix]) => `${prefix.slice(1)}/`);
   const pageFiles = filesUnder(outDir)
@@ -116,9 +118,15 @@ export function appShellFiles(outDir) {
     const [prefix, folder] = vendorFolders.find(([prefix]) => url.startsWith(`${prefix}/`));
     const source = join(here, 'node_modules', folder, url.slice(prefix.length + 1));
     if (!existsSync(source)) throw new Error(`vendor-paths.js lists ${url}, which the installed package lacks`);
-    return { path: url.slice(1), source };
+    return { path: url.slice(1), source, stage: editorFiles.includes(url) ? 'editor' : 'page' };
   });
-  return [...pageFiles, ...vendorFiles].sort((a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0));
+  const byPath = (a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0);
+  return [
+    ...[...pageFiles, ...vendorFiles.filter((file) => file.stage === 'page')]
+      .map((file) => ({ ...file, stage: 'page' }))
+      .sort(byPath),
+    ...vendorFiles.filter((file) => file.stage === 'editor'),
+  ];
 }
 
 // What the worker knows of each kept file, by its path: the SHA-256 of its bytes (hex), which

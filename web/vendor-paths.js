@@ -22,32 +22,33 @@ export const vendorFolders = [
 ];
 
 // The files of those folders that the page loads, which the service worker keeps so that the
-// page starts without a network (app-shell.js): the editor's loader, main module, style sheet,
-// Korean language file and icon font; its worker; the tokenizers and language services of
-// the languages it edits (panels/editor.js: HTML, CSS, JavaScript, JSON) with their workers;
-// and the ZIP library.
+// page starts without a network (app-shell.js). The editor's, in the order it asks for them
+// (the worker keeps them after the page's own files, in this order): its loader, main module,
+// style sheet, Korean language file and icon font; the tokenizer and language service of HTML
+// (the first file shown is a page) with the worker that runs it; then those of the other
+// languages it edits (panels/editor.js: CSS, JavaScript, JSON), the JavaScript service, by far
+// the largest, last. The ZIP library belongs to the page's own files (the home view opens ZIPs).
 const editorFilesLoaded = [
   'loader.js',
   'editor/editor.main.js',
   'editor/editor.main.css',
   'editor/editor.main.nls.ko.js',
   'base/browser/ui/codicons/codicon/codicon.ttf',
+  'basic-languages/html/html.js',
+  'language/html/htmlMode.js',
   'base/worker/workerMain.js',
   'base/common/worker/simpleWorker.nls.js',
-  'basic-languages/html/html.js',
-  'basic-languages/css/css.js',
-  'basic-languages/javascript/javascript.js',
-  'language/html/htmlMode.js',
   'language/html/htmlWorker.js',
+  'basic-languages/css/css.js',
   'language/css/cssMode.js',
   'language/css/cssWorker.js',
+  'basic-languages/javascript/javascript.js',
   'language/json/jsonMode.js',
   'language/json/jsonWorker.js',
   'language/typescript/tsMode.js',
   'language/typescript/tsWorker.js',
 ];
 
-export const vendorFilesLoaded = [
-  ...editorFilesLoaded.map((file) => `${monacoPath}/${file}`),
-  `${jszipPath}/jszip.min.js`,
-];
+export const editorFiles = editorFilesLoaded.map((file) => `${monacoPath}/${file}`);
+
+export const vendorFilesLoaded = [...editorFiles, `${jszipPath}/jszip.min.js`];

@@ -22,14 +22,15 @@ import { virtualServerMessages } from './src/base/preview-messages.js';
 const here = fileURLToPath(new URL('.', import.meta.url));
 
 // The service worker: its own text after the definitions it takes from the page's tables
-// and, in a build, the files it keeps for starting without a network (the dev server's
-// worker keeps none: its files change with every edit).
-export function serviceWorkerSource(appShell = { files: {}, version: 'dev' }) {
+// and, in a build, the files it keeps for starting without a network, the page's own and
+// the editor's (the dev server's worker keeps none: its files change with every edit).
+export function serviceWorkerSource(appShell = { files: {}, editorFiles: {}, version: 'dev' }) {
   const definitions = [
     `const WORKER_CONTENT_TYPES = ${JSON.stringify(workerContentTypes())};`,
     `const NO_CLIENT_TEXT = ${JSON.stringify(messages.noVirtualServerClient)};`,
     `const virtualFileMissing = ${messages.virtualFileMissing.toString()};`,
     `const APP_SHELL_FILES = ${JSON.stringify(appShell.files)};`,
+    `const EDITOR_FILES = ${JSON.stringify(appShell.editorFiles ?? {})};`,
     `const APP_SHELL_VERSION = ${JSON.stringify(appShell.version)};`,
     `const PREVIEW_RELAY_FILES = ${JSON.stringify(previewRelayFiles)};`,
     `const SETTINGS_FILE = ${JSON.stringify(previewSettingsFile)};`,
@@ -55,7 +56,11 @@ function serviceWorker() {
     // Once the build is written, so that the worker lists (and hashes) what was written.
     closeBundle() {
       const files = appShellFiles(outDir);
-      const appShell = { files: appShellEntries(files), version: appShellVersion(files) };
+      const appShell = {
+        files: appShellEntries(files.filter((file) => file.stage === 'page')),
+        editorFiles: appShellEntries(files.filter((file) => file.stage === 'editor')),
+        version: appShellVersion(files),
+      };
       writeFileSync(join(outDir, 'sw.js'), serviceWorkerSource(appShell));
     },
   };

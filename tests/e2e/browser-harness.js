@@ -15,14 +15,18 @@
 //                                 serveFrom(dir) serves another build from then on; served
 //                                 counts what went out on both ports: { requests: [path],
 //                                 bytes } (bodies).
-//   launchBrowser()               Chromium (/usr/bin/chromium, headless, fresh profile folder)
+//   launchBrowser(device?)        Chromium (/usr/bin/chromium, headless, fresh profile folder)
 //                                 -> { context, close() } (a playwright BrowserContext).
+//                                 device: playwright context options that emulate a device
+//                                 ({ viewport, hasTouch, isMobile, deviceScaleFactor }).
 //   openPage(options?)            server + browser + a page at the page's index.html, waiting
-//                                 until start-up has finished (html[data-page-ready]).
+//                                 until start-up has finished (html[data-page-ready]) and the
+//                                 service worker has kept the editor's files too
+//                                 (keepEditorFiles).
 //                                 options: { dir, base ("/", as startPageServer's), path
 //                                 ("/index.html"), waitReady (true), shared (false),
 //                                 previewOrigin (true: the preview runs on a second port, as
-//                                 startPageServer's) }. With shared: true the page gets a fresh
+//                                 startPageServer's), device (as launchBrowser's) }. With shared: true the page gets a fresh
 //                                 context (own storage, own OPFS) in one Chromium process kept
 //                                 for the whole test file, which saves a browser start per
 //                                 test; such a file must call closeSharedBrowser() in after().
@@ -41,6 +45,9 @@
 //   previewFrame(page)            the playwright Frame of the page's preview frame (whatever
 //                                 origin it shows); evaluate in it to read the pupil's page.
 //   previewText(page)             -> the preview's body text ('' while it has none).
+//   keepEditorFiles(page)         asks the page's service worker to keep the editor's files
+//                                 (as the page does after start-up; a keeping under way is
+//                                 joined) -> whether all are kept, or null without a worker.
 //   forgetKeptFile(page, path)    deletes the page's file `path` (such as the editor's loader,
 //                                 "/npm/…/loader.js") from the caches of the page's service
 //                                 worker, which then asks the network for it: for tests of a
@@ -157,12 +164,13 @@ export async function startPageServer(dir = pageDir, { base = '/', previewOrigin
   };
 }
 
-export async function launchBrowser() {
+export async function launchBrowser(device = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'tolami-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: chromiumArgs,
+    ...device,
   });
   return {
     context,
@@ -186,13 +194,13 @@ const chromiumArgs = [
 let sharedBrowser = null;
 
 // playwright gives a launched (non-persistent) browser a fresh temporary profile folder.
-async function newSharedContext() {
+async function newSharedContext(device = {}) {
   sharedBrowser ??= chromium.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: chromiumArgs,
   });
-  const context = await (await sharedBrowser).newContext();
+  const context = await (await sharedBrowser).newContext(device);
   return { context, close: () => context.close().catch(() => {}) };
 }
 
@@ -217,15 +225,19 @@ export async function openPage({
   waitReady = true,
   shared = false,
   previewOrigin = true,
+  device = {},
 } = {}) {
   const server = await startPageServer(dir, { base, previewOrigin });
-  const browser = shared ? await newSharedContext() : await launchBrowser();
+  const browser = shared ? await newSharedContext(device) : await launchBrowser(device);
   const page = browser.context.pages()[0] ?? (await browser.context.newPage());
   const logs = collectConsole(page);
   const dialogs = [];
   answerDialogs(page, dialogs);
   await page.goto(server.url + path);
-  if (waitReady) await page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
+  if (waitReady) {
+    await page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
+    await keepEditorFiles(page);
+  }
   return {
     page,
     context: browser.context,
@@ -272,6 +284,22 @@ export async function previewFrame(page) {
 export async function previewText(page) {
   const frame = await previewFrame(page);
   return frame.evaluate(() => document.body?.textContent ?? '').catch(() => '');
+}
+
+export function keepEditorFiles(page) {
+  return page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const worker = navigator.serviceWorker?.controller;
+        if (!worker) {
+          resolve(null);
+          return;
+        }
+        const channel = new MessageChannel();
+        channel.port1.onmessage = (event) => resolve(event.data.kept);
+        worker.postMessage({ type: 'KEEP_EDITOR_FILES' }, [channel.port2]);
+      }),
+  );
 }
 
 export async function forgetKeptFile(page, path) {

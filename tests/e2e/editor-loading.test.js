@@ -74,9 +74,11 @@ test('a failed load alerts once, leaves the list and images working, and the nex
       null,
     );
     const alert = await waitForDialogs(session, 1);
+    // The worker lacks the loader, and the network does not give it: the editor's files are
+    // missing, which a reload would not mend.
     assert.deepEqual(alert, {
       type: 'alert',
-      message: '웹 에디터를 시작하는 동안 문제가 발생했습니다. 브라우저를 새로고침해 주세요.',
+      message: '코드 편집기를 아직 다 받지 못했어요. 인터넷에 연결된 뒤 파일을 다시 눌러 열어 보세요.',
     });
     await waitFor(
       () =>

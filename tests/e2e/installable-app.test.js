@@ -1,8 +1,10 @@
 // The page as an installed app on the browser road: after one visit it starts and works with
 // the network gone (at a host's root and in a folder), Chromium finds it installable with a
-// manifest of its folder, a first visit whose files do not all arrive still starts, a kept
-// file that a page of the origin changed in the cache is never served, and a new version
-// waits in the background until the app starts again with no project open.
+// manifest of its folder, a first visit is ready before the editor's files have arrived (and
+// says so in the editor's words when the network goes first), a first visit whose own files
+// do not all arrive still starts, a kept file that a page of the origin changed in the cache is
+// never served, and a new version keeps every file in the background and waits until the app
+// starts again with no project open.
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -15,15 +17,25 @@ import { fileURLToPath } from 'node:url';
 import {
   answerDialogs,
   collectConsole,
+  keepEditorFiles,
   launchBrowser,
   pageDir,
   previewFrame,
   readOpfsFile,
   startPageServer,
 } from './browser-harness.js';
-import { editorText, openListedFile, openProjectFolder, typeAtEnd, waitFor, waitForEditorFile } from './editor-steps.js';
+import {
+  editorText,
+  openListedFile,
+  openProjectFolder,
+  typeAtEnd,
+  waitFor,
+  waitForDialogs,
+  waitForEditorFile,
+} from './editor-steps.js';
 import { readZip } from './zip-reader.js';
 import { messages } from '../../web/src/base/messages.js';
+import { editorFiles } from '../../web/vendor-paths.js';
 
 const webDir = fileURLToPath(new URL('../../web/', import.meta.url));
 
@@ -43,8 +55,9 @@ const frameShows = async (page, text) =>
 
 const waitReady = (page) => page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
 
-// A page of `context` at `url`, its console and dialogs recorded, once start-up has finished.
-async function startApp(context, url) {
+// A page of `context` at `url`, its console and dialogs recorded, once start-up has finished
+// and (unless told otherwise) the worker has kept the editor's files too.
+async function startApp(context, url, { editorKept = true } = {}) {
   const page = await context.newPage();
   const logs = collectConsole(page);
   const dialogs = [];
@@ -53,6 +66,7 @@ async function startApp(context, url) {
   page.on('requestfailed', (request) => failed.push(request.url()));
   await page.goto(url);
   await waitReady(page);
+  if (editorKept) await keepEditorFiles(page);
   return { page, logs, dialogs, failed };
 }
 
@@ -127,6 +141,126 @@ describe('after one visit, with the network gone', () => {
   }
 });
 
+describe("a first visit, before the editor's files have arrived", () => {
+  const editorRoute = /\/npm\/monaco-editor@/;
+  const editorRequests = (server) => server.served.requests.filter((path) => editorRoute.test(path));
+
+  // Holds back every fetch of an editor file (the worker's: the page asks the worker) until
+  // release('continue') or release('fail') (failed as with the network gone).
+  async function holdEditorFiles(context) {
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    const asked = [];
+    await context.route(editorRoute, async (route) => {
+      asked.push(route.request().url());
+      if ((await held) === 'fail') await route.abort('internetdisconnected');
+      else await route.continue();
+    });
+    return { asked, release };
+  }
+
+  test('the page is ready and opens a project meanwhile; the editor waits for its files, each fetched once, and offline after both stages it all works', async () => {
+    const server = await startPageServer(pageDir);
+    const browser = await launchBrowser();
+    try {
+      const { context } = browser;
+      const hold = await holdEditorFiles(context);
+      const session = await startApp(context, `${server.url}/`, { editorKept: false });
+      const { page } = session;
+      await waitFor(() => hold.asked.length > 0, "the worker fetching the editor's files");
+      assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null), 'the worker controls the page');
+      assert.ok(await page.isVisible('#home-view'), 'the home view shows');
+
+      await openProjectFolder(session, 'early', project, null);
+      await page.waitForSelector('#file-list .file-item');
+      assert.equal(await page.textContent('#active-tab-name'), 'index.html');
+      assert.equal(await page.locator('#monaco-editor-container .monaco-editor').count(), 0, 'no editor without its files');
+
+      hold.release('continue');
+      await waitForEditorFile(page, 'index.html');
+      assert.equal(await editorText(page), project['index.html']);
+      await waitFor(() => frameShows(page, '우리 반 게임'), 'the preview');
+      assert.equal(await keepEditorFiles(page), true, "every editor file kept");
+      const fetched = editorRequests(server);
+      assert.deepEqual(fetched.toSorted(), editorFiles.toSorted(), 'each editor file fetched once, by the worker');
+      assert.deepEqual(session.dialogs, []);
+
+      await page.close();
+      await server.close();
+      await context.setOffline(true);
+      const offline = await startApp(context, `${server.url}/`);
+      await openProjectFolder(offline, 'offline', project);
+      await openListedFile(offline.page, 'game.js');
+      await waitForEditorFile(offline.page, 'game.js');
+      await waitFor(() => frameShows(offline.page, '우리 반 게임'), 'the preview offline');
+      assert.deepEqual(offline.dialogs, []);
+      assert.deepEqual(offline.failed, [], 'no request failed');
+    } finally {
+      await browser.close();
+      await server.close();
+    }
+  });
+
+  test("with the network gone first, the page works on and the editor says in its own words what is missing; back online, it starts", async () => {
+    const server = await startPageServer(pageDir);
+    const browser = await launchBrowser();
+    try {
+      const { context } = browser;
+      const hold = await holdEditorFiles(context);
+      const session = await startApp(context, `${server.url}/`, { editorKept: false });
+      const { page, dialogs, logs } = session;
+      await waitFor(() => hold.asked.length > 0, "the worker fetching the editor's files");
+      await context.setOffline(true);
+      hold.release('fail');
+      assert.equal(await keepEditorFiles(page), false, 'the editor files are not kept');
+
+      await openProjectFolder(session, 'cut-off', project, null);
+      await waitForDialogs(session, 1);
+      assert.deepEqual(dialogs, [{ type: 'alert', message: messages.editorFilesMissing }]);
+      assert.equal(messages.editorFilesMissing, '코드 편집기를 아직 다 받지 못했어요. 인터넷에 연결된 뒤 파일을 다시 눌러 열어 보세요.');
+      await page.waitForSelector('#file-list .file-item');
+      await waitFor(() => frameShows(page, '우리 반 게임'), 'the preview, offline');
+      assert.deepEqual(logs.filter((line) => line.type === 'pageerror'), [], 'no uncaught error');
+
+      // A start offline in this state starts too.
+      const again = await startApp(context, `${server.url}/`, { editorKept: false });
+      assert.ok(await again.page.isVisible('#home-view'), 'the home view shows offline');
+      await again.page.close();
+
+      // The network comes back: the worker keeps the rest, and the next file opens the editor.
+      await context.unroute(editorRoute);
+      await context.setOffline(false);
+      await openListedFile(page, 'style.css');
+      await waitForEditorFile(page, 'style.css');
+      assert.equal(await keepEditorFiles(page), true, 'every editor file kept');
+      assert.equal(dialogs.length, 1, `no further alert: ${JSON.stringify(dialogs)}`);
+    } finally {
+      await browser.close();
+      await server.close();
+    }
+  });
+
+  test('an editor file that does not arrive leaves the page under its worker, and the next start keeps it', async () => {
+    const server = await startPageServer(pageDir);
+    const browser = await launchBrowser();
+    try {
+      await browser.context.route('**/tsWorker.js', (route) => route.abort('connectionreset'));
+      const first = await startApp(browser.context, `${server.url}/`, { editorKept: false });
+      assert.ok(await first.page.evaluate(() => navigator.serviceWorker.controller !== null), 'the worker controls the page');
+      assert.equal(await keepEditorFiles(first.page), false);
+      await browser.context.unroute('**/tsWorker.js');
+      const before = editorRequests(server).length;
+      await first.page.reload();
+      await waitReady(first.page);
+      assert.equal(await keepEditorFiles(first.page), true);
+      assert.deepEqual(editorRequests(server).slice(before), editorFiles.filter((url) => url.endsWith('/tsWorker.js')), 'only the missing file fetched again');
+    } finally {
+      await browser.close();
+      await server.close();
+    }
+  });
+});
+
 // The IHDR of a PNG: [width, height].
 function pngSize(bytes) {
   assert.equal(bytes.subarray(1, 4).toString(), 'PNG', 'a PNG file');
@@ -198,12 +332,12 @@ test('hosted in a folder, Chromium finds the app installable with a manifest of 
   }
 });
 
-test('a first visit whose files do not all arrive starts without the worker, and the next start installs it', async () => {
+test("a first visit whose own files do not all arrive starts without the worker, and the next start installs it", async () => {
   const server = await startPageServer(pageDir);
   const browser = await launchBrowser();
   try {
-    // The language service of JavaScript fails to arrive.
-    await browser.context.route('**/tsWorker.js', (route) => route.abort('connectionreset'));
+    // One of the app's icons fails to arrive.
+    await browser.context.route('**/icon-maskable-512.png', (route) => route.abort('connectionreset'));
     const first = await startApp(browser.context, `${server.url}/`);
     assert.equal(await first.page.evaluate(() => navigator.serviceWorker.controller), null);
     assert.ok(
@@ -212,7 +346,7 @@ test('a first visit whose files do not all arrive starts without the worker, and
     );
     assert.deepEqual(await cacheNames(first.page), [], 'no half-filled cache is used');
 
-    await browser.context.unroute('**/tsWorker.js');
+    await browser.context.unroute('**/icon-maskable-512.png');
     await first.page.reload();
     await waitReady(first.page);
     assert.ok(await first.page.evaluate(() => navigator.serviceWorker.controller !== null), 'the worker controls the page');
@@ -336,6 +470,14 @@ describe('a new version', () => {
       const waiting = () => page.evaluate(async () => (await navigator.serviceWorker.ready).waiting?.state ?? null);
       assert.equal(await waiting(), 'installed', 'the new version waits');
       assert.equal((await cacheNames(page)).length, 2 + foreign.length, 'both versions are kept while the old one runs');
+      // The waiting version holds the editor's files already: taking over, which deletes the
+      // old version's, leaves the editor its files.
+      const [secondCache] = (await cacheNames(page)).filter((name) => name !== firstCache && !foreign.includes(name));
+      const secondKeeps = await page.evaluate(
+        async (name) => (await (await caches.open(name)).keys()).map((request) => new URL(request.url).pathname),
+        secondCache,
+      );
+      assert.deepEqual(editorFiles.filter((url) => !secondKeeps.includes(`/tolami${url}`)), [], "editor files the new version lacks");
 
       // Another start while the project is open in the first window: the new version waits on.
       const second = await startApp(context, `${server.url}/`);

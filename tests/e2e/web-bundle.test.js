@@ -49,11 +49,13 @@ test('the archive is named after the project version and holds one folder with t
   for (const file of ['index.html', 'sw.js', 'manifest.webmanifest', 'icons/icon-192.png']) {
     assert.ok(names.has(`${folder}/${file}`), `${file} in the folder`);
   }
-  // Every file the worker keeps is in the folder.
+  // Every file the worker keeps, of the page's and of the editor's, is in the folder.
   const worker = entries.find((entry) => entry.name === `${folder}/sw.js`).bytes.toString();
-  const kept = Object.keys(JSON.parse(/const APP_SHELL_FILES = (\{.*\});/.exec(worker)[1]));
-  assert.ok(kept.length > 0);
-  assert.deepEqual(kept.filter((file) => !names.has(`${folder}/${file}`)), [], 'files the worker keeps but the folder lacks');
+  for (const list of ['APP_SHELL_FILES', 'EDITOR_FILES']) {
+    const kept = Object.keys(JSON.parse(new RegExp(`const ${list} = (\\{.*\\});`).exec(worker)[1]));
+    assert.ok(kept.length > 0, `${list} lists files`);
+    assert.deepEqual(kept.filter((file) => !names.has(`${folder}/${file}`)), [], `files of ${list} the folder lacks`);
+  }
 });
 
 test('copied into a folder of a host, the page starts under its worker', async () => {

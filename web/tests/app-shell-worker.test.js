@@ -1,7 +1,8 @@
 // The service worker's app shell, run in Node (vm) as the build writes it, over a server and a
 // cache storage of its own: a kept file is answered only when its bytes are the build's
-// (SHA-256 in the worker's text), a changed entry is fetched again and replaced, and a file
-// whose bytes do not match is never kept on installing.
+// (SHA-256 in the worker's text), a changed entry is fetched again and replaced, a file whose
+// bytes do not match is never kept on installing, and the editor's files are kept after a
+// first version installs (when the page asks) and by a new version's installing.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -18,17 +19,33 @@ const built = {
   'icons/icon.png': '\x89PNG-not-really',
 };
 
-// The worker text for `files`, as the build writes it from a folder holding them.
-function workerFor(files) {
+// The editor's files, in the order the editor asks for them.
+const editor = {
+  'vs/loader.js': 'var require = {};',
+  'vs/editor.main.js': 'define("vs/editor/editor.main", []);',
+  'vs/editor.main.css': '.monaco-editor {}',
+  'vs/tsWorker.js': 'self.ts = {};',
+};
+
+// The worker text for the page's `files` and the editor's `editorFiles`, as the build writes
+// it from a folder holding them.
+function workerFor(files, editorFiles = {}) {
   const folder = mkdtempSync(join(tmpdir(), 'tolami-app-shell-'));
   try {
-    const kept = Object.entries(files).map(([path, text]) => {
-      const source = join(folder, path);
-      mkdirSync(dirname(source), { recursive: true });
-      writeFileSync(source, text);
-      return { path, source };
+    const write = (list) =>
+      Object.entries(list).map(([path, text]) => {
+        const source = join(folder, path);
+        mkdirSync(dirname(source), { recursive: true });
+        writeFileSync(source, text);
+        return { path, source };
+      });
+    const page = write(files);
+    const editorKept = write(editorFiles);
+    return serviceWorkerSource({
+      files: appShellEntries(page),
+      editorFiles: appShellEntries(editorKept),
+      version: appShellVersion([...page, ...editorKept]),
     });
-    return serviceWorkerSource({ files: appShellEntries(kept), version: appShellVersion(kept) });
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
@@ -47,6 +64,7 @@ function cacheStorage() {
           entries.set(typeof url === 'string' ? url : url.url, response.clone());
         },
         delete: async (url) => entries.delete(typeof url === 'string' ? url : url.url),
+        keys: async () => [...entries.keys()].map((url) => new Request(url)),
       });
     }
     return caches.get(name);
@@ -61,15 +79,17 @@ function cacheStorage() {
   };
 }
 
-// The worker started over `server` (path under the scope -> text; `online` false cuts it).
-function startWorker(server, source = workerFor(built)) {
+// The worker started over `server` (path under the scope -> text; `online` false cuts it;
+// `held` path -> a promise the server's answer waits for). `updating`: another version is
+// active, as when a new version installs.
+function startWorker(server, source = workerFor(built), { updating = false } = {}) {
   const listeners = {};
   const fetched = [];
-  const network = { online: true };
+  const network = { online: true, held: {} };
   const { caches, storage } = cacheStorage();
   const context = {
     self: {
-      registration: { scope },
+      registration: { scope, active: updating ? { state: 'activated' } : null },
       location: { href: `${scope}sw.js`, origin: new URL(scope).origin, toString: () => `${scope}sw.js` },
       addEventListener: (type, listener) => (listeners[type] = listener),
       clients: { matchAll: async () => [], claim: async () => {} },
@@ -81,6 +101,7 @@ function startWorker(server, source = workerFor(built)) {
       fetched.push(url.slice(scope.length));
       if (!network.online) throw new TypeError('Failed to fetch');
       const path = url.slice(scope.length) || 'index.html';
+      await network.held[path];
       const type = path.endsWith('.js') ? 'text/javascript' : 'text/plain';
       return Object.hasOwn(server, path)
         ? new Response(server[path], { status: 200, headers: { 'Content-Type': type, 'X-Server': 'yes' } })
@@ -105,6 +126,18 @@ function startWorker(server, source = workerFor(built)) {
     network,
     kept: () => caches.values().next().value?.entries ?? new Map(),
     install: () => wait('install', {}),
+    // The page's question `type` -> the worker's answer on the port.
+    tell: async (type) => {
+      const channel = new MessageChannel();
+      const answered = new Promise((resolve) => {
+        channel.port1.onmessage = (event) => {
+          channel.port1.close();
+          resolve(event.data);
+        };
+      });
+      await wait('message', { data: { type }, ports: [channel.port2] });
+      return answered;
+    },
     // -> the answer, or null when the worker leaves the request to the browser.
     ask: (path, mode = 'no-cors') => wait('fetch', { request: { url: scope + path, method: 'GET', mode } }),
   };
@@ -198,4 +231,87 @@ test('requests for other addresses are left to the browser', async () => {
   await worker.install();
   assert.equal(await worker.ask('other.html'), null);
   assert.equal(await worker.ask('assets/main.js?v=2'), null);
+});
+
+const withEditor = { ...built, ...editor };
+const keptPaths = (worker) => [...worker.kept().keys()].map((url) => url.slice(scope.length)).sort();
+
+test("a first version installs with the page's files; the editor's follow when the page asks, in their order", async () => {
+  const worker = startWorker(withEditor, workerFor(built, editor));
+  await worker.install();
+  assert.deepEqual(keptPaths(worker), Object.keys(built).sort(), "only the page's files on installing");
+  assert.deepEqual(await worker.tell('EDITOR_FILES_KEPT'), { kept: false });
+  worker.fetched.length = 0;
+  assert.deepEqual(await worker.tell('KEEP_EDITOR_FILES'), { kept: true });
+  assert.deepEqual(worker.fetched, Object.keys(editor), 'fetched in the editor\'s order');
+  assert.deepEqual(keptPaths(worker), Object.keys(withEditor).sort());
+  assert.deepEqual(await worker.tell('EDITOR_FILES_KEPT'), { kept: true });
+  worker.fetched.length = 0;
+  assert.deepEqual(await worker.tell('KEEP_EDITOR_FILES'), { kept: true });
+  assert.deepEqual(worker.fetched, [], 'nothing fetched again');
+  const main = await worker.ask('vs/editor.main.js');
+  assert.equal(await main.text(), editor['vs/editor.main.js']);
+});
+
+test('an editor file asked for while the keeping fetches it waits for that fetch: fetched once', async () => {
+  const worker = startWorker(withEditor, workerFor(built, editor));
+  await worker.install();
+  let release;
+  worker.network.held['vs/loader.js'] = new Promise((resolve) => (release = resolve));
+  worker.fetched.length = 0;
+  const keeping = worker.tell('KEEP_EDITOR_FILES');
+  await new Promise((resolve) => setTimeout(resolve, 10));
+  const asked = worker.ask('vs/loader.js');
+  release();
+  assert.equal(await (await asked).text(), editor['vs/loader.js']);
+  assert.deepEqual(await keeping, { kept: true });
+  assert.deepEqual(worker.fetched.filter((path) => path === 'vs/loader.js'), ['vs/loader.js']);
+});
+
+test('an editor file the page asks for before the keeping reaches it is fetched at once and not again', async () => {
+  const worker = startWorker(withEditor, workerFor(built, editor));
+  await worker.install();
+  let release;
+  worker.network.held['vs/loader.js'] = new Promise((resolve) => (release = resolve));
+  worker.fetched.length = 0;
+  const keeping = worker.tell('KEEP_EDITOR_FILES');
+  const script = await worker.ask('vs/tsWorker.js');
+  assert.equal(await script.text(), editor['vs/tsWorker.js']);
+  release();
+  assert.deepEqual(await keeping, { kept: true });
+  assert.deepEqual(worker.fetched.filter((path) => path === 'vs/tsWorker.js'), ['vs/tsWorker.js']);
+});
+
+test('an editor file that does not arrive is reported; the next keeping fetches only it', async () => {
+  const server = { ...withEditor };
+  delete server['vs/tsWorker.js'];
+  const worker = startWorker(server, workerFor(built, editor));
+  await worker.install();
+  assert.deepEqual(await worker.tell('KEEP_EDITOR_FILES'), { kept: false });
+  assert.deepEqual(await worker.tell('EDITOR_FILES_KEPT'), { kept: false });
+  server['vs/tsWorker.js'] = editor['vs/tsWorker.js'];
+  worker.fetched.length = 0;
+  assert.deepEqual(await worker.tell('KEEP_EDITOR_FILES'), { kept: true });
+  assert.deepEqual(worker.fetched, ['vs/tsWorker.js']);
+});
+
+test("offline, an editor file not kept fails; the page's files are answered", async () => {
+  const worker = startWorker(withEditor, workerFor(built, editor));
+  await worker.install();
+  worker.network.online = false;
+  assert.deepEqual(await worker.tell('KEEP_EDITOR_FILES'), { kept: false });
+  await assert.rejects(worker.ask('vs/loader.js'), TypeError);
+  assert.equal(await (await worker.ask('', 'navigate')).text(), built['index.html']);
+});
+
+test("a new version installs with both stages, and fails to install when an editor file does not arrive", async () => {
+  const update = startWorker(withEditor, workerFor(built, editor), { updating: true });
+  await update.install();
+  assert.deepEqual(keptPaths(update), Object.keys(withEditor).sort());
+
+  const server = { ...withEditor };
+  delete server['vs/tsWorker.js'];
+  const failing = startWorker(server, workerFor(built, editor), { updating: true });
+  await assert.rejects(failing.install(), /tsWorker\.js: 404/);
+  assert.equal(failing.kept().size, 0, 'nothing kept of the new version');
 });

@@ -4,12 +4,17 @@
 // holds in memory, so the preview sees unsaved edits and relative links work. It keeps no
 // state and nothing of it is cached; each request asks a page window for its one file.
 //
-// The app shell: on installing, it keeps the page's own files (APP_SHELL_FILES) in a cache
-// named by their hash, and answers them from there, so the page starts, edits, previews and
-// exports without a network; every other request goes to the network as if there were no
-// worker. A new version installs beside the running one and waits: the page asks it to take
-// over when it starts with no project open (services/app-version.js), and on taking over it
-// deletes this app's older caches.
+// The app shell: it keeps the page's files in a cache named by their hash, and answers them
+// from there, so the page starts, edits, previews and exports without a network; every other
+// request goes to the network as if there were no worker. The files come in two stages: the
+// page's own (APP_SHELL_FILES), which installing keeps, and the code editor's (EDITOR_FILES,
+// most of the bytes), which a first version keeps after it controls the page, when the page
+// asks (services/editor-files.js): a first visit is ready once the page's own files are kept,
+// and the editor's files follow in the background; an editor file asked for meanwhile waits
+// for its fetch under way, or is fetched at once. A new version installs beside the running one
+// with both stages and waits: the page asks it to take over when it starts with no project
+// open (services/app-version.js), and on taking over it deletes this app's older caches, whose
+// editor files it no longer needs since it holds its own.
 //
 // The same worker runs under the preview's own address when the teacher publishes the folder
 // under a second one (preview-origin.json): registered there as "sw.js?preview" by the relay
@@ -22,15 +27,17 @@
 //   WORKER_CONTENT_TYPES        extension -> content type of the files labelled by type
 //   NO_CLIENT_TEXT              the answer when no page window can be asked
 //   virtualFileMissing(path)    the answer for a file the page does not hold
-//   APP_SHELL_FILES             the files to keep, relative to this worker: path ->
+//   APP_SHELL_FILES             the page's files to keep, relative to this worker: path ->
 //                               { sha256 (hex) of its bytes, content type }
-//   APP_SHELL_VERSION           a hash of their paths and bytes
+//   EDITOR_FILES                the editor's files to keep, the same way, in the order the
+//                               editor asks for them
+//   APP_SHELL_VERSION           a hash of the paths and bytes of both
 //   PREVIEW_RELAY_FILES         of those, the files the preview's address keeps, the relay
 //                               document first
 //   SETTINGS_FILE               the settings a teacher edits (preview-origin.json), kept apart
 //   VIRTUAL_FILE_QUESTION       the type of the question a page window answers for one file
-/* global WORKER_CONTENT_TYPES, NO_CLIENT_TEXT, virtualFileMissing, APP_SHELL_FILES, APP_SHELL_VERSION,
-   PREVIEW_RELAY_FILES, SETTINGS_FILE, VIRTUAL_FILE_QUESTION */
+/* global WORKER_CONTENT_TYPES, NO_CLIENT_TEXT, virtualFileMissing, APP_SHELL_FILES, EDITOR_FILES,
+   APP_SHELL_VERSION, PREVIEW_RELAY_FILES, SETTINGS_FILE, VIRTUAL_FILE_QUESTION */
 
 const VIRTUAL_PREFIX = '/virtual-server/';
 const TEXT_PLAIN = 'text/plain; charset=utf-8';
@@ -119,12 +126,16 @@ async function handleVirtualRequest(event) {
 const CACHE_PREFIX = `tolami-school ${self.registration.scope} `;
 const CACHE_NAME = CACHE_PREFIX + APP_SHELL_VERSION;
 const INDEX_URL = new URL('index.html', self.registration.scope).href;
-// address -> { sha256, type } of each kept file; the preview's address keeps the relay's only.
-const appShellFiles = new Map(
-  Object.entries(APP_SHELL_FILES)
-    .filter(([path]) => !IS_PREVIEW_ADDRESS || PREVIEW_RELAY_FILES.includes(path))
-    .map(([path, entry]) => [new URL(path, self.location).href, entry]),
-);
+// address -> { sha256, type } of each kept file, of either stage; the preview's address keeps
+// the relay's only.
+const keptHere = ([path]) => !IS_PREVIEW_ADDRESS || PREVIEW_RELAY_FILES.includes(path);
+const byAddress = (files) =>
+  Object.entries(files)
+    .filter(keptHere)
+    .map(([path, entry]) => [new URL(path, self.location).href, entry]);
+const pageFiles = byAddress(APP_SHELL_FILES).map(([url]) => url);
+const editorFiles = byAddress(EDITOR_FILES).map(([url]) => url);
+const appShellFiles = new Map([...byAddress(APP_SHELL_FILES), ...byAddress(EDITOR_FILES)]);
 
 // Any page of the origin can write into its cache storage (caches.put), so a kept entry is
 // answered only when it is what this worker put there: status 200 and the build's bytes
@@ -198,20 +209,73 @@ async function keepFromServer(cache, url) {
   return { answer: copy, kept: true };
 }
 
-async function keepAppShell() {
+// The one fetch of each file under way (address -> keepFromServer's promise): an editor file
+// the page asks for while the background keeping fetches it waits for that fetch instead of
+// fetching it a second time, and the keeping skips a file the page's request fetches.
+const fetching = new Map();
+
+function keepFromServerOnce(cache, url) {
+  const running = fetching.get(url);
+  if (running) {
+    const again = () => keepFromServer(cache, url);
+    return running.then(async ({ kept }) => (kept ? { answer: await cache.match(url), kept } : again()), again);
+  }
+  const task = keepFromServer(cache, url).finally(() => fetching.delete(url));
+  fetching.set(url, task);
+  return task;
+}
+
+// Installing keeps `urls` or nothing: a version that cannot keep all of them does not install,
+// and the next try starts afresh.
+async function keepAppShell(urls) {
   const cache = await caches.open(CACHE_NAME);
   const keeping = Promise.all(
-    [...appShellFiles.keys()].map(async (url) => {
+    urls.map(async (url) => {
       const { answer, kept } = await keepFromServer(cache, url);
       if (!answer.ok) throw new Error(`${url}: ${answer.status}`);
       if (!kept) throw new Error(`${url}: not the file this version was built with`);
     }),
   );
-  // A version that cannot keep all its files does not install; the next try starts afresh.
   await keeping.catch(async (error) => {
     await caches.delete(CACHE_NAME);
     throw error;
   });
+}
+
+// The editor's files are fetched one at a time in the order the editor asks for them: when a
+// pupil opens a project meanwhile, the editor's first files then have the whole connection
+// (fetched side by side, its main module shared it with the JavaScript service, twice its size
+// and needed last; measured over an emulated 10 Mbit/s), and a file the editor asks for before
+// its turn is fetched at once (answerFromAppShell).
+let editorKeeping = null;
+
+async function missingEditorFiles(cache) {
+  const present = new Set((await cache.keys()).map((request) => request.url));
+  return editorFiles.filter((url) => !present.has(url));
+}
+
+// -> whether every editor file is kept now. One keeping at a time; a file that does not
+// arrive is left for the next keeping (the next start, or the network coming back) and for
+// the request that needs it.
+function keepEditorFiles() {
+  editorKeeping ??= (async () => {
+    const cache = await caches.open(CACHE_NAME);
+    let all = true;
+    for (const url of editorFiles) {
+      // Kept already, or meanwhile by the request of a page that needed it before its turn.
+      if (!fetching.has(url) && (await cache.match(url))) continue;
+      const { kept } = await keepFromServerOnce(cache, url).catch(() => ({ kept: false }));
+      all &&= kept;
+    }
+    return all;
+  })().finally(() => {
+    editorKeeping = null;
+  });
+  return editorKeeping;
+}
+
+async function editorFilesKept() {
+  return (await missingEditorFiles(await caches.open(CACHE_NAME))).length === 0;
 }
 
 // The kept file that answers a request, or null: the page's address (the folder, or
@@ -233,9 +297,11 @@ function appShellUrlFor(request) {
 // the server out of reach the request fails: a changed entry is never answered.
 async function answerFromAppShell(url) {
   const cache = await caches.open(CACHE_NAME);
-  const entry = await cache.match(url);
-  if (await isKeptAnswer(url, entry)) return entry;
-  return (await keepFromServer(cache, url)).answer;
+  if (!fetching.has(url)) {
+    const entry = await cache.match(url);
+    if (await isKeptAnswer(url, entry)) return entry;
+  }
+  return (await keepFromServerOnce(cache, url)).answer;
 }
 
 async function deleteOlderCaches() {
@@ -295,10 +361,14 @@ async function answerTakeOver(event) {
 }
 
 self.addEventListener('install', (event) => {
-  // The first version takes over at once anyway; a later one waits (see above). Under the
-  // preview's address nothing is open that a new version could change under a pupil.
+  // The first version keeps the page's files and takes over at once: the page waits for this.
+  // A later one installs in the background and waits (see above); it keeps the editor's files
+  // too, so that taking over, which deletes the older version's, never leaves the app without
+  // them. Under the preview's address nothing is open that a new version could change under a
+  // pupil.
+  const urls = self.registration.active ? [...pageFiles, ...editorFiles] : pageFiles;
   event.waitUntil(
-    Promise.all([keepAppShell(), keepSettings()]).then(() => IS_PREVIEW_ADDRESS && self.skipWaiting()),
+    Promise.all([keepAppShell(urls), keepSettings()]).then(() => IS_PREVIEW_ADDRESS && self.skipWaiting()),
   );
 });
 
@@ -306,8 +376,17 @@ self.addEventListener('activate', (event) => {
   event.waitUntil(deleteOlderCaches().then(() => self.clients.claim()));
 });
 
+// The page's questions, each answered on the port it sends: KEEP_EDITOR_FILES keeps what is
+// missing of the editor's files (the keeping lives as long as this event) -> { kept };
+// EDITOR_FILES_KEPT -> { kept } at once.
+const answerOnPort = (event, answer) =>
+  answer.catch(() => false).then((kept) => event.ports[0]?.postMessage({ kept }));
+
 self.addEventListener('message', (event) => {
-  if (event.data?.type === 'TAKE_OVER') event.waitUntil(answerTakeOver(event));
+  const type = event.data?.type;
+  if (type === 'TAKE_OVER') event.waitUntil(answerTakeOver(event));
+  if (type === 'KEEP_EDITOR_FILES') event.waitUntil(answerOnPort(event, keepEditorFiles()));
+  if (type === 'EDITOR_FILES_KEPT') event.waitUntil(answerOnPort(event, editorFilesKept()));
 });
 
 self.addEventListener('fetch', (event) => {

@@ -17,9 +17,11 @@ import { startNewVersion } from '../services/app-version.js';
 import { bindEditor } from '../panels/editor.js';
 import { bindFileList } from '../panels/file-list.js';
 import { bindHomeView, bindRecentList, renderRecentList, showPreviewPlacementNote } from '../panels/home-view.js';
+import { bindKeptProjects, renderKeptProjects } from '../panels/kept-projects.js';
 import { bindLauncherPanel } from '../panels/launcher-panel.js';
 import { bindLayout } from '../panels/layout.js';
 import { showNewVersionReady } from '../panels/version-status.js';
+import { prepareTouchViewport } from '../panels/touch-viewport.js';
 import { applyPreviewSize, bindPreviewFrame, preparePreviewFrame } from '../panels/preview-frame.js';
 import { bindConsolePanel } from '../panels/console-panel.js';
 import { bindBackupPanel } from '../panels/backup-panel.js';
@@ -42,8 +44,11 @@ import {
   forgetRecentProject,
   goBackHome,
   openProjectFolder,
+  openKeptProject,
   openRecentProject,
+  removeKeptProject,
   reopenAfterRecovery,
+  runKeptProject,
   runRecentProject,
 } from '../actions/opening.js';
 import { exportProject } from '../actions/zip-export.js';
@@ -90,8 +95,10 @@ export async function startPage() {
   });
   if (!isDesktopHost() && placement !== 'separate') showPreviewPlacementNote(messages.previewSharesOrigin);
   await runStartStep('renderRecentList', renderRecentList);
+  await runStartStep('renderKeptProjects', renderKeptProjects);
   await runStartStep('applyPreviewSize', applyPreviewSize);
   await runStartStep('preparePreviewFrame', preparePreviewFrame);
+  await runStartStep('prepareTouchViewport', prepareTouchViewport);
   if (isDesktopHost()) {
     await runStartStep('desktop launcher', prepareDesktopLauncher);
   }
@@ -136,6 +143,7 @@ function bindPanels() {
   bindPreviewFrame({ onSaveShortcut: () => saveFromShortcut(), onRunInBrowser: runInBrowser });
   bindElementPicker({ onOpen: openPickedElement });
   bindConsolePanel({ onOpenPlace: openPlace });
+  bindKeptProjects({ onOpen: openKeptProject, onRun: runKeptProject, onRemove: removeKeptProject });
 }
 
 function prepareDesktopLauncher() {

@@ -11,6 +11,7 @@ import { pageExtension } from '../base/content-types.js';
 import { imageMimeType, isImageFile, isMediaFile } from '../base/file-rules.js';
 import { isCheckedFile } from '../base/project-checks.js';
 import { fileFindings } from '../services/file-findings.js';
+import { editorFilesKept } from '../services/editor-files.js';
 
 // The editor component is shipped with the page and served beside it (at a host's root or
 // in a folder such as /tolami/), so it loads without internet, on the browser road and the
@@ -158,10 +159,12 @@ function ensureEditor() {
     await startEditor();
   })();
   editorLoading = task;
-  return task.catch((error) => {
+  return task.catch(async (error) => {
     editorLoading = null;
     console.error('Monaco Editor 로드 오류:', error);
-    alert(messages.editorStartFailed);
+    // On a first visit the editor's files may not all be kept yet when the network goes:
+    // reloading would not help then, the network would.
+    alert((await editorFilesKept()) ? messages.editorStartFailed : messages.editorFilesMissing);
   });
 }
 
@@ -317,6 +320,15 @@ export function stopLanguageWorkers() {
   html?.htmlDefaults.setOptions(html.htmlDefaults.options);
   css?.cssDefaults.setOptions(css.cssDefaults.options);
   json?.jsonDefaults.setDiagnosticsOptions(json.jsonDefaults.diagnosticsOptions);
+}
+
+// The room changed under the editor while the pupil types (an on-screen keyboard came or went,
+// the tablet turned): it measures its room again and keeps the cursor's line in view.
+export function revealCursorLine() {
+  if (!codeEditor?.hasTextFocus()) return;
+  codeEditor.layout();
+  const position = codeEditor.getPosition();
+  if (position) codeEditor.revealPositionInCenterIfOutsideViewport(position);
 }
 
 export function setEditorReadOnly(flag) {

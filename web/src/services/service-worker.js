@@ -3,6 +3,7 @@
 // window's page scheme refuses service workers; there the host answers the preview itself.
 
 import { isDesktopHost } from './host.js';
+import { keepEditorFiles } from './editor-files.js';
 
 // The folder of the page's address ("/" at a host's root, "/tolami/" for a page hosted
 // there): the worker and its scope lie there.
@@ -16,6 +17,8 @@ export async function registerServiceWorker() {
     const registration = await navigator.serviceWorker.register(`${basePath}sw.js`, { scope: basePath });
     console.log('가상 로컬 서버(Service Worker)가 등록되었습니다. scope:', registration.scope);
     await untilControlled(registration);
+    // The worker keeps the editor's files now, while start-up goes on.
+    keepEditorFiles();
   } catch (error) {
     console.error('Service Worker 등록 실패:', error);
   }
