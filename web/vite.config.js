@@ -17,6 +17,7 @@ import {
   webAppManifest,
 } from './app-shell.js';
 import { previewSettingsFile } from './src/base/preview-settings.js';
+import { virtualServerMessages } from './src/base/preview-messages.js';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 
@@ -33,6 +34,7 @@ export function serviceWorkerSource(appShell = { files: {}, editorFiles: {}, ver
     `const APP_SHELL_VERSION = ${JSON.stringify(appShell.version)};`,
     `const PREVIEW_RELAY_FILES = ${JSON.stringify(previewRelayFiles)};`,
     `const SETTINGS_FILE = ${JSON.stringify(previewSettingsFile)};`,
+    `const VIRTUAL_FILE_QUESTION = ${JSON.stringify(virtualServerMessages.fileQuestion)};`,
   ];
   return `${definitions.join('\n')}\n${readFileSync(join(here, 'worker', 'sw.js'), 'utf8')}`;
 }

@@ -3,14 +3,12 @@
 // request; everything else waits for startPage.
 
 import { answerOwnWorker } from './services/virtual-server.js';
-import { receivePreviewMessage } from './panels/console-panel.js';
-import { receivePickerMessage } from './panels/element-picker.js';
+import { receivePreviewMessage } from './panels/preview-frame.js';
 import { startPage } from './app/start-page.js';
 
 if ('serviceWorker' in navigator) {
   navigator.serviceWorker.addEventListener('message', answerOwnWorker);
 }
 window.addEventListener('message', receivePreviewMessage);
-window.addEventListener('message', receivePickerMessage);
 
 document.addEventListener('DOMContentLoaded', () => startPage(), { once: true });

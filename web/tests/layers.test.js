@@ -8,6 +8,8 @@
 //   2 panels/    drawing and listening; handed the handlers they call
 //   3 actions/   what the pupil's commands do, using the layers below
 //   4 app/       the one wiring module; main.js is the entry
+//   preview-bridges/  scripts for the previewed page, taken in as text (`?raw`): they import
+//      nothing, so they sit below every layer
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -18,7 +20,7 @@ import { fileURLToPath } from 'node:url';
 const webDir = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const srcDir = join(webDir, 'src');
 
-const layers = { base: 0, services: 1, host: 1, panels: 2, actions: 3, app: 4, 'main.js': 4 };
+const layers = { 'preview-bridges': 0, base: 0, services: 1, host: 1, panels: 2, actions: 3, app: 4, 'main.js': 4 };
 
 function jsFiles(dir) {
   return readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
@@ -49,14 +51,14 @@ function importsOf(file, source = readFileSync(file, 'utf8')) {
   }
   return specifiers
     .filter(({ specifier }) => specifier.startsWith('.'))
-    .map((entry) => ({ ...entry, target: resolve(dirname(file), entry.specifier) }));
+    .map((entry) => ({ ...entry, target: resolve(dirname(file), entry.specifier.replace(/\?raw$/, '')) }));
 }
 
 const modules = jsFiles(srcDir);
 
 test('every module of the page belongs to a layer', () => {
   const outside = modules.filter((file) => layerOf(file) === undefined).map(name);
-  assert.deepEqual(outside, [], `modules outside base/services/host/panels/actions/app: ${outside}`);
+  assert.deepEqual(outside, [], `modules outside preview-bridges/base/services/host/panels/actions/app: ${outside}`);
 });
 
 test('no module imports from a layer above its own', () => {

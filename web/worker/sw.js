@@ -35,8 +35,9 @@
 //   PREVIEW_RELAY_FILES         of those, the files the preview's address keeps, the relay
 //                               document first
 //   SETTINGS_FILE               the settings a teacher edits (preview-origin.json), kept apart
+//   VIRTUAL_FILE_QUESTION       the type of the question a page window answers for one file
 /* global WORKER_CONTENT_TYPES, NO_CLIENT_TEXT, virtualFileMissing, APP_SHELL_FILES, EDITOR_FILES,
-   APP_SHELL_VERSION, PREVIEW_RELAY_FILES, SETTINGS_FILE */
+   APP_SHELL_VERSION, PREVIEW_RELAY_FILES, SETTINGS_FILE, VIRTUAL_FILE_QUESTION */
 
 const VIRTUAL_PREFIX = '/virtual-server/';
 const TEXT_PLAIN = 'text/plain; charset=utf-8';
@@ -76,7 +77,7 @@ function askPage(client, filePath) {
       channel.port1.close();
       resolve(event.data?.notHolding ? null : event.data);
     };
-    client.postMessage({ type: 'GET_VIRTUAL_FILE', filePath }, [channel.port2]);
+    client.postMessage({ type: VIRTUAL_FILE_QUESTION, filePath }, [channel.port2]);
   });
 }
 

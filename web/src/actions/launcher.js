@@ -14,9 +14,9 @@ import {
   stopProjectServer,
   writeProjectFile,
 } from '../services/host.js';
-import { linkedFolderName } from '../services/project-folder.js';
+import { linkDesktopFolder, linkedFolderName } from '../services/project-folder.js';
 import { lastServerAddress, setLauncherStatus } from '../panels/launcher-panel.js';
-import { reloadPreview } from '../panels/preview-frame.js';
+import { reloadPreview, runHeaderFallback } from '../panels/preview-frame.js';
 import { confirmFileCreation } from './opening.js';
 
 // Failures arrive as the host's Korean error text (a string) or as an Error.
@@ -67,7 +67,7 @@ export async function runInBrowser() {
         setLauncherStatus(messages.launcherPickFolderHint);
         return true;
       }
-      state.nativeFolderPath = picked.path;
+      linkDesktopFolder(picked.path);
     } else {
       preparing();
     }
@@ -86,6 +86,13 @@ export async function runInBrowser() {
     setLauncherStatus(text, lastServerAddress());
   }
   return true;
+}
+
+// The header's run button: the system browser on the desktop road; in a plain browser the
+// virtual server's index.html in a new window.
+export async function runFromHeader() {
+  if (await runInBrowser()) return;
+  runHeaderFallback();
 }
 
 // ---- the launcher panel's three handlers ----

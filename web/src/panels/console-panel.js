@@ -6,12 +6,11 @@
 import { dom } from '../base/dom.js';
 import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
-import { announce, listen } from '../base/events.js';
+import { listen } from '../base/events.js';
 import { formatRuntimeError, findAbsolutePaths } from '../base/console-format.js';
 import { explainError } from '../base/error-explanations.js';
 import { isCheckedFile } from '../base/project-checks.js';
 import { fileFindings } from '../services/file-findings.js';
-import { isFromPreviewWindow } from '../services/preview-origin.js';
 import { pageExtension } from '../base/content-types.js';
 import { pathNamedByEngine, sortFilePaths } from '../base/file-rules.js';
 import { clockLabel } from '../base/time-labels.js';
@@ -26,40 +25,29 @@ const KEPT_ENTRIES = 1000;
 let droppedCount = 0;
 let droppedLine = null;
 
-// Messages from anything but the page in the preview frame (a preview window, a frame inside
-// the preview, another page, the frame's off page) are ignored. Ctrl/Cmd+S pressed in the
-// frame is announced as "save-shortcut".
-export function receivePreviewMessage(event) {
-  const message = event.data;
-  if (!message || !isFromPreviewWindow(event, dom.previewFrame.contentWindow)) return;
-  switch (message.type) {
-    case 'IFRAME_RUN_START':
-      if (awaitingFrameStart) awaitingFrameStart = false;
-      else startRun();
-      break;
-    case 'IFRAME_CONSOLE_LOG':
-      appendLogItem('log', `📢 ${message.data}`);
-      break;
-    case 'IFRAME_CONSOLE_ERROR':
-      appendLogItem('error', `❌ ${message.data}`);
-      break;
-    case 'IFRAME_RUNTIME_ERROR':
-      appendLogItem(
-        'error',
-        formatRuntimeError(message.message, message.lineno, message.fileName),
-        explainError(message.message, message.lineno, explanationHints(message.fileName, message.lineno)),
-        message.fileName && message.lineno ? { fileName: message.fileName, line: message.lineno, column: message.colno } : null,
-      );
-      break;
-    case 'IFRAME_SAVE_SHORTCUT':
-      announce('save-shortcut');
-      break;
-    case 'IFRAME_QUIET_DIALOG':
-      appendLogItem('log', messages.quietDialogLine(message.kind, message.text));
-      announce('preview-quiet-dialog', { kind: message.kind, text: message.text });
-      break;
-    default:
-  }
+// ---- what the previewed page's bridges post (routed by panels/preview-frame.js) ----
+
+export function showPreviewLog(text) {
+  appendLogItem('log', `📢 ${text}`);
+}
+
+export function showPreviewError(text) {
+  appendLogItem('error', `❌ ${text}`);
+}
+
+// An uncaught error or rejection: its line, its explanation, and its place as a button.
+export function showRuntimeError({ message, lineno, colno, fileName }) {
+  appendLogItem(
+    'error',
+    formatRuntimeError(message, lineno, fileName),
+    explainError(message, lineno, explanationHints(fileName, lineno)),
+    fileName && lineno ? { fileName, line: lineno, column: colno } : null,
+  );
+}
+
+// A dialog of the previewed page answered quietly (a reload of the page's own).
+export function showQuietDialog(kind, text) {
+  appendLogItem('log', messages.quietDialogLine(kind, text));
 }
 
 // A run starts when this page loads the preview (before the frame asks for any file, so the
@@ -68,15 +56,23 @@ export function receivePreviewMessage(event) {
 // page started says so too: that start is already drawn.
 let awaitingFrameStart = false;
 
-listen('preview-run-start', () => {
+// This page loads the preview: a run starts, with the project's file checks.
+export function startConsoleRun() {
   startRun();
   showFileChecks();
   awaitingFrameStart = true;
-});
-// A page without the bridge (a missing index.html) never says it started.
-listen('preview-loaded', () => {
+}
+
+// The previewed page's console bridge says it starts.
+export function pageRunStarted() {
+  if (awaitingFrameStart) awaitingFrameStart = false;
+  else startRun();
+}
+
+// The frame loaded. A page without the bridge (a missing index.html) never says it started.
+export function frameLoaded() {
   awaitingFrameStart = false;
-});
+}
 
 // What an explanation may suggest from: the names the project's scripts make and the ids its
 // HTML has (read once a run: a game that fails on every frame is not read again each time),
@@ -126,11 +122,15 @@ function startRun() {
   appendEntry(separator);
 }
 
-// What choosing a place does (open the file there); handed in by the page's start.
+// What choosing a place does (open the file there, -> whether the file is there); handed in.
 let openPlace = async () => false;
 
-export function bindConsolePlaces({ open }) {
-  openPlace = open;
+// The console's own buttons copy and clear it; onOpenPlace({ fileName, line, column }) is
+// called when a place line is chosen.
+export function bindConsolePanel({ onOpenPlace }) {
+  openPlace = onOpenPlace;
+  dom.clearConsole.addEventListener('click', () => clearConsole());
+  dom.copyConsole.addEventListener('click', () => copyConsole());
 }
 
 // A place line as a button: the file opens in the editor at that line. A file the project no
@@ -305,12 +305,14 @@ function showMissingFile({ path, otherCase }) {
 listen('preview-file-missing', showMissingFile);
 // The preview was switched off at start-up because it had hung the page: said with the file
 // the pupil was working on then.
-listen('preview-stopped-after-hang', ({ file }) => appendLogItem('error', messages.previewHangConsole(file)));
+export function showHangNotice(file) {
+  appendLogItem('error', messages.previewHangConsole(file));
+}
 
 let copiedLabelTimer = null;
 
 // What is shown is what is copied: the line about dropped entries, then the entries.
-export async function copyConsole() {
+async function copyConsole() {
   const text = [...dom.consoleLogs.children]
     .map((item) => item.innerText.trim())
     .filter((line) => line !== '')
@@ -333,7 +335,7 @@ export async function copyConsole() {
   }, COPIED_LABEL_MS);
 }
 
-export function clearConsole() {
+function clearConsole() {
   dom.consoleLogs.replaceChildren();
   droppedCount = 0;
   droppedLine = null;

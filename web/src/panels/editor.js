@@ -1,6 +1,6 @@
 // The code editor column: the one editor instance with a model per file, the mistakes of an
-// HTML file marked in its text, the viewer for images and media, the tab name, and undo and
-// redo. What an edit or Ctrl+S does is handed
+// HTML file marked in its text, the viewer for images and media, the tab name, and the tab
+// bar's buttons. What an edit, Ctrl+S and the buttons other than undo and redo do is handed
 // in by the caller (bindEditor, showTextFile).
 
 import { state } from '../base/state.js';
@@ -47,11 +47,18 @@ const modelLanguages = new Map([
   ['json', 'json'],
 ]);
 
-// What Ctrl+S in the editor does.
-let handlers = { save: () => {} };
+let handlers = { onSave: () => {} };
 
-export function bindEditor({ save }) {
-  handlers = { save };
+// Undo and redo work here; handed in: onSave() (Ctrl/Cmd+S in the editor and "저장"),
+// onSaveAll() ("모두 저장"), onToggleEdit() ("코드 수정"), onOpenHistory() ("기록").
+export function bindEditor({ onSave, onSaveAll, onToggleEdit, onOpenHistory }) {
+  handlers = { onSave };
+  dom.saveFile.addEventListener('click', () => onSave());
+  dom.saveAll.addEventListener('click', () => onSaveAll());
+  dom.toggleEdit.addEventListener('click', () => onToggleEdit());
+  dom.fileHistory.addEventListener('click', () => onOpenHistory());
+  dom.editorUndo.addEventListener('click', () => runEditorAction('undo'));
+  dom.editorRedo.addEventListener('click', () => runEditorAction('redo'));
 }
 
 let codeEditor = null;
@@ -135,7 +142,7 @@ async function startEditor() {
     typescript.javascriptDefaults.setDiagnosticsOptions({ ...diagnostics, noSemanticValidation: true, noSyntaxValidation: true, noSuggestionDiagnostics: true });
   }
   if (!codeEditor) {
-    codeEditor = createEditor(dom.monacoContainer, {}, () => handlers.save());
+    codeEditor = createEditor(dom.monacoContainer, {}, () => handlers.onSave());
     codeEditor?.onDidAttemptReadOnlyEdit(showLockedHint);
   }
 }
@@ -359,14 +366,6 @@ function runEditorAction(action) {
   if (!codeEditor) return;
   codeEditor.trigger('tolami-school', action, null);
   codeEditor.focus();
-}
-
-export function undoEditor() {
-  runEditorAction('undo');
-}
-
-export function redoEditor() {
-  runEditorAction('redo');
 }
 
 // ---- opening ----

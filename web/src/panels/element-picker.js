@@ -2,23 +2,27 @@
 // button is pressed the frame's pick bridge reports the element under the pointer, which is
 // outlined here, over the frame (nothing is drawn into the pupil's page), with its tag name;
 // the next click in the frame picks it, and what that opens is handed in (bindElementPicker).
-// Escape, a second press, going home or a new load of the preview ends picking.
+// Escape, a second press, going home or a new load of the preview ends picking. The pick
+// bridge's messages reach it through the preview frame's module (panels/preview-frame.js).
 import { dom } from '../base/dom.js';
-import { listen } from '../base/events.js';
-import { isFromPreviewWindow, previewOrigin } from '../services/preview-origin.js';
+import { toPreview } from '../base/preview-messages.js';
+import { previewOrigin } from '../services/preview-origin.js';
 
 let openPicked = async () => {};
 let picking = false;
 
-export function bindElementPicker({ open }) {
-  openPicked = open;
+// The "요소 찾기" button starts and ends picking; onOpen({ page, path }) is called with the
+// element picked (its document's address and its path from the document element).
+export function bindElementPicker({ onOpen }) {
+  openPicked = onOpen;
+  dom.pickElement.addEventListener('click', togglePicking);
 }
 
 function tellFrame(type) {
   dom.previewFrame.contentWindow?.postMessage({ type }, previewOrigin());
 }
 
-export function togglePicking() {
+function togglePicking() {
   if (picking) stopPicking();
   else startPicking();
 }
@@ -27,7 +31,7 @@ function startPicking() {
   picking = true;
   dom.pickElement.setAttribute('aria-pressed', 'true');
   dom.previewFrameShell.classList.add('picking');
-  tellFrame('PICK_ELEMENT_START');
+  tellFrame(toPreview.pickStart);
 }
 
 function stopPicking({ tell = true } = {}) {
@@ -36,7 +40,7 @@ function stopPicking({ tell = true } = {}) {
   dom.pickElement.setAttribute('aria-pressed', 'false');
   dom.previewFrameShell.classList.remove('picking');
   dom.pickOutline.classList.add('hidden');
-  if (tell) tellFrame('PICK_ELEMENT_STOP');
+  if (tell) tellFrame(toPreview.pickStop);
 }
 
 // The outline follows the element's box, scaled as the frame is drawn.
@@ -51,29 +55,23 @@ function outline(tag, box) {
   dom.pickOutline.classList.remove('hidden');
 }
 
-// Messages of the frame's pick bridge; anything else is left to the other listeners.
-export function receivePickerMessage(event) {
-  const message = event.data;
-  if (!message || !isFromPreviewWindow(event, dom.previewFrame.contentWindow) || !picking) return;
-  switch (message.type) {
-    case 'IFRAME_PICK_HOVER':
-      outline(String(message.tag), message.box);
-      break;
-    case 'IFRAME_ELEMENT_PICKED':
-      stopPicking({ tell: false });
-      openPicked({ page: message.page, path: message.path });
-      break;
-    case 'IFRAME_PICK_CANCELLED':
-      stopPicking({ tell: false });
-      break;
-    default:
-  }
+// ---- the pick bridge's messages, heard only while picking ----
+
+export function showPickHover(tag, box) {
+  if (picking) outline(String(tag), box);
+}
+
+export function takePickedElement({ page, path }) {
+  if (!picking) return;
+  stopPicking({ tell: false });
+  openPicked({ page, path });
+}
+
+// Escape pressed in the frame, or a new page in it: the frame has stopped by itself.
+export function endPickingInFrame() {
+  if (picking) stopPicking({ tell: false });
 }
 
 window.addEventListener('keydown', (event) => {
   if (event.key === 'Escape' && picking) stopPicking();
 });
-
-// A new page in the frame starts without picking.
-listen('preview-run-start', () => stopPicking({ tell: false }));
-listen('preview-loaded', () => stopPicking({ tell: false }));

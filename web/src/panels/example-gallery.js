@@ -1,5 +1,5 @@
 // The home view's example gallery ("예제로 시작하기"): one card per example project, shown
-// and hidden under its button. What a card does is handed in (bindExampleGallery).
+// and hidden by its button. What a card does is handed in (bindExampleGallery).
 
 import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
@@ -7,9 +7,10 @@ import { starterProjects } from '../base/starter-projects.js';
 
 let start = () => {};
 
-// `start(id)` is called with the chosen example's id.
-export function bindExampleGallery({ start: onStart }) {
+// The button shows and hides the gallery; onStart(id) is called with the chosen example's id.
+export function bindExampleGallery({ onStart }) {
   start = onStart;
+  dom.startExample.addEventListener('click', toggleExampleGallery);
 }
 
 function buildCard({ id }) {
@@ -39,7 +40,7 @@ function renderGallery() {
   dom.exampleGallery.replaceChildren(lead, grid);
 }
 
-export function toggleExampleGallery() {
+function toggleExampleGallery() {
   const opening = dom.exampleGallery.classList.contains('hidden');
   if (!opening) {
     closeExampleGallery();

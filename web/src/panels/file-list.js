@@ -1,7 +1,8 @@
 // The sidebar's file list: one row per project file in path order, the current and unsaved
 // marks, a row for each folder the pupil made that holds no file yet (where new files go),
 // the loading line (with the count of files read) while the folder is read, and the empty
-// state. What a row click and the empty state's button do is handed in (bindFileList).
+// state, and the file buttons above it. What a row click, the empty state's button and the
+// file buttons do is handed in (bindFileList).
 
 import { state } from '../base/state.js';
 import { dom } from '../base/dom.js';
@@ -9,12 +10,35 @@ import { messages } from '../base/messages.js';
 import { listen } from '../base/events.js';
 import { fileTypeBadge, folderHolds, sortFilePaths } from '../base/file-rules.js';
 
-let handlers = { open: () => {}, createStarter: () => {}, createIn: () => {} };
+let handlers = { onOpen: () => {}, onCreateStarter: () => {}, onCreateIn: () => {} };
 
-// open(path): a file's row was clicked; createStarter(): the empty state's button was pressed;
-// createIn(folder): a new folder's row was clicked (a new file goes in it).
-export function bindFileList({ open, createStarter, createIn }) {
-  handlers = { open, createStarter, createIn };
+// onOpen(path): a file's row was clicked; onCreateStarter(): the empty state's button was
+// pressed; onCreateIn(folder): a new folder's row was clicked (a new file goes in it);
+// onCreate(name): "index.html 추가", "style.css 추가" or "script.js 추가"; onNewFile(),
+// onNewFolder(), onRename(), onDelete(): the buttons of those names; onImport(): "파일
+// 가져오기"; onImportChosen(): the import chooser's answer.
+export function bindFileList({
+  onOpen,
+  onCreateStarter,
+  onCreateIn,
+  onCreate,
+  onNewFile,
+  onNewFolder,
+  onRename,
+  onDelete,
+  onImport,
+  onImportChosen,
+}) {
+  handlers = { onOpen, onCreateStarter, onCreateIn };
+  dom.addIndexFile.addEventListener('click', () => onCreate('index.html'));
+  dom.addStyleFile.addEventListener('click', () => onCreate('style.css'));
+  dom.addScriptFile.addEventListener('click', () => onCreate('script.js'));
+  dom.newFile.addEventListener('click', () => onNewFile());
+  dom.newFolder.addEventListener('click', () => onNewFolder());
+  dom.renameFile.addEventListener('click', () => onRename());
+  dom.deleteFile.addEventListener('click', () => onDelete());
+  dom.importFiles.addEventListener('click', () => onImport());
+  dom.importFileInput.addEventListener('change', () => onImportChosen());
 }
 
 // A large folder takes a while to read; say so instead of leaving a frozen-looking list.
@@ -41,7 +65,7 @@ function emptyState() {
   button.className = 'btn btn-primary btn-sm';
   button.type = 'button';
   button.textContent = messages.createIndexFirst;
-  button.addEventListener('click', () => handlers.createStarter());
+  button.addEventListener('click', () => handlers.onCreateStarter());
   box.append(line, button);
   return box;
 }
@@ -79,7 +103,7 @@ function fileRow(path) {
   }
 
   button.append(badge, wrap);
-  button.addEventListener('click', () => handlers.open(path));
+  button.addEventListener('click', () => handlers.onOpen(path));
   return button;
 }
 
@@ -107,7 +131,7 @@ function folderRow(folder) {
   wrap.append(name, mark);
 
   button.append(badge, wrap);
-  button.addEventListener('click', () => handlers.createIn(folder));
+  button.addEventListener('click', () => handlers.onCreateIn(folder));
   return button;
 }
 

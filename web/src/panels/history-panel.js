@@ -1,6 +1,6 @@
 // The save history of the file in the editor, as a modal over the workspace: its versions
 // newest first on the left, the chosen one compared with the editor's text on the right, and
-// the button that takes it back. What choosing and taking back do is handed in
+// the button that takes it back. What choosing, closing and taking back do is handed in
 // (bindHistoryPanel).
 
 import { dom } from '../base/dom.js';
@@ -9,10 +9,14 @@ import { historyTimeLabel } from '../base/time-labels.js';
 import { holdFocus } from './modal-focus.js';
 import { COMPARISON_ONE_COLUMN_BELOW, showComparison } from './editor.js';
 
-let handlers = { choose: () => {}, close: () => {} };
+let handlers = { onChoose: () => {}, onClose: () => {} };
 
-export function bindHistoryPanel({ choose, close }) {
-  handlers = { choose, close };
+// onChoose(index): a version was chosen (clicked, or reached with the arrow keys); onClose():
+// "닫기" or Escape; onRestore(): "이 버전으로 되돌리기".
+export function bindHistoryPanel({ onChoose, onClose, onRestore }) {
+  handlers = { onChoose, onClose };
+  dom.historyClose.addEventListener('click', () => onClose());
+  dom.historyRestore.addEventListener('click', () => onRestore());
 }
 
 // Ends the open panel's hold on the focus, or null while it is closed.
@@ -30,7 +34,7 @@ export function openHistoryPanel(path) {
   dom.historyRestore.disabled = true;
   clearComparison();
   dom.historyModal.classList.remove('hidden');
-  releaseFocus ??= holdFocus(dom.historyModal, { onEscape: () => handlers.close(), initial: dom.historyClose });
+  releaseFocus ??= holdFocus(dom.historyModal, { onEscape: () => handlers.onClose(), initial: dom.historyClose });
 }
 
 // `returnFocus`: false when the caller gives the focus to something else itself.
@@ -81,7 +85,7 @@ export function showHistoryVersions(versions, now = new Date()) {
       ' ',
       span('history-changes', messages.historyChanges(version.added ?? 0, version.removed ?? 0)),
     );
-    button.addEventListener('click', () => handlers.choose(index));
+    button.addEventListener('click', () => handlers.onChoose(index));
     button.addEventListener('keydown', (event) => moveThroughList(event, index, versions.length));
     item.append(button);
     return item;
@@ -96,7 +100,7 @@ function moveThroughList(event, index, count) {
   event.preventDefault();
   const target = Math.min(Math.max(targets[event.key], 0), count - 1);
   itemsOf()[target]?.focus();
-  handlers.choose(target);
+  handlers.onChoose(target);
 }
 
 function markChosen(index) {

@@ -1,5 +1,5 @@
-// The two views (home and workspace) and the home view's recent-project cards. What a
-// card's buttons do is handed in (bindRecentList).
+// The two views (home and workspace), the home view's buttons and its recent-project cards.
+// What the buttons and a card's buttons do is handed in (bindHomeView, bindRecentList).
 
 import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
@@ -8,11 +8,19 @@ import { listRecentProjects } from '../services/database.js';
 // Dark enough for the white "DIR" on them (at least 4.5:1).
 const cardPalette = ['#0369a1', '#c2410c', '#0f766e', '#7c3aed', '#be185d'];
 
-let handlers = { open: () => {}, run: () => {}, forget: () => {} };
+let handlers = { onOpen: () => {}, onRun: () => {}, onForget: () => {} };
+
+// onOpenFolder(): the big card ("앱 안에서 프로젝트 열기"); onOpenZip(): "ZIP 파일 열기";
+// onZipChosen(): the ZIP chooser's answer.
+export function bindHomeView({ onOpenFolder, onOpenZip, onZipChosen }) {
+  dom.openFolderCard.addEventListener('click', () => onOpenFolder());
+  dom.openZip.addEventListener('click', () => onOpenZip());
+  dom.zipFileInput.addEventListener('change', () => onZipChosen());
+}
 
 // Each is called with the card's record ({ id, name, handle, updatedAt }).
-export function bindRecentList({ open, run, forget }) {
-  handlers = { open, run, forget };
+export function bindRecentList({ onOpen, onRun, onForget }) {
+  handlers = { onOpen, onRun, onForget };
 }
 
 // Each view takes the focus with it, so that the keyboard is never left on a control that
@@ -82,11 +90,11 @@ function buildProjectCard(record) {
   );
 
   const actions = makeElement('div', 'project-card-actions');
-  const run = makeButton('btn-run', messages.recentRun, () => handlers.run(record));
-  const open = makeButton('btn-open', messages.recentOpen, () => handlers.open(record));
+  const run = makeButton('btn-run', messages.recentRun, () => handlers.onRun(record));
+  const open = makeButton('btn-open', messages.recentOpen, () => handlers.onOpen(record));
   const remove = makeButton('btn-delete', messages.recentForget, (event) => {
     event.stopPropagation();
-    handlers.forget(record);
+    handlers.onForget(record);
   });
   remove.title = messages.recentForgetTitle;
   actions.append(run, open, remove);

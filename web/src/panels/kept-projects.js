@@ -11,12 +11,12 @@ import { storageSpaceNote } from '../base/kept-projects.js';
 import { isDesktopHost } from '../services/host.js';
 import { canKeepProjects, listKeptProjects, storageEstimate } from '../services/app-storage.js';
 
-let handlers = { open: () => {}, run: () => {}, remove: () => {} };
+let handlers = { onOpen: () => {}, onRun: () => {}, onRemove: () => {} };
 
 // Each is called with the card's project ({ id, name, createdAt, updatedAt }): open it in the
 // workspace, run it in a new window, delete it (the handler asks first).
-export function bindKeptProjects({ open, run, remove }) {
-  handlers = { open, run, remove };
+export function bindKeptProjects({ onOpen, onRun, onRemove }) {
+  handlers = { onOpen, onRun, onRemove };
 }
 
 // Whether projects here are kept in the app rather than in folders: no folder chooser (and
@@ -71,11 +71,11 @@ function buildCard(project) {
   );
 
   const actions = makeElement('div', 'project-card-actions');
-  const run = makeButton('btn-run', messages.recentRun, () => handlers.run(project));
-  const open = makeButton('btn-open', messages.recentOpen, () => handlers.open(project));
+  const run = makeButton('btn-run', messages.recentRun, () => handlers.onRun(project));
+  const open = makeButton('btn-open', messages.recentOpen, () => handlers.onOpen(project));
   const remove = makeButton('btn-delete', messages.keptDelete, (event) => {
     event.stopPropagation();
-    handlers.remove(project);
+    handlers.onRemove(project);
   });
   remove.title = messages.keptDeleteTitle;
   actions.append(run, open, remove);

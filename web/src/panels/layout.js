@@ -1,4 +1,5 @@
-// The workspace's layout controls: the help modal and the three column toggles.
+// The page's frame: the help modal, the workspace header's buttons and the three column
+// toggles. What the header's buttons do is handed in (bindLayout).
 
 import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
@@ -7,19 +8,34 @@ import { holdFocus } from './modal-focus.js';
 // Ends the open help modal's hold on the focus, or null while it is closed.
 let releaseHelpFocus = null;
 
-// The help modal's line about the editor's keys, from the same text as the editor's name.
-export function prepareHelp() {
+// The help modal and the column toggles work here; handed in: onBackHome() ("메인 화면으로
+// 돌아가기"), onRun() ("웹 실행하기"), onDownloadZip() ("ZIP 압축").
+export function bindLayout({ onBackHome, onRun, onDownloadZip }) {
+  // The help modal's line about the editor's keys, from the same text as the editor's name.
   dom.helpEditorKeys.textContent = messages.editorKeys;
+  dom.helpButton.addEventListener('click', openHelp);
+  for (const closer of dom.helpModal.querySelectorAll('[data-close-help]')) {
+    closer.addEventListener('click', closeHelp);
+  }
+  dom.helpModal.addEventListener('click', (event) => {
+    if (event.target === dom.helpModal) closeHelp();
+  });
+  dom.backHome.addEventListener('click', () => onBackHome());
+  dom.headerRun.addEventListener('click', () => onRun());
+  dom.downloadZip.addEventListener('click', () => onDownloadZip());
+  dom.toggleSidebar.addEventListener('click', toggleSidebar);
+  dom.togglePreview.addEventListener('click', togglePreviewColumn);
+  dom.toggleEditorView.addEventListener('click', toggleEditorView);
 }
 
 // The focus moves into the modal and stays there until it closes (Escape closes it too).
-export function openHelp() {
+function openHelp() {
   if (releaseHelpFocus) return;
   dom.helpModal.classList.remove('hidden');
   releaseHelpFocus = holdFocus(dom.helpModal, { onEscape: closeHelp });
 }
 
-export function closeHelp() {
+function closeHelp() {
   dom.helpModal.classList.add('hidden');
   const release = releaseHelpFocus;
   releaseHelpFocus = null;
@@ -36,17 +52,17 @@ function toggleColumn(column, button, openText, closedText) {
   button.setAttribute('aria-expanded', open ? 'true' : 'false');
 }
 
-export function toggleSidebar() {
+function toggleSidebar() {
   toggleColumn(dom.sidebarPanel, dom.toggleSidebar, messages.sidebarOpen, messages.sidebarClosed);
 }
 
-export function togglePreviewColumn() {
+function togglePreviewColumn() {
   toggleColumn(dom.rightPanel, dom.togglePreview, messages.previewColumnOpen, messages.previewColumnClosed);
 }
 
 let editorVisible = true;
 
-export function toggleEditorView() {
+function toggleEditorView() {
   editorVisible = !editorVisible;
   dom.editorPanel.classList.toggle('collapsed', !editorVisible);
   dom.toggleEditorView.textContent = editorVisible ? messages.editorShown : messages.editorHidden;

@@ -1,14 +1,27 @@
-// Preview frame and size controls: the frame always shows the virtual server's index.html
+// Preview frame and its controls: the frame always shows the virtual server's index.html
 // (or the off page), reloads after edits, applies style sheet edits in place, and is sized
-// by two sliders, three presets and a drag handle.
+// by two sliders, three presets and a drag handle. Everything the page in the frame posts
+// arrives here (receivePreviewMessage) and goes to the panel it is for: the console, the
+// element picker, the dialog note, or the handler handed in (bindPreviewFrame).
 import { dom } from '../base/dom.js';
 import { state } from '../base/state.js';
 import { messages } from '../base/messages.js';
-import { announce, listen } from '../base/events.js';
+import { fromPreview, toPreview } from '../base/preview-messages.js';
 import { markPreviewLoading, openFileMark, previewWasLoading } from '../services/marks.js';
 import { isBroughtBackByHost, isDesktopHost } from '../services/host.js';
-import { previewOrigin, virtualServerUrl } from '../services/preview-origin.js';
+import { isFromPreviewWindow, previewOrigin, virtualServerUrl } from '../services/preview-origin.js';
 import { QUIET_RELOAD_WORD, whenPreviewReady } from '../services/virtual-server.js';
+import {
+  frameLoaded,
+  pageRunStarted,
+  showHangNotice,
+  showPreviewError,
+  showPreviewLog,
+  showQuietDialog,
+  showRuntimeError,
+  startConsoleRun,
+} from './console-panel.js';
+import { endPickingInFrame, showPickHover, takePickedElement } from './element-picker.js';
 
 const UPDATE_DELAY_MS = 300;
 const SIZE_STEP = 20;
@@ -37,6 +50,59 @@ const offPage = (text) =>
   `<h2 style="color: #ef4444;">${messages.previewOffTitle}</h2>` +
   `<p>${text}</p>` +
   '</body></html>';
+
+let handlers = { onSaveShortcut: () => {}, onRunInBrowser: () => {} };
+
+// The preview bar's and the size controls' own work is done here; handed in:
+// onSaveShortcut(): Ctrl/Cmd+S was pressed in the previewed page; onRunInBrowser(): the
+// "브라우저로 열기" button (desktop road) was pressed.
+export function bindPreviewFrame({ onSaveShortcut, onRunInBrowser }) {
+  handlers = { onSaveShortcut, onRunInBrowser };
+  dom.serverToggle.addEventListener('change', onPreviewSwitchChange);
+  dom.refreshPreview.addEventListener('click', () => reloadPreview());
+  dom.openTab.addEventListener('click', () => openPreviewWindow());
+  dom.openBrowser.addEventListener('click', () => handlers.onRunInBrowser());
+  dom.previewWidthRange.addEventListener('input', () => applyPreviewSize());
+  dom.previewHeightRange.addEventListener('input', () => applyPreviewSize());
+  dom.previewPresetMobile.addEventListener('click', () => applyPreviewPreset('mobile'));
+  dom.previewPresetTablet.addEventListener('click', () => applyPreviewPreset('tablet'));
+  dom.previewPresetWeb.addEventListener('click', () => applyPreviewPreset('web'));
+  dom.previewResizeHandle.addEventListener('pointerdown', startPreviewResize);
+  dom.previewResizeHandle.addEventListener('keydown', onResizeHandleKey);
+  dom.previewScaleLabel.addEventListener('click', togglePreviewRealSize);
+}
+
+// ---- what the page in the frame posts ----
+
+// Each message type of the bridges (base/preview-messages.js) -> what it does.
+const frameRoutes = new Map([
+  [fromPreview.runStart, () => pageRunStarted()],
+  [fromPreview.consoleLog, ({ data }) => showPreviewLog(data)],
+  [fromPreview.consoleError, ({ data }) => showPreviewError(data)],
+  [fromPreview.runtimeError, (message) => showRuntimeError(message)],
+  [fromPreview.saveShortcut, () => handlers.onSaveShortcut()],
+  [
+    fromPreview.quietDialog,
+    ({ kind, text }) => {
+      showQuietDialog(kind, text);
+      showDialogNote({ kind, text });
+    },
+  ],
+  [fromPreview.pickHover, ({ tag, box }) => showPickHover(tag, box)],
+  [fromPreview.elementPicked, ({ page, path }) => takePickedElement({ page, path })],
+  [fromPreview.pickCancelled, () => endPickingInFrame()],
+]);
+
+// The page's one listener for the frame's messages. Messages from anything but the page in
+// the preview frame (a preview window, a frame inside the preview, another page, the frame's
+// off page) are ignored, and so are types no bridge posts.
+export function receivePreviewMessage(event) {
+  const message = event.data;
+  if (!message || !isFromPreviewWindow(event, dom.previewFrame.contentWindow)) return;
+  frameRoutes.get(message.type)?.(message);
+}
+
+// ---- loading ----
 
 let pendingUpdate = null;
 // Counts the preview's loads asked for, so that a load still waiting for the preview's
@@ -72,7 +138,7 @@ export function reloadPreview({ quiet = false } = {}) {
     if (load !== loadsAsked) return;
     // The time stamp makes every reload a new address, so the frame never reuses a cached page.
     dom.previewFrame.src = virtualServerUrl(`index.html?t=${Date.now()}${quiet ? `&${QUIET_RELOAD_WORD}` : ''}`);
-    announce('preview-run-start');
+    previewRunStarts();
   });
 }
 
@@ -98,7 +164,7 @@ export function schedulePreviewUpdate() {
       // Only a page of the preview's origin gets it (not the off page, nor a page the
       // pupil's links led the frame to elsewhere).
       dom.previewFrame.contentWindow?.postMessage(
-        { type: 'UPDATE_CSS', css: state.projectFiles.get(file) },
+        { type: toPreview.updateCss, css: state.projectFiles.get(file) },
         previewOrigin(),
       );
       console.log('[Hot CSS Reload] 스타일이 리로드 없이 실시간 적용되었습니다.');
@@ -122,17 +188,22 @@ function hideDialogNote() {
   document.removeEventListener('pointerdown', hideDialogNote, { capture: true });
 }
 
-listen('preview-quiet-dialog', showDialogNote);
+// This page loads the preview: a new run in the console, and a new page starts without picking.
+function previewRunStarts() {
+  startConsoleRun();
+  endPickingInFrame();
+}
 
 // Handler of the server-toggle switch.
-export function onPreviewSwitchChange() {
+function onPreviewSwitchChange() {
   state.previewEnabled = dom.serverToggle.checked;
   if (state.previewEnabled) offNotice = null;
   reloadPreview();
 }
 
 function onPreviewFrameLoad() {
-  announce('preview-loaded');
+  frameLoaded();
+  endPickingInFrame();
   loadCount += 1;
   const load = loadCount;
   if (!state.previewEnabled) return;
@@ -165,7 +236,7 @@ export function preparePreviewFrame() {
   markPreviewLoading(false);
   if (isDesktopHost() && !isBroughtBackByHost()) return;
   offNotice = messages.previewStoppedAfterHang;
-  announce('preview-stopped-after-hang', { file: openFileMark() });
+  showHangNotice(openFileMark());
   state.previewEnabled = false;
   dom.serverToggle.checked = false;
   reloadPreview();
@@ -180,7 +251,7 @@ function showFrameFocus() {
 
 // A preview window gets no hold on this page (noopener): the pupil's page in it could
 // otherwise send this page elsewhere.
-export function openPreviewWindow() {
+function openPreviewWindow() {
   if (!state.previewEnabled) {
     alert(messages.previewWindowNeedsServer);
     return;
@@ -248,7 +319,7 @@ function showPreviewScale(scale) {
 }
 
 // Handler of the real-size control.
-export function togglePreviewRealSize() {
+function togglePreviewRealSize() {
   realSize = !realSize;
   fitPreviewFrame();
 }
@@ -272,7 +343,7 @@ function setPreviewSize(width, height) {
   applyPreviewSize();
 }
 
-export function applyPreviewPreset(name) {
+function applyPreviewPreset(name) {
   const preset = presets[name];
   if (preset) setPreviewSize(preset.width, preset.height);
 }
@@ -300,7 +371,7 @@ const resizeKeySteps = {
   ArrowDown: [0, SIZE_STEP],
 };
 
-export function onResizeHandleKey(event) {
+function onResizeHandleKey(event) {
   const step = resizeKeySteps[event.key];
   if (!step || event.altKey || event.ctrlKey || event.metaKey) return;
   event.preventDefault();
@@ -310,7 +381,7 @@ export function onResizeHandleKey(event) {
   );
 }
 
-export function startPreviewResize(event) {
+function startPreviewResize(event) {
   event.preventDefault();
   const startX = event.clientX;
   const startY = event.clientY;
