@@ -135,7 +135,7 @@ test('a hostile project on the preview\'s own address reaches nothing of the app
     await frame.click('#title');
     await page.keyboard.press('Control+s');
     await waitFor(
-      async () => (await readOpfsFile(page, 'hostile', 'style.css')).toString().includes('255, 0, 0'),
+      async () => (await readOpfsFile(page, 'hostile', 'style.css'))?.toString().includes('255, 0, 0'),
       'the save from the frame',
     );
 
