@@ -175,6 +175,8 @@ describe("a first visit, before the editor's files have arrived", () => {
       await page.waitForSelector('#file-list .file-item');
       assert.equal(await page.textContent('#active-tab-name'), 'index.html');
       assert.equal(await page.locator('#monaco-editor-container .monaco-editor').count(), 0, 'no editor without its files');
+      // The preview runs without waiting for the editor.
+      await waitFor(() => frameShows(page, '우리 반 게임'), 'the preview while the editor waits');
 
       hold.release('continue');
       await waitForEditorFile(page, 'index.html');

@@ -86,6 +86,16 @@ export function preloadEditorWhileChoosing(choosing) {
   return choosing.finally(() => clearTimeout(timer));
 }
 
+// The browser roads' end of an opening, once the files are read: the empty-folder offer, the
+// drafts, then the preview runs and the first file opens. The preview does not wait for the
+// editor, which on a first visit may still be fetching its own files.
+async function runAndShowFirstFile(drafts) {
+  const hasFiles = await offerStarterFiles();
+  if (hasFiles) await offerDrafts(drafts);
+  reloadPreview();
+  if (hasFiles) await openFirstFile();
+}
+
 async function openFirstFile(preferred = 'index.html') {
   const first = state.projectFiles.has('index.html') ? 'index.html' : state.projectFiles.keys().next().value;
   const path = state.projectFiles.has(preferred) ? preferred : first;
@@ -178,11 +188,7 @@ async function openUploadedFolder() {
   linkUploadedFolder(uploaded);
   const drafts = await enterWorkspace(uploaded.name);
   showUploadedFolderNotice();
-  if (await offerStarterFiles()) {
-    await offerDrafts(drafts);
-    await openFirstFile();
-  }
-  reloadPreview();
+  await runAndShowFirstFile(drafts);
   setSaveStatus();
 }
 
@@ -194,11 +200,7 @@ async function keepUploadedFolder(uploaded) {
   for (const { path, file } of uploaded.files) await writeNewProjectFile(path, file);
   const drafts = await enterWorkspace(project.name);
   showUploadedFolderNotice(messages.uploadedFolderKept);
-  if (await offerStarterFiles()) {
-    await offerDrafts(drafts);
-    await openFirstFile();
-  }
-  reloadPreview();
+  await runAndShowFirstFile(drafts);
 }
 
 // Resolves to the files of the folder the pupil picked, or null when the chooser was closed.
@@ -226,11 +228,7 @@ async function openBrowserFolder() {
   const record = await projectRecordFor(handle);
   linkBrowserFolder(handle, record.id);
   const drafts = await enterWorkspace(handle.name);
-  if (await offerStarterFiles()) {
-    await offerDrafts(drafts);
-    await openFirstFile();
-  }
-  reloadPreview();
+  await runAndShowFirstFile(drafts);
   await rememberProject(record);
 }
 
@@ -256,8 +254,8 @@ export async function openNewProject(place, writeFiles) {
     linkBrowserFolder(place.handle, record.id);
     await writeFiles();
     await offerDrafts(await enterWorkspace(place.handle.name));
-    await openFirstFile();
     reloadPreview();
+    await openFirstFile();
     await rememberProject(record);
     return;
   }
@@ -265,16 +263,16 @@ export async function openNewProject(place, writeFiles) {
     linkAppStorageFolder(place.project);
     await writeFiles();
     await offerDrafts(await enterWorkspace(place.project.name));
-    await openFirstFile();
     reloadPreview();
+    await openFirstFile();
     return;
   }
   linkUploadedFolder(place.uploaded);
   const drafts = await enterWorkspace(place.uploaded.name);
   showUploadedFolderNotice();
   await offerDrafts(drafts);
-  await openFirstFile();
   reloadPreview();
+  await openFirstFile();
   setSaveStatus();
 }
 
@@ -336,8 +334,8 @@ export async function openRecentProject(record) {
     }
     linkBrowserFolder(handle, id);
     await offerDrafts(await enterWorkspace(name));
-    await openFirstFile();
     reloadPreview();
+    await openFirstFile();
     await rememberProject(record);
   } catch (error) {
     console.error('최근 폴더 복구 실패:', error);
@@ -389,8 +387,8 @@ export async function openKeptProject({ id }) {
     }
     linkAppStorageFolder(project);
     await offerDrafts(await enterWorkspace(project.name));
-    await openFirstFile();
     reloadPreview();
+    await openFirstFile();
     touchKeptProject(id).catch((error) => console.warn('프로젝트 작업 시각을 적지 못했습니다.', error));
   } catch (error) {
     console.error('앱에 보관한 프로젝트 열기 실패:', error);
