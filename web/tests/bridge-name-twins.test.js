@@ -38,9 +38,9 @@ const pageCode = pageSources.map(({ text }) => text).join('\n');
 // {"name", ARGUMENTS, handler}, where ARGUMENTS is {} or a constant array of ArgumentSpec,
 // whose entries are {"key", kind} or a constant ArgumentSpec of that form.
 function hostCommandKeys() {
-  const text = code(read('native/src/commands.cpp'));
+  const text = code(read('native/src/core/commands.cpp'));
   const table = /\bkCommands\[\]\s*=\s*\{([\s\S]*?)\n\};/.exec(text);
-  assert.ok(table, 'no kCommands table in native/src/commands.cpp');
+  assert.ok(table, 'no kCommands table in native/src/core/commands.cpp');
   const specs = new Map([...text.matchAll(/\bconstexpr ArgumentSpec (k\w+)\{"([^"]+)",/g)].map(([, name, key]) => [name, key]));
   const arrays = new Map(
     [...text.matchAll(/\bconstexpr ArgumentSpec (k\w+)\[\]\s*=\s*\{([\s\S]*?)\};/g)].map(([, name, body]) => [
@@ -62,19 +62,19 @@ function hostCommandKeys() {
 // the constants of bridge_protocol.h.
 function bridgeRequests() {
   const constants = new Map(
-    [...code(read('native/src/bridge_protocol.h')).matchAll(/\b(k\w+)\s*=\s*"([^"]*)"/g)].map(([, name, value]) => [
+    [...code(read('native/src/core/bridge_protocol.h')).matchAll(/\b(k\w+)\s*=\s*"([^"]*)"/g)].map(([, name, value]) => [
       name,
       value,
     ]),
   );
-  const compared = matches(code(read('native/src/bridge_protocol.cpp')), /request->command\s*==\s*(k\w+)/g);
+  const compared = matches(code(read('native/src/core/bridge_protocol.cpp')), /request->command\s*==\s*(k\w+)/g);
   return new Set([...compared].map((constant) => constants.get(constant) ?? `${constant} (no value found)`));
 }
 
 // Every place, with the names it knows. `complete`: every name found there needs a row.
 const places = {
   hostCommands: {
-    where: 'native/src/commands.cpp (the command table kCommands)',
+    where: 'native/src/core/commands.cpp (the command table kCommands)',
     names: new Set(hostCommandKeys().keys()),
     complete: true,
   },
@@ -83,7 +83,7 @@ const places = {
     names: matches(read('native/fuzz/command.dict'), /^"(.*)"$/gm),
   },
   bridgeRequests: {
-    where: 'native/src/bridge_protocol.cpp (the requests the bridge answers itself)',
+    where: 'native/src/core/bridge_protocol.cpp (the requests the bridge answers itself)',
     names: bridgeRequests(),
     complete: true,
   },
@@ -95,7 +95,7 @@ const places = {
   hostGlobals: {
     where: "native/src/*.cpp (the page's globals the host defines or calls)",
     names: matches(
-      filesUnder('native/src', '.cpp')
+      filesUnder('native/src/shell', '.cpp')
         .map((file) => code(read(file)))
         .join('\n'),
       sharedGlobal,
@@ -103,9 +103,9 @@ const places = {
     complete: true,
   },
   extensionGlobals: {
-    where: 'native/web_extension/*.cpp (the bridge and the functions it defines in the page)',
+    where: 'native/src/web_extension/*.cpp (the bridge and the functions it defines in the page)',
     names: matches(
-      filesUnder('native/web_extension', '.cpp')
+      filesUnder('native/src/web_extension', '.cpp')
         .map((file) => code(read(file)))
         .join('\n'),
       sharedGlobal,

@@ -1,4 +1,4 @@
-// The host and the page each keep a table of content types (native/src/content_types.cpp and
+// The host and the page each keep a table of content types (native/src/core/content_types.cpp and
 // src/base/content-types.js). Their rows are written in two languages; this test reads the
 // host's table from its source and holds each of its three views to the page's table:
 //
@@ -25,7 +25,7 @@ import {
   workerContentTypes,
 } from '../src/base/content-types.js';
 
-const hostFile = 'native/src/content_types.cpp';
+const hostFile = 'native/src/core/content_types.cpp';
 const hostSource = readFileSync(resolve(dirname(fileURLToPath(import.meta.url)), '../..', hostFile), 'utf8');
 
 // The rows of kTypes: { extension, type, uses: ['kPreview', ...] }, in the table's order.

@@ -10,14 +10,14 @@ import { fileURLToPath } from 'node:url';
 import { messages } from '../src/base/messages.js';
 
 const header = readFileSync(
-  resolve(dirname(fileURLToPath(import.meta.url)), '../../native/src/messages.h'),
+  resolve(dirname(fileURLToPath(import.meta.url)), '../../native/src/core/messages.h'),
   'utf8',
 );
 
-// The text of `name` in native/src/messages.h, its adjacent literals joined.
+// The text of `name` in native/src/core/messages.h, its adjacent literals joined.
 function nativeText(name) {
   const definition = new RegExp(`\\b${name}\\s*=\\s*((?:\\s*"[^"]*")+)\\s*;`).exec(header);
-  assert.ok(definition, `${name} in native/src/messages.h`);
+  assert.ok(definition, `${name} in native/src/core/messages.h`);
   return [...definition[1].matchAll(/"([^"]*)"/g)].map((match) => match[1]).join('');
 }
 

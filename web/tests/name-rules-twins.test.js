@@ -8,7 +8,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { allowedExtensions, blockedNames, importLimitBytes } from '../src/base/file-rules.js';
 
-const nativeSrc = resolve(dirname(fileURLToPath(import.meta.url)), '../../native/src');
+const nativeSrc = resolve(dirname(fileURLToPath(import.meta.url)), '../../native/src/core');
 
 // The string literals of the C++ array `name`, wherever in native/src it is defined.
 function nativeList(name) {
@@ -37,7 +37,7 @@ for (const [what, pageList, nativeName] of cases) {
 test("the page's import limit equals the host's kImportLimitBytes", () => {
   const header = readFileSync(join(nativeSrc, 'project_files.h'), 'utf8');
   const definition = /\bkImportLimitBytes\s*=\s*([\d\s*]+);/.exec(header);
-  assert.ok(definition, 'kImportLimitBytes in native/src/project_files.h');
+  assert.ok(definition, 'kImportLimitBytes in native/src/core/project_files.h');
   const bytes = definition[1].split('*').reduce((product, factor) => product * Number(factor), 1);
   assert.equal(bytes, importLimitBytes);
 });

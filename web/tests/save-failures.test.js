@@ -76,10 +76,10 @@ test('the badge names each reason, and none for an unknown cause', () => {
 
 test('the host\'s text for a missing project folder is the one told as "folder gone"', () => {
   const header = readFileSync(
-    resolve(dirname(fileURLToPath(import.meta.url)), '../../native/src/messages.h'),
+    resolve(dirname(fileURLToPath(import.meta.url)), '../../native/src/core/messages.h'),
     'utf8',
   );
   const hostText = /kFolderNotFound\s*=\s*"([^"]*)"/.exec(header)?.[1];
-  assert.ok(hostText, 'kFolderNotFound in native/src/messages.h');
+  assert.ok(hostText, 'kFolderNotFound in native/src/core/messages.h');
   assert.equal(saveFailureReason(hostText), 'folderGone');
 });

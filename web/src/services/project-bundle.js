@@ -1,5 +1,5 @@
 // Reading the host's project bundle: the project folder's files as one binary stream
-// (its layout is documented in native/src/project_bundle.h). Files are decoded as they
+// (its layout is documented in native/src/core/project_bundle.h). Files are decoded as they
 // arrive: a text file with one TextDecoder call, an image or a media file as a Blob of its
 // type. Only the pieces of the stream not decoded yet are held.
 

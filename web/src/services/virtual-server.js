@@ -321,7 +321,7 @@ async function answerVirtualFileForHost(filePath) {
   return { status: 200, text: reply.data == null ? '' : String(reply.data) };
 }
 
-// The global through which the host asks (see native/src/app_scheme.cpp).
+// The global through which the host asks (see native/src/shell/app_scheme.cpp).
 const HOST_ANSWER_GLOBAL = '__tolamiAnswerVirtualFile';
 
 // ---- the preview's own address (browser road) ----

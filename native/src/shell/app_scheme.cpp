@@ -333,7 +333,7 @@ void answer_import_request(WindowShell& shell, WebKitURISchemeRequest* request,
 
 }  // namespace
 
-// The web extension (native/web_extension) reads the folder in the page's own process; it
+// The web extension (native/src/web_extension) reads the folder in the page's own process; it
 // asks here for the folder behind a bundle address, which only the main view's page gets,
 // once, as the scheme's answer above would.
 gboolean answer_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
