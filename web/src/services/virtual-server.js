@@ -12,6 +12,7 @@ import { announce } from '../base/events.js';
 import { pageExtension } from '../base/content-types.js';
 import { missingFileNotes } from '../base/missing-files.js';
 import { bridgeInsertOffset } from '../base/bridge-place.js';
+import { pageGlobals } from '../base/bridge-contract.js';
 import { isDesktopHost } from './host.js';
 import {
   isFromPreviewWindow,
@@ -322,7 +323,7 @@ async function answerVirtualFileForHost(filePath) {
 }
 
 // The global through which the host asks (see native/src/shell/app_scheme.cpp).
-const HOST_ANSWER_GLOBAL = '__tolamiAnswerVirtualFile';
+const HOST_ANSWER_GLOBAL = pageGlobals.answerVirtualFile;
 
 // ---- the preview's own address (browser road) ----
 
