@@ -30,6 +30,9 @@ cmake -S . -B "$work" -DTOLAMI_BUILD_APP=OFF -DTOLAMI_FUZZ=ON -DCMAKE_CXX_COMPIL
   -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$work" -j "$(nproc)" --target "${target}_fuzz" > /dev/null
 
+# The command fuzzer's dictionary is built from the contract (contract/bridge.json).
+dictionary="native/fuzz/$target.dict"
+[ "$target" = command ] && dictionary="$work/native/command.dict"
 corpus="$work/$target-corpus"
 findings="$work/$target-findings"
 mkdir -p "$corpus" "$findings"
@@ -46,7 +49,7 @@ else
   cp native/fuzz/command_seeds/* "$corpus/"
 fi
 
-"$work/native/${target}_fuzz" "$corpus" -dict="native/fuzz/$target.dict" \
+"$work/native/${target}_fuzz" "$corpus" -dict="$dictionary" \
   -max_total_time="$seconds" -max_len="$max_len" -artifact_prefix="$findings/" \
   -print_final_stats=1 2>&1 | grep -E 'Done|stat::|violation|ERROR|SUMMARY|cov:.*(INITED|DONE)'
 status="${PIPESTATUS[0]}"

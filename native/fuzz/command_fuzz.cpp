@@ -19,7 +19,7 @@
 //         -DCMAKE_CXX_COMPILER=clang++-16
 //   cmake --build build-fuzz -j2 --target command_fuzz
 //   mkdir -p build-fuzz/command-corpus && cp native/fuzz/command_seeds/* build-fuzz/command-corpus/
-//   build-fuzz/native/command_fuzz build-fuzz/command-corpus -dict=native/fuzz/command.dict \
+//   build-fuzz/native/command_fuzz build-fuzz/command-corpus -dict=build-fuzz/native/command.dict \
 //         -max_total_time=120 -max_len=512 -artifact_prefix=build-fuzz/ -print_final_stats=1
 #include <stdlib.h>
 

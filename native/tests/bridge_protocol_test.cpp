@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bridge_contract.h"
 #include "messages.h"
+#include "temp_folder.h"
 
 namespace tolami {
 namespace {
@@ -32,6 +37,90 @@ BridgeHost dispatching_host(ServerStore& store) {
 std::string answer(BridgeHost& host, std::string_view request) {
   const BridgeAction action = answer_bridge_message(host, request);
   return action.reply ? *action.reply : "dialog: " + action.dialog_title;
+}
+
+// The contract's requests whose arguments are all text (the commands, the one-time address
+// requests, leaving the project, the preview origin): everything but the two dialogs.
+std::vector<contract::Request> text_requests() {
+  std::vector<contract::Request> requests(std::begin(contract::kCommands),
+                                          std::end(contract::kCommands));
+  for (const contract::Request& request : contract::kBridgeRequests) {
+    const bool text = std::ranges::all_of(request.arguments, [](const contract::Argument& a) {
+      return a.kind == contract::ArgumentKind::kProjectFolder ||
+             a.kind == contract::ArgumentKind::kProjectPath ||
+             a.kind == contract::ArgumentKind::kText || a.kind == contract::ArgumentKind::kUrl;
+    });
+    if (text) requests.push_back(request);
+  }
+  return requests;
+}
+
+// Every file below `folder` with its content.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    files[entry.path().lexically_relative(folder).string()] =
+        entry.is_regular_file() ? read_text(entry.path()) : "<folder>";
+  }
+  return files;
+}
+
+// For every request of the contract, whatever it is called and whatever its keys: each argument
+// is read in the contract's order (the first missing or non-text one is named), and every
+// argument of the kind kProjectFolder must be the granted folder. A request added to the contract
+// is held to both here without a line of this test changing.
+TEST(BridgeProtocol, EveryRequestOfTheContractReadsItsArgumentsAndChecksItsFoldersByKind) {
+  TempFolder temp("tolami-contract");
+  const fs::path root = temp.path();
+  fs::create_directories(root / "granted");
+  fs::create_directories(root / "other" / "css");
+  std::ofstream(root / "other" / "index.html") << "keep";
+  std::ofstream(root / "other" / "css" / "style.css") << "p {}";
+  const auto before = snapshot(root / "other");
+  ServerStore store;
+  BridgeHost host = dispatching_host(store);
+  host.grants.open_project = (root / "granted").string();
+
+  const auto value_of = [&](contract::ArgumentKind kind) -> Json {
+    switch (kind) {
+      case contract::ArgumentKind::kProjectFolder:
+        return (root / "other").string();
+      case contract::ArgumentKind::kUrl:
+        return "http://localhost:1/index.html";
+      default:
+        return "index.html";
+    }
+  };
+  const auto request_text = [](std::string_view name, const Json& args) {
+    return Json{{"command", name}, {"args", args}}.dump();
+  };
+  for (const contract::Request& request : text_requests()) {
+    const std::string name(request.name);
+    Json all = Json::object();
+    for (const contract::Argument& argument : request.arguments) {
+      all[std::string(argument.key)] = value_of(argument.kind);
+    }
+    bool names_a_folder = false;
+    for (const contract::Argument& argument : request.arguments) {
+      const std::string key(argument.key);
+      const std::string invalid = "invalid args `" + key + "` for command `" + name + "`: ";
+      Json without = all;
+      without.erase(key);
+      EXPECT_EQ(answer(host, request_text(name, without)), rejected_reply(invalid + "missing key"))
+          << name;
+      Json number = all;
+      number[key] = 7;
+      EXPECT_EQ(answer(host, request_text(name, number)),
+                rejected_reply(invalid + "expected a string, got number"))
+          << name;
+      names_a_folder |= argument.kind == contract::ArgumentKind::kProjectFolder;
+    }
+    if (names_a_folder) {
+      EXPECT_EQ(answer(host, request_text(name, all)), rejected_reply(messages::kFolderNotFound))
+          << name << " reached a folder that was not granted";
+    }
+  }
+  EXPECT_EQ(snapshot(root / "other"), before) << "a request changed the folder not granted";
 }
 
 TEST(BridgeProtocol, RequestsWithoutACommandNameAreRejected) {
@@ -253,11 +342,14 @@ TEST_F(BridgeGrants, BundleAddressesOnlyForChosenFoldersAndGoodOnce) {
   const Json reply = Json::parse(answer(host, ticket_request({{"folderPath", chosen}})));
   ASSERT_EQ(reply["ok"], true) << reply.dump();
   const std::string address = reply["value"];
-  ASSERT_TRUE(address.starts_with(kBundlePathPrefix)) << address;
-  EXPECT_GE(address.size() - kBundlePathPrefix.size(), 32u) << "too short to be secret";
+  ASSERT_TRUE(address.starts_with(contract::kBundleTicketAddressPrefix)) << address;
+  EXPECT_GE(address.size() - contract::kBundleTicketAddressPrefix.size(), 32u)
+      << "too short to be secret";
 
-  EXPECT_EQ(take_bundle_ticket(host, std::string(kBundlePathPrefix) + "0123"), std::nullopt);
-  EXPECT_EQ(take_bundle_ticket(host, std::string(kBundlePathPrefix)), std::nullopt);
+  EXPECT_EQ(take_bundle_ticket(host, std::string(contract::kBundleTicketAddressPrefix) + "0123"),
+            std::nullopt);
+  EXPECT_EQ(take_bundle_ticket(host, std::string(contract::kBundleTicketAddressPrefix)),
+            std::nullopt);
   EXPECT_EQ(take_bundle_ticket(host, "/index.html"), std::nullopt);
   EXPECT_EQ(take_bundle_ticket(host, "/x" + address), std::nullopt);
   EXPECT_EQ(take_bundle_ticket(host, address), chosen);
@@ -319,12 +411,15 @@ TEST_F(BridgeGrants, ImportAddressesOnlyForAllowedFilesOfChosenFoldersAndGoodOnc
       Json::parse(answer(host, request({{"folderPath", chosen}, {"filePath", "img/고양이.png"}})));
   ASSERT_EQ(reply["ok"], true) << reply.dump();
   const std::string address = reply["value"];
-  ASSERT_TRUE(address.starts_with(kImportPathPrefix)) << address;
-  EXPECT_GE(address.size() - kImportPathPrefix.size(), 32u) << "too short to be secret";
+  ASSERT_TRUE(address.starts_with(contract::kImportTicketAddressPrefix)) << address;
+  EXPECT_GE(address.size() - contract::kImportTicketAddressPrefix.size(), 32u)
+      << "too short to be secret";
   // Each kind of address is taken only as what it is.
-  const std::string suffix = address.substr(kImportPathPrefix.size());
-  EXPECT_EQ(take_bundle_ticket(host, std::string(kBundlePathPrefix) + suffix), std::nullopt);
-  EXPECT_EQ(take_import_ticket(host, std::string(kImportPathPrefix) + "0123"), std::nullopt);
+  const std::string suffix = address.substr(contract::kImportTicketAddressPrefix.size());
+  EXPECT_EQ(take_bundle_ticket(host, std::string(contract::kBundleTicketAddressPrefix) + suffix),
+            std::nullopt);
+  EXPECT_EQ(take_import_ticket(host, std::string(contract::kImportTicketAddressPrefix) + "0123"),
+            std::nullopt);
   EXPECT_EQ(take_import_ticket(host, address), (ProjectFileTarget{chosen, "img/고양이.png"}));
   EXPECT_EQ(take_import_ticket(host, address), std::nullopt) << "an address is good once";
   EXPECT_FALSE(fs::exists(root_ / "chosen" / "img")) << "a ticket writes nothing";

@@ -423,8 +423,8 @@ TEST_F(ProjectFolder, ImportWritesTheBytesUnderTheirOwnNameAndReplacesAnOldFile)
 
 TEST_F(ProjectFolder, ImportRefusesPathsFirstThenSizes) {
   put("page.html", "x");
-  const std::string at_limit(kImportLimitBytes, 'a');
-  const std::string over_limit(kImportLimitBytes + 1, 'a');
+  const std::string at_limit(contract::kImportFileBytes, 'a');
+  const std::string over_limit(contract::kImportFileBytes + 1, 'a');
   struct Case {
     std::string folder;
     const char* path;
@@ -444,7 +444,7 @@ TEST_F(ProjectFolder, ImportRefusesPathsFirstThenSizes) {
   EXPECT_EQ(get("page.html"), "x");
 
   ASSERT_EQ(outcome_text(import_project_file(folder(), "big.mp4", at_limit)), "ok");
-  EXPECT_EQ(fs::file_size(folder_ / "big.mp4"), kImportLimitBytes);
+  EXPECT_EQ(fs::file_size(folder_ / "big.mp4"), contract::kImportFileBytes);
 }
 
 // --- delete -----------------------------------------------------------------------------

@@ -45,5 +45,33 @@ TEST(Utf8, ValidityFollowsTheSameBoundaries) {
   for (const auto& [bytes, valid] : cases) EXPECT_EQ(is_valid_utf8(bytes), valid) << bytes;
 }
 
+// The one decoder: the request line's white space (U+3000, U+00A0) is found through it too.
+TEST(Utf8, DecodesEachSequenceToItsCodePointOrItsIllFormedLength) {
+  struct Case {
+    std::string bytes;
+    char32_t code_point;
+    std::size_t length;
+    std::size_t ill_formed;
+  };
+  const Case cases[] = {
+      {"a", U'a', 1, 0},
+      {"\xC2\xA0x", 0xA0, 2, 0},       // the rest is not part of it
+      {"\xE3\x80\x80", 0x3000, 3, 0},  // ideographic space
+      {"\xed\x95\x9c", 0xD55C, 3, 0},  // a Hangul syllable
+      {"\xf0\x9f\x98\x80", 0x1F600, 4, 0},
+      {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4, 0},
+      {"\xff", 0, 0, 1},
+      {"\xf0\x9f\x98", 0, 0, 3},  // cut short: the prefix is one subpart
+      {"\xE0\x80\x80", 0, 0, 1},  // overlong: the lead alone
+      {"\xE2\x82x", 0, 0, 2},
+  };
+  for (const Case& c : cases) {
+    const Utf8Sequence sequence = decode_utf8_sequence(c.bytes);
+    EXPECT_EQ(sequence.code_point, c.code_point) << c.bytes;
+    EXPECT_EQ(sequence.length, c.length) << c.bytes;
+    EXPECT_EQ(sequence.ill_formed, c.ill_formed) << c.bytes;
+  }
+}
+
 }  // namespace
 }  // namespace tolami

@@ -2,9 +2,7 @@
 // rejects with.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { dirname, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { sharedTexts } from '../src/base/bridge-contract.js';
 import {
   failureAlert,
   inAppFailureReason,
@@ -105,13 +103,7 @@ test('the badge names each reason, and none for an unknown cause', () => {
 });
 
 test('the host\'s text for a missing project folder is the one told as "folder gone"', () => {
-  const header = readFileSync(
-    resolve(dirname(fileURLToPath(import.meta.url)), '../../native/src/messages.h'),
-    'utf8',
-  );
-  const hostText = /kFolderNotFound\s*=\s*"([^"]*)"/.exec(header)?.[1];
-  assert.ok(hostText, 'kFolderNotFound in native/src/messages.h');
-  assert.equal(saveFailureReason(hostText), 'folderGone');
+  assert.equal(saveFailureReason(sharedTexts.folderNotFound), 'folderGone');
 });
 
 test("a new project's failure names the host's text, a full storage (the app's own for a kept project), or nothing", () => {

@@ -1,39 +1,18 @@
-// The page's one table of file types, keyed by lower-cased extension. Every other list of
-// types on this side (what a project may hold, which files are images or media, what the
-// service worker labels, what the dev and test servers send) is read from here.
+// The page's one table of file types, keyed by lower-cased extension: the rows of the host's
+// table (contract/bridge.json: contentTypes) that the page knows. Every other list of types on
+// this side (what a project may hold, which files are images or media, what the service worker
+// labels, what the dev and test servers send) is read from here.
 //
 // kind:   "text" | "image" | "media" are files a project may hold; "asset" is a file of the
 //         page itself (the editor's font, the web app manifest), never a project file.
 // worker: the in-page virtual server labels the file with `type`; every other file it sends
 //         as "application/octet-stream" (its table is shorter than the host's on purpose).
 
+import { contentTypeRows } from './bridge-contract.js';
+
 export const OCTET_STREAM = 'application/octet-stream';
 
-const rows = [
-  ['html', 'text/html; charset=utf-8', 'text', true],
-  ['htm', 'text/html; charset=utf-8', 'text', true],
-  ['css', 'text/css; charset=utf-8', 'text', true],
-  ['js', 'application/javascript; charset=utf-8', 'text', true],
-  ['mjs', 'application/javascript; charset=utf-8', 'text', true],
-  ['json', 'application/json; charset=utf-8', 'text', true],
-  ['txt', 'text/plain; charset=utf-8', 'text', true],
-  ['md', 'text/markdown; charset=utf-8', 'text', false],
-  ['png', 'image/png', 'image', true],
-  ['jpg', 'image/jpeg', 'image', true],
-  ['jpeg', 'image/jpeg', 'image', true],
-  ['gif', 'image/gif', 'image', true],
-  ['svg', 'image/svg+xml', 'image', true],
-  ['webp', 'image/webp', 'image', false],
-  ['ico', 'image/x-icon', 'image', true],
-  ['mp3', 'audio/mpeg', 'media', false],
-  ['wav', 'audio/wav', 'media', false],
-  ['mp4', 'video/mp4', 'media', false],
-  ['webm', 'video/webm', 'media', false],
-  ['woff', 'font/woff', 'media', false],
-  ['woff2', 'font/woff2', 'media', false],
-  ['ttf', 'font/ttf', 'asset', false],
-  ['webmanifest', 'application/manifest+json', 'asset', false],
-];
+const rows = contentTypeRows;
 
 const byExtension = new Map(rows.map(([extension, type, kind, worker]) => [extension, { type, kind, worker }]));
 

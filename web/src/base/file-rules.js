@@ -1,11 +1,11 @@
 // The page's name rules and small pure helpers about project paths. No DOM here, so the
 // rules run under node as well as in the page.
 //
-// The rules are twins of the host's path rules and use the same two lists, with three
-// differences in matching: the extension is the text after the last "." of the whole path
-// (or the whole path when it has none); a path is split at "/" only and every piece is
-// tested, so "." and ".." pieces are blocked; names are lower-cased with full Unicode
-// lower-casing rather than A-Z only.
+// The rules are twins of the host's path rules and use the same two lists, both from
+// contract/bridge.json, with three differences in matching: the extension is the text after
+// the last "." of the whole path (or the whole path when it has none); a path is split at "/"
+// only and every piece is tested, so "." and ".." pieces are blocked; names are lower-cased
+// with full Unicode lower-casing rather than A-Z only.
 
 import {
   OCTET_STREAM,
@@ -15,23 +15,11 @@ import {
   projectExtensions,
   workerContentTypeFor,
 } from './content-types.js';
+import { blockedNames, limits } from './bridge-contract.js';
 import { messages } from './messages.js';
 
 // A name that is one of these (in any letter case), or starts with ".", is never listed,
-// created or written.
-export const blockedNames = [
-  'node_modules',
-  'dist',
-  'build',
-  'target',
-  'coverage',
-  '__pycache__',
-  'package-lock.json',
-  'pnpm-lock.yaml',
-  'yarn.lock',
-  'conan.lock', // lock file of the C++ package manager Conan
-  'native', // where a desktop application's project keeps its C++ sources
-];
+// created or written: the host's list (contract/bridge.json).
 const blockedNameSet = new Set(blockedNames);
 
 // The extensions a project file may have.
@@ -123,7 +111,7 @@ export function folderHolds(folder, paths) {
 }
 
 // The largest file a pupil may bring into the project (the host refuses larger ones too).
-export const importLimitBytes = 20 * 1024 * 1024;
+export const importLimitBytes = limits.importFileBytes;
 
 // Why a file of that name and size may not be brought in (the name check's message, or the
 // size's), or '' when it may.

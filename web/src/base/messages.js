@@ -1,5 +1,8 @@
 // Every text the page shows a pupil (alerts, questions, badges, status lines), in one table.
-// Texts with a part that varies are functions of that part.
+// Texts with a part that varies are functions of that part. The texts the host shows too are
+// the contract's (contract/bridge.json: texts), taken from sharedTexts.
+
+import { sharedTexts } from './bridge-contract.js';
 
 // How Tab works in the code editor and how to leave it with the keyboard.
 const editorTabKeys =
@@ -7,7 +10,7 @@ const editorTabKeys =
 
 export const messages = {
   // ---- start-up and views ----
-  leaveWarning: '수정된 코드가 아직 저장되지 않았습니다. 정말 나갈까요?',
+  leaveWarning: sharedTexts.leaveWarning,
   // A file dropped on the home view: no project is open to take it yet.
   dropOnHome:
     '파일을 가져오려면 먼저 [앱 안에서 프로젝트 열기]로 프로젝트 폴더를 연 다음, 파일을 끌어다 놓거나 [파일 가져오기]를 눌러 주세요.',
@@ -140,7 +143,7 @@ export const messages = {
   renameSaveFirst: '저장되지 않은 변경 사항이 있습니다. 먼저 저장한 뒤 이름을 바꿀까요?',
   renameStoppedUnsaved: '저장이 끝나지 않아 이름 바꾸기를 멈췄습니다. 먼저 저장 상태를 확인해 주세요.',
   renamePrompt: '새 파일 이름을 적어주세요. 다른 폴더로 옮기려면 / 앞의 폴더 이름을 바꿔요. (예: images/고양이.png)',
-  renameNameTaken: '이미 같은 이름의 파일이 있습니다.',
+  renameNameTaken: sharedTexts.nameTaken,
   renameFailed:
     '파일 이름을 바꾸지 못했습니다. 같은 이름의 파일이 있거나 폴더 권한이 끊겼는지 확인해 주세요.',
   renameFailedShort: '파일 이름을 바꾸지 못했습니다.',
@@ -160,7 +163,7 @@ export const messages = {
   importNeedsFolder: '파일 가져오기는 컴퓨터 폴더를 연동한 프로젝트에서만 사용할 수 있습니다.',
   importReplaceQuestion: (name) => `'${name}' 파일이 이미 있습니다. 바꿀까요?`,
   // The host says this one too.
-  fileTooLarge: '20MB보다 큰 파일은 가져올 수 없습니다.',
+  fileTooLarge: sharedTexts.fileTooLarge,
   // One line per file that was not brought in, all in one alert.
   importRefused: (name, reason) => `'${name}' 파일은 가져올 수 없습니다. ${reason}`,
   importFailed: (name) => `'${name}' 파일을 가져오지 못했습니다. 폴더 접근 권한이 끊겼는지 확인해 주세요.`,
@@ -180,7 +183,7 @@ export const messages = {
   saveFailureReasons: {
     diskFull: '디스크 공간이 부족합니다. 필요 없는 파일을 지우거나 선생님께 알려 주세요.',
     quotaFull: '이 계정에 허락된 저장 공간을 다 썼습니다. 필요 없는 파일을 지우거나 선생님께 알려 주세요.',
-    folderGone: '프로젝트 폴더를 찾을 수 없습니다.',
+    folderGone: sharedTexts.folderNotFound,
     readOnly: '이 폴더는 읽기 전용이라 바꿀 수 없습니다.',
     notAllowed: '이 폴더에 쓸 권한이 없습니다.',
     appFull: '앱 저장 공간이 가득 찼어요. 다 만든 프로젝트를 [ZIP 압축]으로 내려받은 뒤 첫 화면에서 지워 주세요.',
@@ -321,9 +324,9 @@ export const messages = {
   previewAddress: '미리보기: index.html',
   previewWindowNeedsServer: '로컬 서버가 꺼져 있어 새 창을 열 수 없어요. 서버 스위치를 켜주세요!',
   headerRunNeedsServer: '로컬 서버가 꺼져 있어 데모를 실행할 수 없습니다. 오른쪽 위의 스위치를 켜주세요!',
-  virtualFileMissing: (path) => `파일을 찾을 수 없습니다: ${path}`,
+  virtualFileMissing: (path) => `${sharedTexts.virtualFileMissing}${path}`,
   // A preview address opened with no app page to answer it (the app closed), in a tab.
-  noVirtualServerClient: '이 미리보기는 톨라미 스쿨 앱이 열려 있을 때만 보여요. 톨라미 스쿨 앱으로 돌아가서 [미리보기 새 창]을 다시 눌러 주세요.',
+  noVirtualServerClient: sharedTexts.noVirtualServerClient,
   // The preview's own address (browser road, preview-origin.json).
   previewSharesOrigin:
     '미리보기가 이 앱과 같은 저장 공간을 함께 써요. 선생님이 미리보기용 두 번째 주소를 정해 두면 따로 실행됩니다.',

@@ -4,12 +4,14 @@
 // reach the app's page, storage or cache; without a second address the preview shares the
 // app's origin, as a page served from one address must.
 
+import { origins } from './bridge-contract.js';
+
 // Names the settings file, beside index.html on both addresses.
 export const previewSettingsFile = 'preview-origin.json';
 
 // In the window the host answers each project's preview under an origin of its own, never the
 // app page's tolami://app: this prefix and a hash of the project's folder, which the host names.
-export const DESKTOP_PREVIEW_ORIGIN_PREFIX = 'tolami://preview-';
+export const DESKTOP_PREVIEW_ORIGIN_PREFIX = origins.previewOriginPrefix;
 
 // The folder address (ending in "/") a setting names, or null when it names none a preview
 // can run under: http(s) only, no user part; plain http only on this computer, where the

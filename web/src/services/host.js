@@ -1,11 +1,14 @@
 // The host (the desktop window's own process), seen from the page: whether the page runs
-// inside it (the desktop road), its command bridge and its folder dialog. The names of the host's commands appear here and nowhere else.
+// inside it (the desktop road), its command bridge and its folder dialog. The page's requests
+// to the host are made here and nowhere else; each is checked against the contract
+// (contract/bridge.json) when it is made.
 
+import { origins, pageGlobals, requestArguments } from '../base/bridge-contract.js';
 import { folderNameFromPath } from '../base/file-rules.js';
 import { messages } from '../base/messages.js';
 
 export function isDesktopHost() {
-  return Boolean(window.__TOLAMI_HOST__ || window.tolamiHost);
+  return pageGlobals.hostBridge.some((name) => Boolean(window[name]));
 }
 
 // Whether the host loaded this page again after the page's process ended (its watchdog ended
@@ -24,11 +27,18 @@ async function importHostModule(path) {
   return load();
 }
 
-// Resolves to the command's result, or rejects with its Korean error text (a string).
-async function invokeHost(command, args) {
+// Resolves to the request's result, or rejects with its Korean error text (a string). The
+// arguments must be exactly the request's of the contract, or this throws before anything is
+// sent.
+async function invokeHost(request, args = {}) {
+  requestArguments(request, args);
   const { invoke } = await importHostModule('../host/bridge-core.js');
-  return invoke(command, args);
+  return invoke(request, args);
 }
+
+// The app's own scheme, where the host answers its one-time addresses (also when the page comes
+// from the dev server).
+const appAddress = (address) => new URL(address, `${origins.appOrigin}/`);
 
 // Whether the folder holds a file at that path (true or false), asked without listing.
 export function projectFileExists(folderPath, filePath) {
@@ -43,8 +53,8 @@ export function projectFileExists(folderPath, filePath) {
 // address, and this resolves to the body as it arrives.
 export async function fetchProjectBundle(folderPath) {
   const address = await invokeHost('bundle:ticket', { folderPath });
-  if (typeof window.__tolamiReadBundle === 'function') {
-    const bytes = new Uint8Array(await window.__tolamiReadBundle(address));
+  if (typeof window[pageGlobals.readBundle] === 'function') {
+    const bytes = new Uint8Array(await window[pageGlobals.readBundle](address));
     return new ReadableStream({
       start(controller) {
         controller.enqueue(bytes);
@@ -52,8 +62,7 @@ export async function fetchProjectBundle(folderPath) {
       },
     });
   }
-  // On the app's own scheme also when the page comes from the dev server.
-  const response = await fetch(new URL(address, 'tolami://app/'), { cache: 'no-store' });
+  const response = await fetch(appAddress(address), { cache: 'no-store' });
   if (!response.ok || !response.body) throw messages.projectFilesCutOff;
   return response.body;
 }
@@ -63,7 +72,7 @@ export async function fetchProjectBundle(folderPath) {
 // seconds later), when the page has let go of a project's files (going home). JavaScriptCore would otherwise keep them until the page next
 // gets busy. Elsewhere nothing.
 export function releaseMemory({ again = false } = {}) {
-  if (typeof window.__tolamiReleaseMemory === 'function') window.__tolamiReleaseMemory(again);
+  if (typeof window[pageGlobals.releaseMemory] === 'function') window[pageGlobals.releaseMemory](again);
 }
 
 // The open project's preview origin in the window (a string), which the host answers under.
@@ -91,7 +100,7 @@ export async function importProjectFile(folderPath, filePath, blob) {
   // The bytes themselves: WebKit cannot hand the host a Blob body (the host's read of it
   // crashes the window), and bytes without a type need no preflight when the dev server's page
   // posts across origins.
-  const response = await fetch(new URL(address, 'tolami://app/'), {
+  const response = await fetch(appAddress(address), {
     method: 'POST',
     body: await blob.arrayBuffer(),
     cache: 'no-store',

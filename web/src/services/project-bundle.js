@@ -1,15 +1,17 @@
 // Reading the host's project bundle: the project folder's files as one binary stream
-// (its layout is documented in native/src/project_bundle.h). Files are decoded as they
+// (its layout is documented in native/src/core/project_bundle.h). Files are decoded as they
 // arrive: a text file with one TextDecoder call, an image or a media file as a Blob of its
 // type. Only the pieces of the stream not decoded yet are held.
 
 import { imageMimeType, isImageFile, isMediaFile, mediaMimeType } from '../base/file-rules.js';
+import { bundleLayout } from '../base/bridge-contract.js';
 import { messages } from '../base/messages.js';
 
-const fileTag = 0x46; // 'F'
-const endTag = 0x45; // 'E'
-const failureTag = 0x58; // 'X'
-const magic = 'TLB1';
+// The layout's markers, the host's own (contract/bridge.json: bundleLayout).
+const fileTag = bundleLayout.fileTag.charCodeAt(0);
+const endTag = bundleLayout.endTag.charCodeAt(0);
+const failureTag = bundleLayout.failureTag.charCodeAt(0);
+const magic = bundleLayout.magic;
 
 const textDecoder = new TextDecoder('utf-8');
 

@@ -18,6 +18,7 @@ import consoleBridge from '../preview-bridges/console.js?raw';
 import hotCssBridge from '../preview-bridges/hot-css.js?raw';
 import pickBridge from '../preview-bridges/pick.js?raw';
 import quietDialogsBridge from '../preview-bridges/quiet-dialogs.js?raw';
+import { pageGlobals } from '../base/bridge-contract.js';
 import { isDesktopHost } from './host.js';
 import {
   isFromPreviewWindow,
@@ -167,8 +168,8 @@ async function answerVirtualFileForHost(filePath) {
   return { status: 200, text: reply.data == null ? '' : String(reply.data) };
 }
 
-// The global through which the host asks (see native/src/app_scheme.cpp).
-const HOST_ANSWER_GLOBAL = '__tolamiAnswerVirtualFile';
+// The global through which the host asks (see native/src/shell/app_scheme.cpp).
+const HOST_ANSWER_GLOBAL = pageGlobals.answerVirtualFile;
 
 // ---- the preview's own address (browser road) ----
 

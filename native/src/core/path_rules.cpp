@@ -4,31 +4,13 @@
 #include <iterator>
 #include <vector>
 
+#include "bridge_contract.h"
 #include "messages.h"
 #include "posix_files.h"
 #include "utf8.h"
 
 namespace tolami {
 namespace {
-
-constexpr std::string_view kBlockedNames[] = {
-    "node_modules",
-    "dist",
-    "build",
-    "target",
-    "coverage",
-    "__pycache__",
-    "package-lock.json",
-    "pnpm-lock.yaml",
-    "yarn.lock",
-    "conan.lock",  // lock file of the C++ package manager Conan
-    "native",      // where a desktop application's project keeps its C++ sources
-};
-
-constexpr std::string_view kAllowedExtensions[] = {
-    "html", "htm", "css",  "js",  "mjs", "json", "txt", "md",   "png",  "jpg",   "jpeg",
-    "gif",  "svg", "webp", "ico", "mp3", "wav",  "mp4", "webm", "woff", "woff2",
-};
 
 enum class ComponentKind { kRoot, kCurrent, kParent, kName };
 
@@ -79,7 +61,7 @@ bool is_blocked_name(std::string_view name) {
   if (name.empty()) return false;
   if (name.front() == '.') return true;
   const std::string lowered = ascii_lower(name);
-  return std::ranges::find(kBlockedNames, lowered) != std::end(kBlockedNames);
+  return std::ranges::find(contract::kBlockedNames, lowered) != std::end(contract::kBlockedNames);
 }
 
 bool is_blocked_project_path(std::string_view path) {
@@ -104,7 +86,8 @@ std::string extension(std::string_view path) {
 
 bool is_allowed_editable_file(std::string_view path) {
   const std::string ext = extension(path);
-  return std::ranges::find(kAllowedExtensions, ext) != std::end(kAllowedExtensions);
+  return std::ranges::find(contract::kProjectFileExtensions, ext) !=
+         std::end(contract::kProjectFileExtensions);
 }
 
 std::expected<std::string, std::string> safe_project_path(const std::string& folder,

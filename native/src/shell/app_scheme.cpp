@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "bridge_contract.h"
 #include "bridge_protocol.h"
 #include "content_types.h"
 #include "messages.h"
@@ -83,8 +84,10 @@ void finish_not_found(WebKitURISchemeRequest* request) {
 // worker's place: the same path rules, the same question to the page that holds the
 // project files (always the main window's, also for a preview window) and the same answers.
 
-// The page installs this answering function at start-up inside the host (virtual-server.js).
-constexpr char kAskPageScript[] = "return await window.__tolamiAnswerVirtualFile(filePath);";
+// The page installs this answering function at start-up inside the host (virtual-server.js);
+// its name is the contract's (pageGlobals.answerVirtualFile).
+const std::string kAskPageScript =
+    "return await window." + std::string(contract::kAnswerVirtualFileGlobal) + "(filePath);";
 
 void finish_virtual_request(WebKitURISchemeRequest* request, VirtualResponse response) {
   finish_request(request, response.status, response.content_type, std::move(response.body),
@@ -176,7 +179,7 @@ void answer_virtual_server_request(WindowShell& shell, WebKitURISchemeRequest* r
   g_variant_builder_add(&arguments, "{sv}", "filePath", g_variant_new_string(file_path->c_str()));
   auto* pending = new PendingVirtualRequest{
       static_cast<WebKitURISchemeRequest*>(g_object_ref(request)), std::move(*file_path)};
-  webkit_web_view_call_async_javascript_function(shell.main_view, kAskPageScript, -1,
+  webkit_web_view_call_async_javascript_function(shell.main_view, kAskPageScript.c_str(), -1,
                                                  g_variant_builder_end(&arguments), nullptr,
                                                  nullptr, nullptr, on_page_answered, pending);
 }
@@ -274,7 +277,7 @@ std::expected<std::string, std::string_view> read_import_body(WebKitURISchemeReq
       break;
     }
     filled += static_cast<std::size_t>(got);
-    if (filled > kImportLimitBytes) {
+    if (filled > contract::kImportFileBytes) {
       read = std::unexpected(messages::kFileTooLarge);
       break;
     }
@@ -333,7 +336,7 @@ void answer_import_request(WindowShell& shell, WebKitURISchemeRequest* request,
 
 }  // namespace
 
-// The web extension (native/web_extension) reads the folder in the page's own process; it
+// The web extension (native/src/web_extension) reads the folder in the page's own process; it
 // asks here for the folder behind a bundle address, which only the main view's page gets,
 // once, as the scheme's answer above would.
 gboolean answer_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
@@ -367,8 +370,8 @@ RequestOrigin request_origin(WebKitURISchemeRequest* request) {
   const std::size_t slash = text.find('/', kScheme.size());
   if (slash == std::string_view::npos) return {};
   RequestOrigin found{SchemeHost::kOther, std::string(text.substr(0, slash))};
-  if (found.origin == kAppOrigin) found.host = SchemeHost::kApp;
-  if (found.origin.starts_with(kPreviewOriginPrefix)) found.host = SchemeHost::kPreview;
+  if (found.origin == contract::kAppOrigin) found.host = SchemeHost::kApp;
+  if (found.origin.starts_with(contract::kPreviewOriginPrefix)) found.host = SchemeHost::kPreview;
   return found;
 }
 
@@ -396,11 +399,11 @@ void answer_app_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     finish_not_found(request);
     return;
   }
-  if (raw_path && std::string_view(raw_path).starts_with(kBundlePathPrefix)) {
+  if (raw_path && std::string_view(raw_path).starts_with(contract::kBundleTicketAddressPrefix)) {
     answer_bundle_request(shell, request, raw_path);
     return;
   }
-  if (raw_path && std::string_view(raw_path).starts_with(kImportPathPrefix)) {
+  if (raw_path && std::string_view(raw_path).starts_with(contract::kImportTicketAddressPrefix)) {
     answer_import_request(shell, request, raw_path);
     return;
   }

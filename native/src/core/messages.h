@@ -1,9 +1,14 @@
 // Every Korean text the host shows the pupil, in one place. The page shows most of them
 // unchanged, and the tests compare them byte for byte, so a text is changed here or nowhere.
+// The texts the page shows on its own too (kFolderNotFound, kNameTaken, kFileTooLarge,
+// kLeaveWarning, kNoVirtualServerClient, kVirtualFileMissing) are the contract's
+// (contract/bridge.json: texts) and come in through bridge_contract.h, in this namespace.
 // A text ending in ": " is followed by describe_os_error() or by a path.
 #pragma once
 
 #include <string_view>
+
+#include "bridge_contract.h"
 
 namespace tolami::messages {
 
@@ -14,15 +19,12 @@ inline constexpr std::string_view kFolderDialogAccept = "선택";
 inline constexpr std::string_view kSaveDialogTitle = "저장할 위치 선택";
 inline constexpr std::string_view kSaveDialogAccept = "저장";
 inline constexpr std::string_view kDialogCancel = "취소";
-// The page's alert, confirm and prompt, and its leave warning.
+// The page's alert, confirm and prompt, and its leave warning (kLeaveWarning).
 inline constexpr std::string_view kDialogConfirm = "확인";
-inline constexpr std::string_view kLeaveWarning =
-    "수정된 코드가 아직 저장되지 않았습니다. 정말 나갈까요?";
 inline constexpr std::string_view kLeaveStay = "머무르기";
 inline constexpr std::string_view kLeaveGo = "나가기";
 
 // Path rules, shared by every command that names a folder or a file.
-inline constexpr std::string_view kFolderNotFound = "프로젝트 폴더를 찾을 수 없습니다.";
 inline constexpr std::string_view kOutsideProject = "프로젝트 폴더 밖의 파일은 사용할 수 없습니다.";
 inline constexpr std::string_view kNotClassWebFile =
     "수업용 웹 파일만 만들거나 저장할 수 있습니다.";
@@ -43,12 +45,10 @@ inline constexpr std::string_view kNewProjectNameRefused =
     "새 프로젝트 폴더의 이름으로 쓸 수 없습니다.";
 inline constexpr std::string_view kFileNotSaved = "파일을 저장할 수 없습니다: ";
 inline constexpr std::string_view kRenameSourceMissing = "이름을 바꿀 파일을 찾을 수 없습니다.";
-inline constexpr std::string_view kNameTaken = "이미 같은 이름의 파일이 있습니다.";
 inline constexpr std::string_view kFileNotRenamed = "파일 이름을 바꿀 수 없습니다: ";
 inline constexpr std::string_view kDeleteTargetMissing = "삭제할 파일을 찾을 수 없습니다.";
 inline constexpr std::string_view kFileNotDeleted = "파일을 삭제할 수 없습니다: ";
-// Files the pupil brings into the project (the page says kFileTooLarge too).
-inline constexpr std::string_view kFileTooLarge = "20MB보다 큰 파일은 가져올 수 없습니다.";
+// Files the pupil brings into the project.
 inline constexpr std::string_view kImportRefused =
     "파일을 받을 수 없습니다. 파일 가져오기를 다시 해 보세요.";
 
@@ -72,11 +72,5 @@ inline constexpr std::string_view kNotServableFile = "수업용 웹 파일만 �
 inline constexpr std::string_view kServedFileMissing = "파일을 찾을 수 없습니다.";
 inline constexpr std::string_view kServedFileUnreadable = "파일을 읽을 수 없습니다.";
 inline constexpr std::string_view kRangeOutsideFile = "요청한 부분이 파일에 없습니다.";
-
-// The in-window virtual server.
-inline constexpr std::string_view kNoVirtualClient =
-    "이 미리보기는 톨라미 스쿨 앱이 열려 있을 때만 보여요. 톨라미 스쿨 앱으로 돌아가서 [미리보기 "
-    "새 창]을 다시 눌러 주세요.";
-inline constexpr std::string_view kVirtualFileMissing = "파일을 찾을 수 없습니다: ";
 
 }  // namespace tolami::messages

@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge_contract.h"
 #include "bridge_protocol.h"
 #include "host_bridge.h"
 #include "js_promise.h"
@@ -45,8 +46,9 @@
 
 namespace {
 
-constexpr const char* kReadBundleName = "__tolamiReadBundle";
-constexpr const char* kReleaseMemoryName = "__tolamiReleaseMemory";
+// The names the page calls them by (contract/bridge.json: pageGlobals).
+const std::string kReadBundleName(tolami::contract::kReadBundleGlobal);
+const std::string kReleaseMemoryName(tolami::contract::kReleaseMemoryGlobal);
 
 WebKitWebExtension* extension = nullptr;
 // The origin of the app page, as the window hands it over ("tolami://app").
@@ -197,10 +199,10 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   tolami::define_host_bridge(context, extension, page, app_origin);
   JSCValue* global = jsc_context_get_global_object(context);
-  add_function(context, global, kReadBundleName, G_CALLBACK(read_bundle_function), page,
+  add_function(context, global, kReadBundleName.c_str(), G_CALLBACK(read_bundle_function), page,
                JSC_TYPE_VALUE, {G_TYPE_STRING});
-  add_function(context, global, kReleaseMemoryName, G_CALLBACK(release_memory_function), page,
-               G_TYPE_NONE, {G_TYPE_BOOLEAN});
+  add_function(context, global, kReleaseMemoryName.c_str(), G_CALLBACK(release_memory_function),
+               page, G_TYPE_NONE, {G_TYPE_BOOLEAN});
   g_object_unref(global);
   g_object_unref(context);
 }

@@ -17,51 +17,17 @@
 
 namespace tolami {
 
-// The app page's origin, and the start of every preview's: each project folder's preview runs
-// under an origin of its own (preview_origin_for), so its scripts reach neither the app page's
-// document and storage nor another project's preview.
-inline constexpr std::string_view kAppOrigin = "tolami://app";
-inline constexpr std::string_view kPreviewOriginPrefix = "tolami://preview-";
-
-// Also not a command: the preview origin of the open project (the granted folder), as a JSON
-// string; rejected as the folder commands reject a folder when none is open.
-inline constexpr std::string_view kPreviewOriginCommand = "preview:origin";
+// The bridge's own requests (the folder dialog, the new-project dialog, the one-time addresses,
+// leaving the project, the preview origin), their arguments and what each answers are the
+// contract's (contract/bridge.json: bridgeRequests); the answers are made here.
 
 // The user message that carries one bridge request (its JSON text, a string) from the app
 // page's web process to the window, answered with the reply's JSON text (a string).
 inline constexpr std::string_view kBridgeRequestMessage = "bridge:request";
 
-// Not one of the page's commands: the folder dialog travels over the same channel so that
-// the dialog client can reuse invoke().
-inline constexpr std::string_view kOpenDialogCommand = "dialog:open";
-
-// Also not a command: the folder dialog for a new project, args {title, name}. Once the pupil
-// chooses a folder, a new folder named `name` (numbered when taken, never replacing
-// anything: new_project_folder.h) is made inside it and granted as the open project; the
-// answer is its path, or null when the pupil cancelled.
-inline constexpr std::string_view kNewProjectCommand = "dialog:new-project";
-
-// Also not a command: asks for a one-time address under which the app's scheme answers
-// with the project bundle of args.folderPath (project_bundle.h). The folder is checked as
-// the folder commands check it; the address is good for one request.
-inline constexpr std::string_view kBundleTicketCommand = "bundle:ticket";
-inline constexpr std::string_view kBundlePathPrefix = "/__project-bundle/";
 // The web extension's question to the window: the folder behind a bundle address (a string);
 // answered with the folder (a byte string) or the refusal text (a string).
 inline constexpr std::string_view kBundleFolderMessage = "bundle:folder";
-
-// Also not a command: asks for a one-time address to which the page POSTs the bytes of a file
-// the pupil brings in, for args.folderPath and args.filePath (granted_file: the folder checked
-// as the folder commands check it, the path by the path rules). The app's scheme writes the
-// request's body there with import_project_file; the address is good for one request. The
-// bytes so travel as a request body, not as text in a bridge message.
-inline constexpr std::string_view kImportTicketCommand = "import:ticket";
-inline constexpr std::string_view kImportPathPrefix = "/__project-import/";
-
-// Also not a command: the pupil left the open project (went home). The folder grant ends,
-// with every address handed out for it, so nothing of that folder is reachable until the
-// pupil chooses a folder again.
-inline constexpr std::string_view kCloseProjectCommand = "project:close";
 
 // `grants` holds the folder of the open project, chosen in the folder dialog.
 using CommandHandler =
@@ -91,8 +57,10 @@ struct BridgeAction {
   std::optional<std::string> new_project_name;
 };
 
-// Parses and dispatches one message. Commands run through `host.handler` with the host's
-// store and grants; a name nobody handles, or a handler that throws, becomes a rejection.
+// Parses and dispatches one message. The bridge's own requests are answered here (the two
+// dialogs only where `host.folder_dialog` is set); every other name runs through
+// `host.handler` with the host's store and grants; a name nobody handles, or a handler that
+// throws, becomes a rejection.
 BridgeAction answer_bridge_message(BridgeHost& host, std::string_view json_text);
 
 // Grants the chosen folder in place of any earlier one (nullopt when the pupil cancelled:
@@ -112,10 +80,10 @@ std::optional<std::string> take_bundle_ticket(BridgeHost& host, std::string_view
 // The file an import address was handed out for, once, as take_bundle_ticket.
 std::optional<ProjectFileTarget> take_import_ticket(BridgeHost& host, std::string_view uri_path);
 
-// The origin under which the preview of `folder` runs: kPreviewOriginPrefix and 16 hex digits of
-// a 64-bit FNV-1a hash of the folder's path. The same project always gets the same origin, so
-// its pupil's own local storage stays from one opening to the next; the host answers only the
-// open project's origin, so a preview window of another project reads nothing of this one.
+// The origin under which the preview of `folder` runs: contract::kPreviewOriginPrefix and 16 hex
+// digits of a 64-bit FNV-1a hash of the folder's path. The same project always gets the same
+// origin, so its pupil's own local storage stays from one opening to the next; the host answers
+// only the open project's origin, so a preview window of another project reads nothing of this one.
 std::string preview_origin_for(std::string_view folder);
 
 // The two reply envelopes. `value_json` is already JSON text; `error` is plain text (bytes

@@ -1,5 +1,6 @@
-// The content types the host sends, from one table. Three places answer with a content
-// type, each with its own view of the table and its own way of finding the extension:
+// The content types the host sends, from one table: the contract's (contract/bridge.json:
+// contentTypes), which the page's own table is generated from too. Three places answer with a
+// content type, each with its own view of the table and its own way of finding the extension:
 // - the preview server, for the files of a project folder;
 // - the in-window virtual server, which answers like the page's service worker and so
 //   knows fewer types (md, webp, audio, video and fonts are application/octet-stream);

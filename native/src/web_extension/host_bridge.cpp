@@ -1,17 +1,22 @@
 #include "host_bridge.h"
 
+#include <iterator>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "bridge_contract.h"
 #include "bridge_protocol.h"
 #include "js_promise.h"
 
 namespace tolami {
 namespace {
 
-// The page's side, evaluated before any page script. Requests and answers travel as JSON
-// text: the answer is {ok, value|error}, so that a failed command rejects with its own text
-// rather than with a wrapping Error.
-constexpr char kBridgeFactory[] = R"JS((function (post) {
+// The page's side, evaluated before any page script and called with post() and the bridge's
+// names (contract::kHostBridgeGlobals). Requests and answers travel as JSON text: the answer is
+// {ok, value|error}, so that a failed command rejects with its own text rather than with a
+// wrapping Error.
+constexpr char kBridgeFactory[] = R"JS((function (post, names) {
   'use strict';
   var host = Object.freeze({
     invoke: function (command, args) {
@@ -23,7 +28,7 @@ constexpr char kBridgeFactory[] = R"JS((function (post) {
       });
     },
   });
-  ['__TOLAMI_HOST__', 'tolamiHost'].forEach(function (name) {
+  names.forEach(function (name) {
     Object.defineProperty(window, name, { value: host, enumerable: false, writable: false, configurable: false });
   });
 }))JS";
@@ -82,10 +87,18 @@ void define_host_bridge(JSCContext* context, WebKitWebExtension* extension, WebK
   JSCValue* post = jsc_value_new_function(
       context, nullptr, G_CALLBACK(post_request), bridge,
       [](gpointer data) { delete static_cast<Bridge*>(data); }, JSC_TYPE_VALUE, 1, G_TYPE_STRING);
+  std::vector<std::string> name_texts(std::begin(contract::kHostBridgeGlobals),
+                                      std::end(contract::kHostBridgeGlobals));
+  std::vector<const char*> names;
+  for (const std::string& name : name_texts) names.push_back(name.c_str());
+  names.push_back(nullptr);
+  JSCValue* name_array = jsc_value_new_array_from_strv(context, names.data());
   JSCValue* factory = jsc_context_evaluate(context, kBridgeFactory, -1);
-  JSCValue* done = jsc_value_function_call(factory, JSC_TYPE_VALUE, post, G_TYPE_NONE);
+  JSCValue* done = jsc_value_function_call(factory, JSC_TYPE_VALUE, post, JSC_TYPE_VALUE,
+                                           name_array, G_TYPE_NONE);
   if (done) g_object_unref(done);
   g_object_unref(factory);
+  g_object_unref(name_array);
   g_object_unref(post);
 }
 

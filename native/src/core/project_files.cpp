@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "bridge_contract.h"
 #include "messages.h"
 #include "path_rules.h"
 #include "utf8.h"
@@ -198,7 +199,7 @@ Status import_project_file(const std::string& folder_path, const std::string& fi
   if (auto target = safe_project_path(folder_path, file_path); !target) {
     return std::unexpected(std::move(target.error()));
   }
-  if (bytes.size() > kImportLimitBytes) {
+  if (bytes.size() > contract::kImportFileBytes) {
     return std::unexpected(std::string(messages::kFileTooLarge));
   }
   return write_project_file(folder_path, file_path, bytes);

@@ -16,21 +16,6 @@
 namespace tolami {
 namespace {
 
-// Decodes the code point at `at` of valid UTF-8 text and its length in bytes.
-std::pair<char32_t, size_t> code_point_at(std::string_view text, size_t at) {
-  const auto b = [&](size_t k) {
-    return static_cast<char32_t>(static_cast<unsigned char>(text[k]));
-  };
-  const char32_t lead = b(at);
-  if (lead < 0x80) return {lead, 1};
-  if (lead < 0xE0) return {((lead & 0x1F) << 6) | (b(at + 1) & 0x3F), 2};
-  if (lead < 0xF0)
-    return {((lead & 0x0F) << 12) | ((b(at + 1) & 0x3F) << 6) | (b(at + 2) & 0x3F), 3};
-  return {((lead & 0x07) << 18) | ((b(at + 1) & 0x3F) << 12) | ((b(at + 2) & 0x3F) << 6) |
-              (b(at + 3) & 0x3F),
-          4};
-}
-
 // The Unicode White_Space property.
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -46,15 +31,15 @@ std::array<std::string_view, N> first_words(std::string_view line) {
   size_t at = 0;
   while (at < line.size() && found < N) {
     while (at < line.size()) {  // skip white space
-      const auto [c, length] = code_point_at(line, at);
-      if (!is_white_space(c)) break;
-      at += length;
+      const Utf8Sequence c = decode_utf8_sequence(line.substr(at));
+      if (!is_white_space(c.code_point)) break;
+      at += c.length + c.ill_formed;  // one of them is 0
     }
     const size_t start = at;
     while (at < line.size()) {
-      const auto [c, length] = code_point_at(line, at);
-      if (is_white_space(c)) break;
-      at += length;
+      const Utf8Sequence c = decode_utf8_sequence(line.substr(at));
+      if (is_white_space(c.code_point)) break;
+      at += c.length + c.ill_formed;  // one of them is 0
     }
     if (at > start) words[found++] = line.substr(start, at - start);
   }

@@ -60,7 +60,7 @@ VirtualResponse virtual_file_refused(std::string_view file_path, int status, std
 }
 
 VirtualResponse virtual_no_client() {
-  return {404, kPlainText, std::string(messages::kNoVirtualClient), false};
+  return {404, kPlainText, std::string(messages::kNoVirtualServerClient), false};
 }
 
 }  // namespace tolami

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app_scheme.h"
+#include "bridge_contract.h"
 #include "bridge_protocol.h"
 #include "dialog_start.h"
 #include "log_domain.h"
@@ -32,7 +33,7 @@ std::string page_origin() {
 #ifdef TOLAMI_DEV_SERVER_ORIGIN
   return TOLAMI_DEV_SERVER_ORIGIN;
 #else
-  return std::string(kAppOrigin);
+  return std::string(contract::kAppOrigin);
 #endif
 }
 
@@ -299,8 +300,8 @@ bool is_preview_window_uri(const char* uri) {
   if (!uri || !*uri) return true;
   const std::string_view text(uri);
   return text == "about:blank" || text == "about:srcdoc" ||
-         text.starts_with(kPreviewOriginPrefix) ||
-         text.starts_with("blob:" + std::string(kPreviewOriginPrefix));
+         text.starts_with(contract::kPreviewOriginPrefix) ||
+         text.starts_with("blob:" + std::string(contract::kPreviewOriginPrefix));
 }
 
 bool is_web_uri(std::string_view uri) {

@@ -17,12 +17,15 @@
 #include <string>
 #include <string_view>
 
+#include "bridge_contract.h"
+
 namespace tolami {
 
-inline constexpr std::string_view kBundleMagic = "TLB1";
-inline constexpr char kBundleFileTag = 'F';
-inline constexpr char kBundleEndTag = 'E';
-inline constexpr char kBundleFailureTag = 'X';
+// The markers, which the page's reader knows too, are the contract's.
+using contract::kBundleEndTag;
+using contract::kBundleFailureTag;
+using contract::kBundleFileTag;
+using contract::kBundleMagic;
 
 // Receives the stream piece by piece; returns false when its reader is gone, which ends the
 // writing early.

@@ -54,11 +54,9 @@ bool read_found_file_exactly(const std::string& folder_path, const FoundFile& fi
 // leaves a half-written file; an existing file keeps its permission bits.
 Status write_project_file(const std::string& folder_path, const std::string& file_path,
                           const std::string& content);
-// The largest file a pupil may bring into the project.
-inline constexpr std::size_t kImportLimitBytes = 20 * 1024 * 1024;
-
 // Writes the bytes of a file the pupil brought in, as write_project_file writes: the same path
-// rules first, then the size (over kImportLimitBytes is refused), then the same replace.
+// rules first, then the size (over contract::kImportFileBytes, the page's limit too,
+// is refused), then the same replace.
 Status import_project_file(const std::string& folder_path, const std::string& file_path,
                            const std::string& bytes);
 // Moves the file (a link to a file inside: the link itself) to a new relative path (creating

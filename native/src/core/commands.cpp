@@ -14,19 +14,37 @@ namespace tolami {
 namespace {
 
 using Json = nlohmann::json;
+using contract::ArgumentKind;
 
-// Reads every argument a request's row names, in the row's order: the first missing or
-// non-string one is the bridge's argument error. With grants, a project folder argument that
-// is not the granted folder is then refused, whatever its key is called.
+// The kinds a command's argument may have: each is a JSON string. The folder dialog's kinds
+// belong to the bridge's own requests, which read them themselves.
+constexpr bool is_text_kind(ArgumentKind kind) {
+  return kind == ArgumentKind::kProjectFolder || kind == ArgumentKind::kProjectPath ||
+         kind == ArgumentKind::kText || kind == ArgumentKind::kUrl;
+}
+
+constexpr bool every_argument_is_text(std::span<const contract::Request> requests) {
+  for (const contract::Request& request : requests) {
+    for (const contract::Argument& argument : request.arguments) {
+      if (!is_text_kind(argument.kind)) return false;
+    }
+  }
+  return true;
+}
+static_assert(every_argument_is_text(contract::kCommands),
+              "a command of contract/bridge.json has an argument that is not text");
+
+// Reads every argument a request's contract entry names, in its order: the first missing or
+// non-string one is the bridge's argument error. With grants, an argument of the kind
+// kProjectFolder that is not the granted folder is then refused, whatever its key.
 std::expected<std::vector<std::string>, std::string> read_arguments(
-    std::string_view command, std::span<const ArgumentSpec> specs, const Json& args,
-    const FolderGrants* grants) {
+    const contract::Request& request, const Json& args, const FolderGrants* grants) {
   std::vector<std::string> values;
-  values.reserve(specs.size());
-  for (const ArgumentSpec& spec : specs) {
+  values.reserve(request.arguments.size());
+  for (const contract::Argument& argument : request.arguments) {
     const Json* value = nullptr;
     if (args.is_object()) {
-      if (auto found = args.find(spec.key); found != args.end()) value = &*found;
+      if (auto found = args.find(argument.key); found != args.end()) value = &*found;
     }
     std::string reason;
     if (value == nullptr) {
@@ -37,11 +55,11 @@ std::expected<std::vector<std::string>, std::string> read_arguments(
       values.push_back(value->get<std::string>());
       continue;
     }
-    return std::unexpected("invalid args `" + std::string(spec.key) + "` for command `" +
-                           std::string(command) + "`: " + reason);
+    return std::unexpected("invalid args `" + std::string(argument.key) + "` for command `" +
+                           std::string(request.name) + "`: " + reason);
   }
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    if (grants != nullptr && specs[i].kind == ArgumentKind::kProjectFolder &&
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (grants != nullptr && request.arguments[i].kind == ArgumentKind::kProjectFolder &&
         !grants->covers(values[i])) {
       return std::unexpected(std::string(messages::kFolderNotFound));
     }
@@ -63,73 +81,62 @@ CommandOutcome finish(Status status) {
 
 using Values = std::vector<std::string>;
 using Handler = CommandOutcome (*)(const Values&, ServerStore&);
+using contract::Command;
 
-constexpr ArgumentSpec kFolder{"folderPath", ArgumentKind::kProjectFolder};
-constexpr ArgumentSpec kFile{"filePath", ArgumentKind::kProjectPath};
-
-// One row of the table: the command, its arguments in the order they are read, and the
-// handler, which runs only once every argument was read and checked.
-struct CommandRow {
-  std::string_view name;
-  std::span<const ArgumentSpec> arguments;
+// The operation of each command of the contract, in the contract's order. It runs only once
+// every argument was read and checked; `v` holds them in the contract's order.
+struct Operation {
+  Command request;
   Handler handler;
 };
 
-constexpr ArgumentSpec kFolderOnly[] = {kFolder};
-constexpr ArgumentSpec kFolderAndFile[] = {kFolder, kFile};
-constexpr ArgumentSpec kWriteArguments[] = {kFolder, kFile, {"content", ArgumentKind::kText}};
-constexpr ArgumentSpec kRenameArguments[] = {kFolder,
-                                             {"oldFilePath", ArgumentKind::kProjectPath},
-                                             {"newFilePath", ArgumentKind::kProjectPath}};
-constexpr ArgumentSpec kNewFolderArguments[] = {kFolder,
-                                                {"newFolderPath", ArgumentKind::kProjectPath}};
-constexpr ArgumentSpec kUrlOnly[] = {{"url", ArgumentKind::kUrl}};
-
-const CommandRow kCommands[] = {
-    {"start_project_server", kFolderOnly,
+constexpr Operation kOperations[] = {
+    {Command::kStartProjectServer,
      [](const Values& v, ServerStore& store) {
        auto response = start_project_server(v[0], store);
        if (!response) return rejected(std::move(response.error()));
        return resolved(server_response_to_json(*response));
      }},
-    {"stop_project_server",
-     {},
+    {Command::kStopProjectServer,
      [](const Values&, ServerStore& store) { return finish(stop_existing_server(store)); }},
-    {"list_project_files", kFolderOnly,
+    {Command::kListProjectFiles,
      [](const Values& v, ServerStore&) {
        auto files = list_project_files(v[0]);
        if (!files) return rejected(std::move(files.error()));
        return resolved(project_files_to_json(*files));
      }},
-    {"write_project_file", kWriteArguments,
+    {Command::kWriteProjectFile,
      [](const Values& v, ServerStore&) { return finish(write_project_file(v[0], v[1], v[2])); }},
-    {"rename_project_file", kRenameArguments,
+    {Command::kRenameProjectFile,
      [](const Values& v, ServerStore&) { return finish(rename_project_file(v[0], v[1], v[2])); }},
-    {"delete_project_file", kFolderAndFile,
+    {Command::kDeleteProjectFile,
      [](const Values& v, ServerStore&) { return finish(delete_project_file(v[0], v[1])); }},
-    {"project_file_exists", kFolderAndFile,
+    {Command::kProjectFileExists,
      [](const Values& v, ServerStore&) {
        auto exists = project_file_exists(v[0], v[1]);
        if (!exists) return rejected(std::move(exists.error()));
        return resolved(*exists ? "true" : "false");
      }},
-    {"create_project_folder", kNewFolderArguments,
+    {Command::kCreateProjectFolder,
      [](const Values& v, ServerStore&) {
        auto made = create_project_folder(v[0], v[1]);
        if (!made) return rejected(std::move(made.error()));
        return resolved(*made ? "true" : "false");
      }},
-    {"open_project_url", kUrlOnly,
+    {Command::kOpenProjectUrl,
      [](const Values& v, ServerStore& store) { return finish(open_project_url(v[0], store)); }},
 };
+static_assert(contract::one_row_per_request(kOperations, contract::kCommands),
+              "every command of contract/bridge.json needs its operation here, in its order");
 
 CommandOutcome dispatch(std::string_view name, const nlohmann::json& args, ServerStore& store,
                         const FolderGrants* grants) {
-  for (const CommandRow& row : kCommands) {
-    if (row.name != name) continue;
-    auto values = read_arguments(row.name, row.arguments, args, grants);
+  for (std::size_t i = 0; i < std::size(contract::kCommands); ++i) {
+    const contract::Request& command = contract::kCommands[i];
+    if (command.name != name) continue;
+    auto values = read_arguments(command, args, grants);
     if (!values) return rejected(std::move(values.error()));
-    return row.handler(*values, store);
+    return kOperations[i].handler(*values, store);
   }
   return {CommandOutcome::Kind::kNotHandled, {}};
 }
@@ -146,20 +153,22 @@ CommandOutcome dispatch_command(std::string_view name, const nlohmann::json& arg
   return dispatch(name, args, store, &grants);
 }
 
-std::expected<std::string, std::string> granted_folder(std::string_view request,
-                                                       const nlohmann::json& args,
-                                                       const FolderGrants& grants) {
-  auto values = read_arguments(request, kFolderOnly, args, &grants);
-  if (!values) return std::unexpected(std::move(values.error()));
-  return std::move((*values)[0]);
+std::expected<std::vector<std::string>, std::string> granted_arguments(
+    const contract::Request& request, const nlohmann::json& args, const FolderGrants& grants) {
+  return read_arguments(request, args, &grants);
 }
 
-std::expected<ProjectFileTarget, std::string> granted_file(std::string_view request,
+std::expected<ProjectFileTarget, std::string> granted_file(const contract::Request& request,
                                                            const nlohmann::json& args,
                                                            const FolderGrants& grants) {
-  auto values = read_arguments(request, kFolderAndFile, args, &grants);
+  auto values = read_arguments(request, args, &grants);
   if (!values) return std::unexpected(std::move(values.error()));
-  ProjectFileTarget target{std::move((*values)[0]), std::move((*values)[1])};
+  ProjectFileTarget target;
+  for (std::size_t i = 0; i < values->size(); ++i) {
+    const ArgumentKind kind = request.arguments[i].kind;
+    if (kind == ArgumentKind::kProjectFolder) target.folder = std::move((*values)[i]);
+    if (kind == ArgumentKind::kProjectPath) target.file_path = std::move((*values)[i]);
+  }
   if (auto path = safe_project_path(target.folder, target.file_path); !path) {
     return std::unexpected(std::move(path.error()));
   }

@@ -1,5 +1,7 @@
-// The command table: the nine commands the page may invoke through the bridge, each with
-// its arguments and what they mean.
+// The command table: the operation of each command the page may invoke through the bridge.
+// The commands, their arguments and each argument's kind are the contract's
+// (contract/bridge.json, generated into bridge_contract.h); an argument's kind decides how it is
+// checked.
 #pragma once
 
 #include <expected>
@@ -11,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge_contract.h"
 #include "preview_server.h"
 
 namespace tolami {
@@ -31,38 +34,23 @@ struct FolderGrants {
   bool covers(const std::string& folder) const { return open_project == folder; }
 };
 
-// What an argument of a bridge request means. The meaning, not the key's spelling, decides
-// the checks: every project folder argument must be the granted one.
-enum class ArgumentKind {
-  kProjectFolder,  // an absolute folder path, checked against the grant
-  kProjectPath,    // a path inside that folder, checked by the path rules where it is used
-  kText,           // any text (a file's content)
-  kUrl,            // an address for the system browser, checked by open_project_url
-};
-
-struct ArgumentSpec {
-  std::string_view key;
-  ArgumentKind kind;
-};
-
 // Runs the command `name` (exact, case-sensitive) with the JSON argument object `args`.
-// Arguments are read in the table's order and the first missing or non-string one rejects
+// Arguments are read in the contract's order and the first missing or non-string one rejects
 // the call before anything runs; keys a command does not read are ignored.
 CommandOutcome dispatch_command(std::string_view name, const nlohmann::json& args,
                                 ServerStore& store);
 
-// The same, for the window's bridge: once its arguments are read, a command whose project
-// folder argument is not the granted folder is refused with messages::kFolderNotFound and
-// does nothing.
+// The same, for the window's bridge: once its arguments are read, a command with an argument of
+// the kind kProjectFolder that is not the granted folder is refused with
+// messages::kFolderNotFound and does nothing, whatever the argument's key.
 CommandOutcome dispatch_command(std::string_view name, const nlohmann::json& args,
                                 ServerStore& store, const FolderGrants& grants);
 
-// The folder of a request outside the command table that reads a project folder as the
-// folder commands do: args.folderPath, read and checked against `grants` exactly as those
-// commands read and check it. The error is the text such a command would reject with.
-std::expected<std::string, std::string> granted_folder(std::string_view request,
-                                                       const nlohmann::json& args,
-                                                       const FolderGrants& grants);
+// The arguments of a bridge request outside the command table (`request`'s contract entry),
+// read and checked as the commands read and check theirs: text values in the contract's order.
+// The error is the text such a command would reject with.
+std::expected<std::vector<std::string>, std::string> granted_arguments(
+    const contract::Request& request, const nlohmann::json& args, const FolderGrants& grants);
 
 // One file of a project folder the page names: the folder and the path relative to it.
 struct ProjectFileTarget {
@@ -71,11 +59,12 @@ struct ProjectFileTarget {
   bool operator==(const ProjectFileTarget&) const = default;
 };
 
-// The file of a request outside the command table that writes one project file:
-// args.folderPath and args.filePath, read as the file commands read them, the folder checked
-// against `grants` and the path by the path rules, so that a refusal comes before any bytes
-// are sent. The error is the text such a command would reject with.
-std::expected<ProjectFileTarget, std::string> granted_file(std::string_view request,
+// The file of a request outside the command table that writes one project file (its contract
+// entry names a project folder and a project path, in that order): read as the file commands
+// read them, the folder checked against `grants` and the path by the path rules, so that a
+// refusal comes before any bytes are sent. The error is the text such a command would reject
+// with.
+std::expected<ProjectFileTarget, std::string> granted_file(const contract::Request& request,
                                                            const nlohmann::json& args,
                                                            const FolderGrants& grants);
 

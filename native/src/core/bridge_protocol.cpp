@@ -90,89 +90,134 @@ std::optional<Value> take_ticket(std::deque<std::pair<std::string, Value>>& tick
   return std::nullopt;
 }
 
-std::string answer_bundle_ticket(BridgeHost& host, const Json& args) {
-  auto folder = granted_folder(kBundleTicketCommand, args, host.grants);
-  if (!folder) return rejected_reply(folder.error());
-  return hand_out_ticket(host.bundle_tickets, kBundlePathPrefix, std::move(*folder));
+using contract::BridgeRequest;
+
+constexpr const contract::Request& contract_entry(BridgeRequest request) {
+  return contract::kBridgeRequests[static_cast<std::size_t>(request)];
 }
 
-std::string answer_import_ticket(BridgeHost& host, const Json& args) {
-  auto target = granted_file(kImportTicketCommand, args, host.grants);
-  if (!target) return rejected_reply(target.error());
-  return hand_out_ticket(host.import_tickets, kImportPathPrefix, std::move(*target));
+// The value of the argument of `kind` in `request`'s contract entry, looked up in `args`
+// (nullptr when it is absent): the bridge's own requests find their arguments by kind.
+const Json* argument_of(BridgeRequest request, contract::ArgumentKind kind, const Json& args) {
+  if (!args.is_object()) return nullptr;
+  for (const contract::Argument& argument : contract_entry(request).arguments) {
+    if (argument.kind != kind) continue;
+    const auto found = args.find(argument.key);
+    return found == args.end() ? nullptr : &*found;
+  }
+  return nullptr;
 }
 
 // One request: the command name and its argument value ({} when the page sent none).
-struct BridgeRequest {
+struct IncomingRequest {
   std::string command;
   Json args;
 };
 
 // The request, or the bridge's rejection text when the JSON is not an object with a string
 // "command".
-std::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view json_text) {
+std::expected<IncomingRequest, std::string> parse_bridge_request(std::string_view json_text) {
   const Json request = Json::parse(json_text, nullptr, false);
   const auto command = request.is_object() ? request.find("command") : request.end();
   if (!request.is_object() || command == request.end() || !command->is_string()) {
     return std::unexpected("the bridge received a request without a command name");
   }
-  return BridgeRequest{command->get<std::string>(), request.value("args", Json::object())};
+  return IncomingRequest{command->get<std::string>(), request.value("args", Json::object())};
 }
 
-// The dialog title the page asked for in args.options.title, or the default one.
+// The dialog title the page asked for in its options' "title", or the host's own.
 std::string folder_dialog_title(const Json& args) {
-  if (args.is_object()) {
-    const auto options = args.find("options");
-    if (options != args.end() && options->is_object()) {
-      const auto title = options->find("title");
-      if (title != options->end() && title->is_string()) return title->get<std::string>();
-    }
+  const Json* options =
+      argument_of(BridgeRequest::kDialogOpen, contract::ArgumentKind::kDialogOptions, args);
+  if (options != nullptr && options->is_object()) {
+    const auto title = options->find("title");
+    if (title != options->end() && title->is_string()) return title->get<std::string>();
   }
   return std::string(messages::kFolderDialogTitle);
 }
 
+// One bridge request's answer. `host` and the request's arguments are all it may use.
+using RequestHandler = BridgeAction (*)(BridgeHost& host, const Json& args);
+
+BridgeAction reply(std::string text) { return {std::move(text), {}, std::nullopt}; }
+
+BridgeAction not_handled(std::string_view name) {
+  return reply(reply_for({CommandOutcome::Kind::kNotHandled, {}}, name));
+}
+
+// The folder dialog: shown by the shell, which then sends answer_folder_choice().
+BridgeAction answer_open_dialog(BridgeHost& host, const Json& args) {
+  if (!host.folder_dialog) return not_handled(contract_entry(BridgeRequest::kDialogOpen).name);
+  return {std::nullopt, folder_dialog_title(args), std::nullopt};
+}
+
 // The new-project dialog's action: its title and the new folder's name, or the rejection of
 // a name no folder may have.
-BridgeAction new_project_dialog(const Json& args) {
-  const auto name = args.is_object() ? args.find("name") : args.end();
-  if (name == args.end() || !name->is_string() || !is_new_project_name(name->get<std::string>())) {
-    return {rejected_reply(messages::kNewProjectNameRefused), {}, std::nullopt};
+BridgeAction answer_new_project_dialog(BridgeHost& host, const Json& args) {
+  constexpr BridgeRequest kRequest = BridgeRequest::kDialogNewProject;
+  if (!host.folder_dialog) return not_handled(contract_entry(kRequest).name);
+  const Json* name = argument_of(kRequest, contract::ArgumentKind::kNewFolderName, args);
+  if (name == nullptr || !name->is_string() || !is_new_project_name(name->get<std::string>())) {
+    return reply(rejected_reply(messages::kNewProjectNameRefused));
   }
-  const auto title = args.find("title");
-  std::string dialog_title = title != args.end() && title->is_string()
+  const Json* title = argument_of(kRequest, contract::ArgumentKind::kDialogTitle, args);
+  std::string dialog_title = title != nullptr && title->is_string()
                                  ? title->get<std::string>()
                                  : std::string(messages::kFolderDialogTitle);
   return {std::nullopt, std::move(dialog_title), name->get<std::string>()};
 }
 
+BridgeAction answer_bundle_ticket(BridgeHost& host, const Json& args) {
+  auto values = granted_arguments(contract_entry(BridgeRequest::kBundleTicket), args, host.grants);
+  if (!values) return reply(rejected_reply(values.error()));
+  return reply(hand_out_ticket(host.bundle_tickets, contract::kBundleTicketAddressPrefix,
+                               std::move(values->front())));
+}
+
+BridgeAction answer_import_ticket(BridgeHost& host, const Json& args) {
+  auto target = granted_file(contract_entry(BridgeRequest::kImportTicket), args, host.grants);
+  if (!target) return reply(rejected_reply(target.error()));
+  return reply(hand_out_ticket(host.import_tickets, contract::kImportTicketAddressPrefix,
+                               std::move(*target)));
+}
+
+BridgeAction answer_close_project(BridgeHost& host, const Json&) {
+  host.grants.open_project.reset();
+  void_tickets(host);
+  return reply(resolved_reply("null"));
+}
+
+BridgeAction answer_preview_origin(BridgeHost& host, const Json&) {
+  if (!host.grants.open_project) return reply(rejected_reply(messages::kFolderNotFound));
+  return reply(resolved_reply(dump_json(preview_origin_for(*host.grants.open_project))));
+}
+
+// The answer of each of the bridge's own requests, in the contract's order.
+struct RequestRow {
+  BridgeRequest request;
+  RequestHandler handler;
+};
+
+constexpr RequestRow kRequestRows[] = {
+    {BridgeRequest::kDialogOpen, answer_open_dialog},
+    {BridgeRequest::kDialogNewProject, answer_new_project_dialog},
+    {BridgeRequest::kBundleTicket, answer_bundle_ticket},
+    {BridgeRequest::kImportTicket, answer_import_ticket},
+    {BridgeRequest::kProjectClose, answer_close_project},
+    {BridgeRequest::kPreviewOrigin, answer_preview_origin},
+};
+static_assert(contract::one_row_per_request(kRequestRows, contract::kBridgeRequests),
+              "every bridge request of contract/bridge.json needs its answer here, in its order");
+
 }  // namespace
 
 BridgeAction answer_bridge_message(BridgeHost& host, std::string_view json_text) {
   auto request = parse_bridge_request(json_text);
-  if (!request) return {rejected_reply(request.error()), {}, std::nullopt};
-  if (request->command == kOpenDialogCommand && host.folder_dialog) {
-    return {std::nullopt, folder_dialog_title(request->args), std::nullopt};
-  }
-  if (request->command == kNewProjectCommand && host.folder_dialog) {
-    return new_project_dialog(request->args);
-  }
-  if (request->command == kBundleTicketCommand) {
-    return {answer_bundle_ticket(host, request->args), {}, std::nullopt};
-  }
-  if (request->command == kImportTicketCommand) {
-    return {answer_import_ticket(host, request->args), {}, std::nullopt};
-  }
-  if (request->command == kPreviewOriginCommand) {
-    if (!host.grants.open_project) {
-      return {rejected_reply(messages::kFolderNotFound), {}, std::nullopt};
+  if (!request) return reply(rejected_reply(request.error()));
+  for (std::size_t i = 0; i < std::size(contract::kBridgeRequests); ++i) {
+    if (contract::kBridgeRequests[i].name == request->command) {
+      return kRequestRows[i].handler(host, request->args);
     }
-    return {
-        resolved_reply(dump_json(preview_origin_for(*host.grants.open_project))), {}, std::nullopt};
-  }
-  if (request->command == kCloseProjectCommand) {
-    host.grants.open_project.reset();
-    void_tickets(host);
-    return {resolved_reply("null"), {}, std::nullopt};
   }
   CommandOutcome outcome;
   try {
@@ -182,7 +227,7 @@ BridgeAction answer_bridge_message(BridgeHost& host, std::string_view json_text)
   } catch (const std::exception& error) {
     outcome = {CommandOutcome::Kind::kRejected, error.what()};
   }
-  return {reply_for(outcome, request->command), {}, std::nullopt};
+  return reply(reply_for(outcome, request->command));
 }
 
 std::string answer_folder_choice(BridgeHost& host, const std::optional<std::string>& chosen) {
@@ -201,11 +246,11 @@ std::string answer_new_project_choice(BridgeHost& host, const std::optional<std:
 }
 
 std::optional<std::string> take_bundle_ticket(BridgeHost& host, std::string_view uri_path) {
-  return take_ticket(host.bundle_tickets, kBundlePathPrefix, uri_path);
+  return take_ticket(host.bundle_tickets, contract::kBundleTicketAddressPrefix, uri_path);
 }
 
 std::optional<ProjectFileTarget> take_import_ticket(BridgeHost& host, std::string_view uri_path) {
-  return take_ticket(host.import_tickets, kImportPathPrefix, uri_path);
+  return take_ticket(host.import_tickets, contract::kImportTicketAddressPrefix, uri_path);
 }
 
 std::string preview_origin_for(std::string_view folder) {
@@ -216,7 +261,7 @@ std::string preview_origin_for(std::string_view folder) {
   }
   unsigned char bytes[8];
   for (int i = 7; i >= 0; --i, hash >>= 8) bytes[i] = static_cast<unsigned char>(hash & 0xFF);
-  std::string origin(kPreviewOriginPrefix);
+  std::string origin(contract::kPreviewOriginPrefix);
   append_hex(origin, bytes);
   return origin;
 }
