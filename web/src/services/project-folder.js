@@ -1,10 +1,10 @@
-// The open project's folder behind one interface, whichever road it came by: a folder the
+// The open project's folder behind one interface, whichever mode it is in: a folder the
 // host reaches by path on the desktop road ("nativeFolder" mode, desktop-folder.js), a
 // browser directory handle on the browser road ("folder" mode, browser-folder.js), or, in a
 // browser without the folder chooser, a folder's uploaded files kept in memory
 // ("uploadedFolder" mode, uploaded-folder.js), or there a project kept in the app's own
-// storage ("appStorage" mode, app-storage-folder.js). The road
-// is chosen once, when a folder is linked; every call below goes to it. Loading fills the
+// storage ("appStorage" mode, app-storage-folder.js). The mode
+// is chosen once, when a folder is linked; every call below goes to its folder. Loading fills the
 // project file map; the writers change the folder only.
 //
 // Announces "files-loading" before a load, "files-progress" with { done, total } while its
@@ -49,17 +49,17 @@ const noFolder = {
   settleOrder: async () => {},
 };
 
-let road = noFolder;
+let openFolder = noFolder;
 
-function link(adapter, { handle = null, recordId = '', path = '', uploaded = null, kept = null }) {
+function link(folder, { handle = null, recordId = '', path = '', uploaded = null, kept = null }) {
   state.folderHandle = handle;
   state.folderRecordId = recordId;
   state.nativeFolderPath = path;
   state.uploadedFolder = uploaded;
   state.keptProject = kept;
-  state.projectMode = adapter.mode;
+  state.projectMode = folder.mode;
   state.newFolders = new Set();
-  road = adapter;
+  openFolder = folder;
 }
 
 // The workspace now works on a folder the host reaches by path.
@@ -84,7 +84,7 @@ export function linkAppStorageFolder({ id, name, files }) {
   link(appStorageFolder, { handle: files, kept: { id, name } });
 }
 
-// Going home lets go of the folder; the road stays chosen until the next link.
+// Going home lets go of the folder; its mode stays chosen until the next link.
 export function unlinkFolder() {
   state.folderHandle = null;
   state.folderRecordId = '';
@@ -94,27 +94,27 @@ export function unlinkFolder() {
 }
 
 export function isLinkedProject() {
-  return road.isLinked();
+  return openFolder.isLinked();
 }
 
 // The key under which the project's backups and drafts are kept; '' without a folder.
 export function projectKey() {
-  return road.key();
+  return openFolder.key();
 }
 
 // The linked folder's own name; '' without a folder.
 export function linkedFolderName() {
-  return road.folderName();
+  return openFolder.folderName();
 }
 
 // Whether a save reaches the folder on the disk (else the badge tells the pupil to download).
 export function savesToFolder() {
-  return road.savesToFolder();
+  return openFolder.savesToFolder();
 }
 
 // Whether the open project is kept in the app's own storage (its saves go there).
 export function keptInApp() {
-  return Boolean(road.keptInApp);
+  return Boolean(openFolder.keptInApp);
 }
 
 // The map has changed: a folder the pupil made is shown by its files from now on (and, once
@@ -132,11 +132,11 @@ function announceLoaded() {
 // Reads the folder into the project file map. Files with unsaved edits keep their text from
 // memory: the folder does not have it yet.
 export async function loadProjectFiles() {
-  if (!road.isLinked()) return;
+  if (!openFolder.isLinked()) return;
   const kept = unsavedTexts();
   announce('files-loading');
   try {
-    await road.load(progressAnnouncer());
+    await openFolder.load(progressAnnouncer());
   } finally {
     putBackUnsavedTexts(kept);
     announceLoaded();
@@ -161,18 +161,18 @@ function progressAnnouncer() {
 // Whether the folder holds a file at that path, which the map may not know (added from
 // outside since the last load).
 export function fileExistsInFolder(path) {
-  return road.fileExists(path);
+  return openFolder.fileExists(path);
 }
 
 // Whether renaming onto a name the folder already has fails by itself; where it does not,
 // the old file would be overwritten, so the caller asks the folder first.
 export function renameRefusesTakenName() {
-  return road.refusesTakenNames;
+  return openFolder.refusesTakenNames;
 }
 
 // After a save that was "not found": whether the project folder itself is gone.
 export function isProjectFolderGone() {
-  return road.isFolderGone();
+  return openFolder.isFolderGone();
 }
 
 // ---- the map after a file operation ----
@@ -187,15 +187,15 @@ export function isProjectFolderGone() {
 // A file the page has just written with `text`.
 export async function noteCreatedFile(path, text) {
   state.projectFiles.set(path, text);
-  await road.settleOrder([path]);
+  await openFolder.settleOrder([path]);
   announceLoaded();
 }
 
 // A file the pupil brought in (a File or Blob), written to `path` and then held in the map
 // as a load would hold it. Its order is settled as for a created file.
 export async function importFileAt(path, file) {
-  state.projectFiles.set(path, await road.importFile(path, file));
-  await road.settleOrder([path]);
+  state.projectFiles.set(path, await openFolder.importFile(path, file));
+  await openFolder.settleOrder([path]);
   announceLoaded();
 }
 
@@ -205,15 +205,15 @@ export async function noteRenamedFile(oldPath, newPath) {
   state.projectFiles.delete(oldPath);
   // A text becoming an image (or the other way) needs the file's bytes again.
   const sameKind = contentKind(oldPath) === contentKind(newPath);
-  const kept = sameKind && content !== undefined ? road.keptAfterRename(content, newPath) : undefined;
+  const kept = sameKind && content !== undefined ? openFolder.keptAfterRename(content, newPath) : undefined;
   if (kept !== undefined) {
     state.projectFiles.set(newPath, kept);
-  } else if (!road.readsSingleFiles) {
+  } else if (!openFolder.readsSingleFiles) {
     await loadProjectFiles();
     return;
   }
   // Otherwise the new path is new to the map, and settling the order reads it.
-  await road.settleOrder([newPath]);
+  await openFolder.settleOrder([newPath]);
   announceLoaded();
 }
 
@@ -227,11 +227,11 @@ export function noteDeletedFile(path) {
 export async function noteFileFromOutside(path) {
   // The listing also spells the name as the folder has it, where the folder matched it
   // regardless of letter case.
-  if (!road.readsSingleFiles) {
+  if (!openFolder.readsSingleFiles) {
     await loadProjectFiles();
     return;
   }
-  if (!state.projectFiles.has(path)) await road.settleOrder([path]);
+  if (!state.projectFiles.has(path)) await openFolder.settleOrder([path]);
   announceLoaded();
 }
 
@@ -240,32 +240,32 @@ export async function noteFileFromOutside(path) {
 // Writes the text of a file the folder already has (saving). Without a linked folder
 // nothing is written.
 export async function saveTextFile(path, text) {
-  await road.saveText(path, text);
+  await openFolder.saveText(path, text);
 }
 
 // Writes the file, creating it and the folders on its path when missing.
 export async function writeFileAtPath(path, text) {
-  await road.writeFile(path, text);
+  await openFolder.writeFile(path, text);
 }
 
 // Writes a new project's file (a Blob, its bytes as they are) into the linked folder,
 // creating the folders on its path; the map is filled by the load that follows.
 export async function writeNewProjectFile(path, blob) {
-  await road.importFile(path, blob);
+  await openFolder.importFile(path, blob);
 }
 
 export async function renameFileInFolder(oldName, newName) {
-  await road.renameFile(oldName, newName);
+  await openFolder.renameFile(oldName, newName);
 }
 
 export async function deleteFileInFolder(path) {
-  await road.deleteFile(path);
+  await openFolder.deleteFile(path);
 }
 
 // Makes a new, empty folder at `path` for the pupil's files: true once made, false when the
 // name is taken (nothing is changed then).
 export function createFolderInFolder(path) {
-  return road.createFolder(path);
+  return openFolder.createFolder(path);
 }
 
 // A folder the pupil has just made: the file list shows it as where new files can go until a
