@@ -153,6 +153,18 @@ test('a rename carries the history to the new name, joining what a deleted file 
   assert.deepEqual((await textsOf(key, 'new.js')).slice(0, 2), ['three', 'two']);
 });
 
+test('a rename keeps every version when the moved ones have the times of versions already there', async (t) => {
+  // Versions are keyed by their time: saves in one millisecond on both paths.
+  t.mock.method(Date, 'now', () => 1_700_000_000_000);
+  const project = 'folder:same-times';
+  await recordSavedText(project, 'b.js', 'left by a deleted b.js');
+  await recordSavedText(project, 'a.js', 'one');
+  await recordSavedText(project, 'a.js', 'two');
+  assert.equal(await moveHistory(project, 'a.js', 'b.js'), true);
+  assert.deepEqual(await textsOf(project, 'b.js'), ['two', 'one', 'left by a deleted b.js']);
+  assert.deepEqual(await listVersions(project, 'a.js'), []);
+});
+
 test('the opening text moves with a rename made before the first save', async () => {
   const project = 'folder:rename-first';
   rememberOpenedTexts(project, new Map([['a.js', 'opened']]));

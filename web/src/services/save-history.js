@@ -181,12 +181,24 @@ export function moveHistory(key, oldPath, newPath) {
     const moving = request.result;
     if (moving.length === 0) return;
     stores.versions.getAll(fileRange(key, oldPath)).onsuccess = (event) => {
-      stores.versions.delete(fileRange(key, oldPath));
-      stores.texts.delete(fileRange(key, oldPath));
       const versions = event.target.result;
-      for (const [index, { text }] of moving.entries()) putVersion(stores, { ...versions[index], path: newPath }, text);
-      // The versions the new path had already are the older ones to go first.
-      trimProject(stores, key, new Set([idOf({ ...versions.at(-1), path: newPath })]));
+      // A version is keyed by its time: one moved onto a time the new path's history (left by
+      // a deleted file) already has would replace that version, so it takes the next free one.
+      stores.versions.getAllKeys(fileRange(key, newPath)).onsuccess = (taken) => {
+        const times = new Set(taken.target.result.map((versionKey) => versionKey[2]));
+        stores.versions.delete(fileRange(key, oldPath));
+        stores.texts.delete(fileRange(key, oldPath));
+        let last = null;
+        for (const [index, { text }] of moving.entries()) {
+          let savedAt = versions[index].savedAt;
+          while (times.has(savedAt)) savedAt += 1;
+          times.add(savedAt);
+          last = { ...versions[index], path: newPath, savedAt };
+          putVersion(stores, last, text);
+        }
+        // The versions the new path had already are the older ones to go first.
+        trimProject(stores, key, new Set([idOf(last)]));
+      };
     };
   };
   return done;
