@@ -186,7 +186,7 @@ function cppContentTypes(contract) {
   const rows = [];
   for (const row of contract.contentTypes.rows) {
     const uses = [];
-    if (projectKinds.has(row.kind)) uses.push('kPreviewServer');
+    if (projectKinds.has(row.kind)) uses.push('kProjectServer');
     if (row.virtualServer) uses.push('kVirtualServer');
     if (row.pageFile !== undefined && row.pageFile === row.type) uses.push('kPageFile');
     if (uses.length > 0) rows.push(`    {${cppString(row.extension)}, ${cppString(row.type)}, ${uses.join(' | ')}},`);
@@ -293,9 +293,9 @@ export function cppHeader(contract) {
     `inline constexpr char kBundleFailureTag = '${layout.failureTag}';`,
     '',
     '// The views of the content-type table (content_types.h), as the bits of ContentTypeRow::uses:',
-    "// the preview server's project files, the in-window virtual server's answers, the page's own",
+    "// the project server's project files, the in-window virtual server's answers, the page's own",
     '// files under the app origin. A view takes the first row it uses for an extension.',
-    'enum ContentTypeUse : unsigned { kPreviewServer = 1, kVirtualServer = 2, kPageFile = 4 };',
+    'enum ContentTypeUse : unsigned { kProjectServer = 1, kVirtualServer = 2, kPageFile = 4 };',
     '',
     'struct ContentTypeRow {',
     '  std::string_view extension;  // lower case, without the dot',

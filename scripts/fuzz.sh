@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fuzzes the core with libFuzzer for a bounded time.
-#   scripts/fuzz.sh request [seconds=60]   the preview server's request handling
+#   scripts/fuzz.sh request [seconds=60]   the project server's request handling
 #   scripts/fuzz.sh command [seconds=60]   the command dispatcher against a project folder
 #                                          with a sibling folder outside it
 # Prints libFuzzer's summary (executions, coverage) and exits non-zero on a finding; the

@@ -1,4 +1,4 @@
-// Shared pieces of the preview-server benchmark and load run: a generated project, a
+// Shared pieces of the project-server benchmark and load run: a generated project, a
 // one-request-per-connection HTTP client, and the server run in a child process.
 #pragma once
 
@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "preview_server.h"
+#include "project_server.h"
 
 namespace bench {
 
@@ -157,9 +157,9 @@ struct Child {
   std::uint16_t port = 0;
 };
 
-// Runs the preview server for `folder` in a child process, with a PATH whose URL opener
+// Runs the project server for `folder` in a child process, with a PATH whose URL opener
 // does nothing, so no browser opens. Call before starting any thread.
-inline Child start_preview_server_process(const fs::path& folder, const fs::path& scratch) {
+inline Child start_project_server_process(const fs::path& folder, const fs::path& scratch) {
   const fs::path bin = scratch / "bin";
   fs::create_directories(bin);
   std::ofstream(bin / "xdg-open") << "#!/bin/sh\nexit 0\n";

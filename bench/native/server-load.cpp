@@ -1,4 +1,4 @@
-// Load run for the preview server: rounds of 200 concurrent clients, each fetching files one
+// Load run for the project server: rounds of 200 concurrent clients, each fetching files one
 // connection at a time, while a few slow clients connect and stay silent or trickle their
 // request a byte at a time. Every well-formed request must be answered with the file's exact
 // bytes; the server process's resident memory and open descriptors are printed per round.
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   const bench::fs::path scratch = bench::make_scratch("server-load");
   const bench::fs::path folder = scratch / "project";
   const std::vector<bench::Asset> assets = bench::generate_project(folder);
-  bench::Child server = bench::start_preview_server_process(folder, scratch);
+  bench::Child server = bench::start_project_server_process(folder, scratch);
   if (server.port == 0 || !bench::wait_for_port(server.port)) {
     std::fprintf(stderr, "server did not start\n");
     return 2;

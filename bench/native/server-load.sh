@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The preview server under 200 concurrent clients and a few slow ones (server-load.cpp);
+# The project server under 200 concurrent clients and a few slow ones (server-load.cpp);
 # prints its memory and open descriptors per round. Everything stays on 127.0.0.1.
 # Usage: bench/native/server-load.sh [--rounds N] [--requests-per-client N]
 #        (env: BENCH_BUILD_DIR, default build-bench)

@@ -1,4 +1,4 @@
-// The preview server's memory with slow readers of a big video: eight clients each ask for
+// The project server's memory with slow readers of a big video: eight clients each ask for
 // the same 200 MB file and read it slowly (64 KiB every 100 ms) for a few seconds, as a
 // browser's video element does while it plays. The server process's resident memory is
 // sampled meanwhile; its peak (VmHWM) is printed with the figure before the readers came.
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   bench::fs::create_directories(folder);
   std::ofstream(folder / "index.html") << "<!doctype html><video src=\"video.mp4\"></video>\n";
   write_video(folder / "video.mp4", megabytes);
-  bench::Child server = bench::start_preview_server_process(folder, scratch);
+  bench::Child server = bench::start_project_server_process(folder, scratch);
   if (server.port == 0 || !bench::wait_for_port(server.port)) {
     std::fprintf(stderr, "server did not start\n");
     return 2;

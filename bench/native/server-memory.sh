@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The preview server's peak memory with eight slow readers of a 200 MB video, and whether
+# The project server's peak memory with eight slow readers of a 200 MB video, and whether
 # they hold a ninth client's requests meanwhile (server-memory.cpp). Everything stays on
 # 127.0.0.1; the video is written into a temporary folder and removed afterwards.
 # Usage: bench/native/server-memory.sh [--seconds N] [--megabytes N] [--readers N]

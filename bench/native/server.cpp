@@ -1,4 +1,4 @@
-// Benchmark of the preview server against python3 -m http.server and nginx, each serving
+// Benchmark of the project server against python3 -m http.server and nginx, each serving
 // the same generated project (index.html + 40 assets) on 127.0.0.1, measured in turn:
 //   (a) latency of sequential GETs (one connection per request), median and p90;
 //   (b) time to fetch all 41 files over 6 parallel connections, repeated, median.
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   for (const bench::Asset& asset : assets) total_bytes += asset.content.size();
 
   std::vector<Server> servers;
-  servers.emplace_back("preview server", bench::start_preview_server_process(folder, scratch));
+  servers.emplace_back("project server", bench::start_project_server_process(folder, scratch));
   servers.emplace_back("python http.server", start_python(folder));
   const bool have_nginx = std::system("command -v nginx > /dev/null 2>&1") == 0;
   if (have_nginx) servers.emplace_back("nginx (1 worker)", start_nginx(folder, scratch));
@@ -152,12 +152,12 @@ int main(int argc, char** argv) {
   }
   const Server& ours = servers[0];
   const Server& python = servers[1];
-  std::printf("\npython / preview server: (a) %.2fx  (b) %.2fx   (target: at least 3x)\n",
+  std::printf("\npython / project server: (a) %.2fx  (b) %.2fx   (target: at least 3x)\n",
               bench::median(python.latencies_ms) / bench::median(ours.latencies_ms),
               bench::median(python.batches_ms) / bench::median(ours.batches_ms));
   if (have_nginx) {
     const Server& nginx = servers[2];
-    std::printf("preview server / nginx: (a) %.2fx  (b) %.2fx   (target for (a): at most 1.5x)\n",
+    std::printf("project server / nginx: (a) %.2fx  (b) %.2fx   (target for (a): at most 1.5x)\n",
                 bench::median(ours.latencies_ms) / bench::median(nginx.latencies_ms),
                 bench::median(ours.batches_ms) / bench::median(nginx.batches_ms));
   } else {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The preview server against python3 -m http.server and nginx (server.cpp); prints figures
+# The project server against python3 -m http.server and nginx (server.cpp); prints figures
 # and ratios. Installs nginx-light when it is missing. Everything stays on 127.0.0.1.
 # Usage: bench/native/server.sh [--passes N] [--sequential N] [--batches N]
 #        (env: BENCH_BUILD_DIR, default build-bench)

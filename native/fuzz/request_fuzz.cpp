@@ -20,8 +20,8 @@
 #include <string_view>
 
 #include "path_rules.h"
-#include "preview_connection.h"
 #include "request_routing.h"
+#include "server_connection.h"
 
 namespace fs = std::filesystem;
 

@@ -82,7 +82,7 @@ TEST(ContentTypes, UnknownOrMissingExtensionIsOctetStream) {
   EXPECT_EQ(preview_file_type("README"), "application/octet-stream");
 }
 
-// The preview server sends only files the path rules admit, and each of them has a named
+// The project server sends only files the path rules admit, and each of them has a named
 // type; nothing else has one.
 TEST(ContentTypes, PreviewTypesAreExactlyTheAdmittedExtensions) {
   for (const char* ext : {"html", "htm",  "css",   "js",  "mjs",  "json", "txt", "md",  "png",

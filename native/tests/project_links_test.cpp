@@ -2,7 +2,7 @@
 // files and to the system's, beside links that stay inside: every road of the project folder
 // service (the listing, the bundle and its later reads, writing, importing, renaming,
 // deleting, the existence question) must reach only the inside ones and touch nothing
-// outside. The preview server's side is in preview_server_test.cpp.
+// outside. The project server's side is in project_server_test.cpp.
 #include <gtest/gtest.h>
 
 #include <filesystem>

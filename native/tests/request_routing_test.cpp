@@ -27,7 +27,7 @@ std::string describe(const RequestRoute& route) {
          std::string(route.message) + "|" + route.relative_path;
 }
 
-// The socket table in preview_server_test.cpp sends the same requests through a running
+// The socket table in project_server_test.cpp sends the same requests through a running
 // server; this one needs no files, so "which file" and "what was read" stay apart.
 TEST(RouteRequest, DecidesFromTheRequestBytesAlone) {
   const RouteCase cases[] = {

@@ -26,7 +26,7 @@ constexpr const char* kUrlOpener = "xdg-open";
 
 }  // namespace
 
-bool is_preview_server_url(std::string_view url, std::uint16_t port) {
+bool is_project_server_url(std::string_view url, std::uint16_t port) {
   constexpr std::string_view kScheme = "http://";
   if (port == 0 || !url.starts_with(kScheme)) return false;
   url.remove_prefix(kScheme.size());
@@ -44,7 +44,7 @@ bool is_preview_server_url(std::string_view url, std::uint16_t port) {
 
 Status open_project_url(const std::string& url, ServerStore& store) {
   const std::optional<std::uint16_t> port = running_server_port(store);
-  if (!port || !is_preview_server_url(url, *port)) {
+  if (!port || !is_project_server_url(url, *port)) {
     return std::unexpected(std::string(messages::kOnlyOwnLocalhostUrls));
   }
   return open_in_browser(url);

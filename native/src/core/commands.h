@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge_contract.h"
-#include "preview_server.h"
+#include "project_server.h"
 
 namespace tolami {
 

@@ -24,7 +24,7 @@ std::string_view look_up(std::string_view extension, ContentTypeUse use) {
 }  // namespace
 
 std::string_view preview_file_type(std::string_view path) {
-  return look_up(extension(path), contract::kPreviewServer);
+  return look_up(extension(path), contract::kProjectServer);
 }
 
 std::string_view virtual_file_type(std::string_view path) {

@@ -1,7 +1,7 @@
 // The content types the host sends, from one table: the contract's (contract/bridge.json:
 // contentTypes), which the page's own table is generated from too. Three places answer with a
 // content type, each with its own view of the table and its own way of finding the extension:
-// - the preview server, for the files of a project folder;
+// - the project server, for the files of a project folder;
 // - the in-window virtual server, which answers like the page's service worker and so
 //   knows fewer types (md, webp, audio, video and fonts are application/octet-stream);
 // - the app's own page files under tolami://app/, without charsets and with the build's

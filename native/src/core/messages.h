@@ -52,7 +52,7 @@ inline constexpr std::string_view kFileNotDeleted = "파일을 삭제할 수 없
 inline constexpr std::string_view kImportRefused =
     "파일을 받을 수 없습니다. 파일 가져오기를 다시 해 보세요.";
 
-// The preview server's life and the browser.
+// The project server's life and the browser.
 inline constexpr std::string_view kNoIndexHtml = "선택한 폴더 안에 index.html 파일이 없습니다.";
 inline constexpr std::string_view kPortNotOpened = "로컬 서버 포트를 열 수 없습니다: ";
 inline constexpr std::string_view kAddressUnreadable = "서버 주소를 읽을 수 없습니다: ";
@@ -64,7 +64,7 @@ inline constexpr std::string_view kOnlyOwnLocalhostUrls =
     "톨라미 스쿨이 연 localhost 주소만 열 수 있습니다.";
 inline constexpr std::string_view kBrowserNotOpened = "브라우저를 열 수 없습니다: ";
 
-// The preview server's answers to the browser (plain-text bodies).
+// The project server's answers to the browser (plain-text bodies).
 inline constexpr std::string_view kOnlyGet = "GET 요청만 사용할 수 있습니다.";
 inline constexpr std::string_view kForeignHost = "localhost 주소로만 열 수 있습니다.";
 inline constexpr std::string_view kOutsideServedFolder = "폴더 밖의 파일은 열 수 없습니다.";

@@ -1,5 +1,5 @@
 // The one layer over POSIX descriptors and file-system calls that the listing, the file
-// changes, the preview server and the web extension share; inside a project folder it works
+// changes, the project server and the web extension share; inside a project folder it works
 // only beneath the folder's descriptor (below). The helpers that hand a path to
 // the system treat one holding a NUL byte as naming nothing (ENOENT where they give an
 // errno): the system call would stop reading the name there and act on a shorter one.

@@ -1,4 +1,4 @@
-// What one preview-server request asks for, decided from its raw bytes alone: no file is
+// What one project-server request asks for, decided from its raw bytes alone: no file is
 // looked at, so the whole table of requests can be checked without a socket.
 #pragma once
 

@@ -13,7 +13,7 @@
 #include "messages.h"
 #include "page_assets.h"
 #include "painting_mode.h"
-#include "preview_server.h"
+#include "project_server.h"
 #include "test_seams.h"
 #include "window_shell.h"
 

@@ -1,5 +1,5 @@
 // Desktop launcher: on the desktop road the open folder is served by the host's local
-// preview server and shown in the computer's own browser; the home view's launcher panel
+// project server and shown in the computer's own browser; the home view's launcher panel
 // does the same for a folder picked there.
 
 import { state, starterFiles } from '../base/state.js';

@@ -1,4 +1,4 @@
-#include "preview_connection.h"
+#include "server_connection.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

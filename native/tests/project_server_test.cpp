@@ -1,4 +1,4 @@
-#include "preview_server.h"
+#include "project_server.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "browser_opener.h"
-#include "preview_connection.h"
+#include "server_connection.h"
 
 namespace tolami {
 namespace {
@@ -225,10 +225,10 @@ std::vector<int> zombie_children() {
   return zombies;
 }
 
-class PreviewServerTest : public testing::Test {
+class ProjectServerTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "preview-server-XXXXXX").string();
+    std::string pattern = (fs::temp_directory_path() / "project-server-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     project_ = root_ / "project";
@@ -291,7 +291,7 @@ struct RequestCase {
   std::string expected;
 };
 
-TEST_F(PreviewServerTest, AnswersEachRequestWithExactResponseBytes) {
+TEST_F(ProjectServerTest, AnswersEachRequestWithExactResponseBytes) {
   write("sub/index.html", kSubIndex);
   write("a b.html", "space");
   write("%zz.html", "literal");
@@ -357,7 +357,7 @@ TEST_F(PreviewServerTest, AnswersEachRequestWithExactResponseBytes) {
   }
 }
 
-TEST_F(PreviewServerTest, ErrorPagesCarryTheByteLengthOfTheirMessage) {
+TEST_F(ProjectServerTest, ErrorPagesCarryTheByteLengthOfTheirMessage) {
   const struct {
     std::string request;
     std::string status_line;
@@ -378,7 +378,7 @@ TEST_F(PreviewServerTest, ErrorPagesCarryTheByteLengthOfTheirMessage) {
   }
 }
 
-TEST_F(PreviewServerTest, RequestArrivingAfterConnectIsAnswered) {
+TEST_F(ProjectServerTest, RequestArrivingAfterConnectIsAnswered) {
   const std::uint16_t port = start();
   UniqueFd client = connect_to(port);
   ASSERT_TRUE(client.valid());
@@ -387,7 +387,7 @@ TEST_F(PreviewServerTest, RequestArrivingAfterConnectIsAnswered) {
   EXPECT_EQ(read_all(client.get()), file_response(kHtml, kIndex));
 }
 
-TEST_F(PreviewServerTest, LargeFileReachesASlowReaderWhole) {
+TEST_F(ProjectServerTest, LargeFileReachesASlowReaderWhole) {
   std::string big(6 << 20, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
   write("big.txt", big);
@@ -401,7 +401,7 @@ TEST_F(PreviewServerTest, LargeFileReachesASlowReaderWhole) {
 
 // The socket twin of the host table in request_routing_test.cpp, with the server's real
 // port, and the ways a Host line could hide from a server that read only part of the head.
-TEST_F(PreviewServerTest, AnswersOnlyRequestsForHostNamesOfThisComputer) {
+TEST_F(ProjectServerTest, AnswersOnlyRequestsForHostNamesOfThisComputer) {
   const std::uint16_t port = start();
   const std::string own_port = std::to_string(port);
   const std::string index = file_response(kHtml, kIndex);
@@ -429,7 +429,7 @@ TEST_F(PreviewServerTest, AnswersOnlyRequestsForHostNamesOfThisComputer) {
   }
 }
 
-TEST_F(PreviewServerTest, HostLineArrivingInALaterPieceIsChecked) {
+TEST_F(ProjectServerTest, HostLineArrivingInALaterPieceIsChecked) {
   const std::uint16_t port = start();
   UniqueFd client = connect_to(port);
   ASSERT_TRUE(client.valid());
@@ -439,7 +439,7 @@ TEST_F(PreviewServerTest, HostLineArrivingInALaterPieceIsChecked) {
   EXPECT_EQ(read_all(client.get()), response(403, "Forbidden", kPlain, kForeignHost));
 }
 
-TEST_F(PreviewServerTest, RequestLongerThanOneReadStillGetsItsResponse) {
+TEST_F(ProjectServerTest, RequestLongerThanOneReadStillGetsItsResponse) {
   const std::uint16_t port = start();
   const std::string request =
       "GET / HTTP/1.1\r\nCookie: " + std::string(64 * 1024, 'c') + "\r\n\r\n";
@@ -448,7 +448,7 @@ TEST_F(PreviewServerTest, RequestLongerThanOneReadStillGetsItsResponse) {
   }
 }
 
-TEST_F(PreviewServerTest, SilentClientHoldsTheServerOnlyUntilTheTimeout) {
+TEST_F(ProjectServerTest, SilentClientHoldsTheServerOnlyUntilTheTimeout) {
   const std::uint16_t port = start(ServerOptions{.connection_timeout = 300ms});
   UniqueFd silent = connect_to(port);
   ASSERT_TRUE(silent.valid());
@@ -457,7 +457,7 @@ TEST_F(PreviewServerTest, SilentClientHoldsTheServerOnlyUntilTheTimeout) {
   EXPECT_EQ(read_all(silent.get()), "") << "the silent connection is closed unanswered";
 }
 
-TEST_F(PreviewServerTest, SilentClientsDoNotHoldTheOthers) {
+TEST_F(ProjectServerTest, SilentClientsDoNotHoldTheOthers) {
   // With a timeout far beyond the test client's own 5 s, a server that waited for the silent
   // connections first could not answer the request in time.
   const std::uint16_t port = start(ServerOptions{.connection_timeout = 30s});
@@ -479,7 +479,7 @@ TEST_F(PreviewServerTest, SilentClientsDoNotHoldTheOthers) {
   EXPECT_EQ(read_all(silent[1].get()), file_response(kHtml, kIndex));
 }
 
-TEST_F(PreviewServerTest, ClientThatLeavesDoesNotEndTheServer) {
+TEST_F(ProjectServerTest, ClientThatLeavesDoesNotEndTheServer) {
   write("big.txt", std::string(16 << 20, 'x'));
   const std::uint16_t port = start();
   const linger reset{1, 0};
@@ -503,7 +503,7 @@ TEST_F(PreviewServerTest, ClientThatLeavesDoesNotEndTheServer) {
 
 // The hostile project: links that lead out of the folder to the pupil's own files and to the
 // system's, beside links that stay inside. Only the inside ones are served.
-TEST_F(PreviewServerTest, ServesLinksThatStayInsideAndRefusesThoseThatLeadOut) {
+TEST_F(ProjectServerTest, ServesLinksThatStayInsideAndRefusesThoseThatLeadOut) {
   fs::create_directories(root_ / "home" / "photos");
   std::ofstream(root_ / "home" / "diary.txt") << "my diary";
   std::ofstream(root_ / "home" / "photos" / "me.png") << "photo";
@@ -550,7 +550,7 @@ TEST_F(PreviewServerTest, ServesLinksThatStayInsideAndRefusesThoseThatLeadOut) {
   }
 }
 
-TEST_F(PreviewServerTest, StartRefusesAnIndexThatLeadsOutOfTheFolder) {
+TEST_F(ProjectServerTest, StartRefusesAnIndexThatLeadsOutOfTheFolder) {
   std::ofstream(root_ / "elsewhere.html") << "not the project's";
   fs::remove(project_ / "index.html");
   fs::create_symlink("../elsewhere.html", project_ / "index.html");
@@ -562,7 +562,7 @@ TEST_F(PreviewServerTest, StartRefusesAnIndexThatLeadsOutOfTheFolder) {
 
 // A file the server may not read, answered by a server that runs as another user than the
 // file's owner (root reads everything): in a child that has given up root, over a socket pair.
-TEST_F(PreviewServerTest, UnreadableFileIsAnsweredWith500) {
+TEST_F(ProjectServerTest, UnreadableFileIsAnsweredWith500) {
   write("locked.html", "secret");
   fs::permissions(project_ / "locked.html", fs::perms::none);
   fs::permissions(root_, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
@@ -584,7 +584,7 @@ TEST_F(PreviewServerTest, UnreadableFileIsAnsweredWith500) {
 
 // --- ranges --------------------------------------------------------------------------------
 
-TEST_F(PreviewServerTest, AnswersASingleByteRangeAndServesAnythingElseWhole) {
+TEST_F(ProjectServerTest, AnswersASingleByteRangeAndServesAnythingElseWhole) {
   const std::string letters = "abcdefghijklmnopqrstuvwxyz";
   write("letters.txt", letters);
   write("empty.txt", "");
@@ -641,7 +641,7 @@ TEST_F(PreviewServerTest, AnswersASingleByteRangeAndServesAnythingElseWhole) {
 }
 
 // A range deep in a big file spans several reads of the file: every byte must be the file's.
-TEST_F(PreviewServerTest, RangeOfABigFileIsStreamedExactly) {
+TEST_F(ProjectServerTest, RangeOfABigFileIsStreamedExactly) {
   std::string big(6 << 20, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
   write("movie.mp4", big);
@@ -657,7 +657,7 @@ TEST_F(PreviewServerTest, RangeOfABigFileIsStreamedExactly) {
 
 // --- lifecycle ---------------------------------------------------------------------------
 
-TEST_F(PreviewServerTest, StartServesTheFolderAndOpensTheBrowserAtItsUrl) {
+TEST_F(ProjectServerTest, StartServesTheFolderAndOpensTheBrowserAtItsUrl) {
   auto started = start_project_server(project_.string(), store_);
   ASSERT_TRUE(started.has_value()) << started.error();
   EXPECT_EQ(started->url, "http://localhost:" + std::to_string(started->port) + "/index.html");
@@ -668,7 +668,7 @@ TEST_F(PreviewServerTest, StartServesTheFolderAndOpensTheBrowserAtItsUrl) {
   EXPECT_EQ(opened(), std::vector<std::string>{"1|" + started->url});
 }
 
-TEST_F(PreviewServerTest, FolderNameIsTheLastNameOfThePath) {
+TEST_F(ProjectServerTest, FolderNameIsTheLastNameOfThePath) {
   fs::create_directories(project_ / "inner");
   std::ofstream(project_ / "inner" / "index.html") << "x";
   fs::create_directories(root_ / "\xFF");
@@ -691,7 +691,7 @@ TEST_F(PreviewServerTest, FolderNameIsTheLastNameOfThePath) {
   }
 }
 
-TEST_F(PreviewServerTest, StartRefusesFoldersItCannotServe) {
+TEST_F(ProjectServerTest, StartRefusesFoldersItCannotServe) {
   fs::create_directories(root_ / "empty");
   fs::create_directories(root_ / "dir-index" / "index.html");
   std::ofstream(root_ / "file.html") << "x";
@@ -714,7 +714,7 @@ TEST_F(PreviewServerTest, StartRefusesFoldersItCannotServe) {
   EXPECT_TRUE(opened().empty());
 }
 
-TEST_F(PreviewServerTest, StartingAgainReplacesTheRunningServer) {
+TEST_F(ProjectServerTest, StartingAgainReplacesTheRunningServer) {
   const std::uint16_t first = start();
   const std::uint16_t second = start();
   ASSERT_NE(first, second);
@@ -724,7 +724,7 @@ TEST_F(PreviewServerTest, StartingAgainReplacesTheRunningServer) {
   EXPECT_TRUE(store_.running.has_value());
 }
 
-TEST_F(PreviewServerTest, FailedStartLeavesTheRunningServerAlone) {
+TEST_F(ProjectServerTest, FailedStartLeavesTheRunningServerAlone) {
   const std::uint16_t port = start();
   fs::create_directories(root_ / "empty");
   auto refused = start_project_server((root_ / "empty").string(), store_);
@@ -734,7 +734,7 @@ TEST_F(PreviewServerTest, FailedStartLeavesTheRunningServerAlone) {
   EXPECT_TRUE(store_.running.has_value());
 }
 
-TEST_F(PreviewServerTest, StopEndsTheServerAndEmptiesTheStore) {
+TEST_F(ProjectServerTest, StopEndsTheServerAndEmptiesTheStore) {
   EXPECT_TRUE(stop_project_server(store_).has_value()) << "stop with nothing running";
   const std::uint16_t port = start();
   EXPECT_TRUE(stop_project_server(store_).has_value());
@@ -743,7 +743,7 @@ TEST_F(PreviewServerTest, StopEndsTheServerAndEmptiesTheStore) {
   EXPECT_TRUE(stop_project_server(store_).has_value()) << "stop twice";
 }
 
-TEST_F(PreviewServerTest, StopAfterTheServerThreadEndedSucceeds) {
+TEST_F(ProjectServerTest, StopAfterTheServerThreadEndedSucceeds) {
   const std::uint16_t port = start();
   break_listener(port);
   ASSERT_TRUE(wait_until([&] { return listening_ports().count(port) == 0; }))
@@ -753,7 +753,7 @@ TEST_F(PreviewServerTest, StopAfterTheServerThreadEndedSucceeds) {
   EXPECT_FALSE(store_.running.has_value());
 }
 
-TEST_F(PreviewServerTest, DiscardedSenderWithoutASignalDoesNotStopTheServer) {
+TEST_F(ProjectServerTest, DiscardedSenderWithoutASignalDoesNotStopTheServer) {
   const std::uint16_t port = start();
   store_.running.reset();  // the sending end goes away, no signal sent
   std::this_thread::sleep_for(150ms);
@@ -762,7 +762,7 @@ TEST_F(PreviewServerTest, DiscardedSenderWithoutASignalDoesNotStopTheServer) {
   break_listener(port);  // nothing else could end it
 }
 
-TEST_F(PreviewServerTest, ServerThreadThatCannotStartIsAnError) {
+TEST_F(ProjectServerTest, ServerThreadThatCannotStartIsAnError) {
   // In a child that may not create another task: as root the limit only binds after
   // giving up root, so the child becomes "nobody" first.
   fs::permissions(root_, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
@@ -783,7 +783,7 @@ TEST_F(PreviewServerTest, ServerThreadThatCannotStartIsAnError) {
             "로컬 서버를 시작할 수 없습니다: Resource temporarily unavailable (os error 11)");
 }
 
-TEST_F(PreviewServerTest, BrowserThatCannotStartFailsWhileTheServerKeepsServing) {
+TEST_F(ProjectServerTest, BrowserThatCannotStartFailsWhileTheServerKeepsServing) {
   fs::create_directories(root_ / "nothing");
   setenv("PATH", (root_ / "nothing").c_str(), 1);
   const std::set<std::uint16_t> before = listening_ports();
@@ -805,7 +805,7 @@ TEST_F(PreviewServerTest, BrowserThatCannotStartFailsWhileTheServerKeepsServing)
 
 // --- opening the browser -----------------------------------------------------------------
 
-TEST_F(PreviewServerTest, OpenProjectUrlOpensOnlyTheRunningServersOwnAddresses) {
+TEST_F(ProjectServerTest, OpenProjectUrlOpensOnlyTheRunningServersOwnAddresses) {
   const char* refusal = "톨라미 스쿨이 연 localhost 주소만 열 수 있습니다.";
   EXPECT_EQ(open_project_url("http://localhost:8080/index.html", store_).error(), refusal)
       << "no server runs";
@@ -862,7 +862,7 @@ TEST_F(PreviewServerTest, OpenProjectUrlOpensOnlyTheRunningServersOwnAddresses) 
       << "the server stopped";
 }
 
-TEST_F(PreviewServerTest, OpenProjectUrlReportsAnOpenerThatCannotStart) {
+TEST_F(ProjectServerTest, OpenProjectUrlReportsAnOpenerThatCannotStart) {
   auto started = start_project_server(project_.string(), store_);
   ASSERT_TRUE(started.has_value()) << started.error();
   ASSERT_TRUE(wait_until([&] { return opened().size() == 1; }));
@@ -872,7 +872,7 @@ TEST_F(PreviewServerTest, OpenProjectUrlReportsAnOpenerThatCannotStart) {
   EXPECT_EQ(outcome.error(), "브라우저를 열 수 없습니다: No such file or directory (os error 2)");
 }
 
-TEST_F(PreviewServerTest, FinishedBrowserProcessesAreCollected) {
+TEST_F(ProjectServerTest, FinishedBrowserProcessesAreCollected) {
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(open_in_browser("http://localhost:1/").has_value());
   ASSERT_TRUE(wait_until([&] { return opened().size() == 3; }));
   EXPECT_TRUE(wait_until([] { return zombie_children().empty(); }))

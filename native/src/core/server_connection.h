@@ -1,4 +1,4 @@
-// Answering one accepted connection of the preview server: the request's head is read, one
+// Answering one accepted connection of the project server: the request's head is read, one
 // HTTP/1.1 response is sent, then the connection is closed.
 #pragma once
 

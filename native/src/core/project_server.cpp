@@ -1,4 +1,4 @@
-#include "preview_server.h"
+#include "project_server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -17,7 +17,7 @@
 
 #include "browser_opener.h"
 #include "messages.h"
-#include "preview_connection.h"
+#include "server_connection.h"
 #include "utf8.h"
 
 namespace tolami {
