@@ -10,8 +10,8 @@ scripts/install-deps.sh >&2
 
 # Configured as scripts/build.sh release configures build/; only the page is built.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLAMI_TEST_BUILD=OFF > /dev/null
-cmake --build build --target web_bundle >&2
+cmake --build build --target web_app_zip >&2
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)"
-bundle="build/tolami-school-web_${version}.zip"
-[ -f "$bundle" ] || { echo "the build made no $bundle" >&2; exit 1; }
-echo "$bundle"
+archive="build/tolami-school-web_${version}.zip"
+[ -f "$archive" ] || { echo "the build made no $archive" >&2; exit 1; }
+echo "$archive"

@@ -1,4 +1,4 @@
-// The page for a static web host, as a teacher makes it: scripts/build-web-bundle.sh zips one
+// The page for a static web host, as a teacher makes it: scripts/build-web-app.sh zips one
 // folder into build/tolami-school-web_<version>.zip; copied into a folder of a host, it starts
 // and its service worker keeps every file it lists.
 
@@ -20,15 +20,15 @@ let entries;
 let unpacked;
 
 before(async () => {
-  const built = spawnSync('bash', ['scripts/build-web-bundle.sh'], {
+  const built = spawnSync('bash', ['scripts/build-web-app.sh'], {
     cwd: repoRoot,
     encoding: 'utf8',
     stdio: ['ignore', 'pipe', 'inherit'],
   });
-  assert.equal(built.status, 0, 'scripts/build-web-bundle.sh should build the archive');
+  assert.equal(built.status, 0, 'scripts/build-web-app.sh should build the archive');
   archivePath = built.stdout.trim().split('\n').at(-1);
   entries = await readZip(readFileSync(join(repoRoot, archivePath)));
-  unpacked = mkdtempSync(join(tmpdir(), 'tolami-web-bundle-'));
+  unpacked = mkdtempSync(join(tmpdir(), 'tolami-web-app-'));
   for (const entry of entries.filter((entry) => !entry.directory)) {
     const file = join(unpacked, entry.name);
     mkdirSync(dirname(file), { recursive: true });
