@@ -4,6 +4,7 @@
 import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
 import { listRecentProjects } from '../services/database.js';
+import { makeElement, makeProjectCard } from './project-card.js';
 
 // Dark enough for the white "DIR" on them (at least 4.5:1).
 const cardPalette = ['#0369a1', '#c2410c', '#0f766e', '#7c3aed', '#be185d'];
@@ -59,46 +60,16 @@ function cardColor(name) {
   return cardPalette[code % cardPalette.length];
 }
 
-function makeElement(tag, className, text) {
-  const element = document.createElement(tag);
-  if (className) element.className = className;
-  if (text !== undefined) element.textContent = text;
-  return element;
-}
-
-function makeButton(className, text, onClick) {
-  const button = makeElement('button', `btn btn-sm ${className}`, text);
-  button.type = 'button';
-  button.addEventListener('click', onClick);
-  return button;
-}
-
 function buildProjectCard(record) {
-  const card = makeElement('div', 'project-card');
-
-  const header = makeElement('div', 'project-card-header');
-  const icon = makeElement('span', 'folder-icon', 'DIR');
-  icon.style.backgroundColor = cardColor(record.name);
-  const title = makeElement('span', 'project-card-title', record.name);
-  title.title = record.name;
-  header.append(icon, title);
-
-  const meta = makeElement(
-    'div',
-    'project-card-meta',
-    messages.recentLastWorked(new Date(record.updatedAt).toLocaleDateString()),
+  return makeProjectCard(
+    record,
+    {
+      className: 'project-card',
+      icon: 'DIR',
+      iconColor: cardColor(record.name),
+      removeText: messages.recentForget,
+      removeTitle: messages.recentForgetTitle,
+    },
+    { run: () => handlers.onRun(record), open: () => handlers.onOpen(record), remove: () => handlers.onForget(record) },
   );
-
-  const actions = makeElement('div', 'project-card-actions');
-  const run = makeButton('btn-run', messages.recentRun, () => handlers.onRun(record));
-  const open = makeButton('btn-open', messages.recentOpen, () => handlers.onOpen(record));
-  const remove = makeButton('btn-delete', messages.recentForget, (event) => {
-    event.stopPropagation();
-    handlers.onForget(record);
-  });
-  remove.title = messages.recentForgetTitle;
-  actions.append(run, open, remove);
-
-  card.append(header, meta, actions);
-  return card;
 }

@@ -10,6 +10,7 @@ import { messages } from '../base/messages.js';
 import { storageSpaceNote } from '../base/kept-projects.js';
 import { isDesktopHost } from '../services/host.js';
 import { canKeepProjects, listKeptProjects, storageEstimate } from '../services/app-storage.js';
+import { makeElement, makeProjectCard } from './project-card.js';
 
 let handlers = { onOpen: () => {}, onRun: () => {}, onRemove: () => {} };
 
@@ -38,48 +39,19 @@ export async function renderKeptProjects() {
   );
 }
 
-function makeElement(tag, className, text) {
-  const element = document.createElement(tag);
-  if (className) element.className = className;
-  if (text !== undefined) element.textContent = text;
-  return element;
-}
-
-function makeButton(className, text, onClick) {
-  const button = makeElement('button', `btn btn-sm ${className}`, text);
-  button.type = 'button';
-  button.addEventListener('click', onClick);
-  return button;
-}
-
 function buildCard(project) {
-  const card = makeElement('div', 'project-card kept-project-card');
-  card.dataset.keptId = project.id;
-
-  const header = makeElement('div', 'project-card-header');
-  const icon = makeElement('span', 'folder-icon', messages.keptIcon);
-  // The palette's blue, dark enough for the white text on it.
-  icon.style.backgroundColor = '#0369a1';
-  const title = makeElement('span', 'project-card-title', project.name);
-  title.title = project.name;
-  header.append(icon, title);
-
-  const meta = makeElement(
-    'div',
-    'project-card-meta',
-    messages.recentLastWorked(new Date(project.updatedAt).toLocaleDateString()),
+  const card = makeProjectCard(
+    project,
+    {
+      className: 'project-card kept-project-card',
+      icon: messages.keptIcon,
+      // The palette's blue, dark enough for the white text on it.
+      iconColor: '#0369a1',
+      removeText: messages.keptDelete,
+      removeTitle: messages.keptDeleteTitle,
+    },
+    { run: () => handlers.onRun(project), open: () => handlers.onOpen(project), remove: () => handlers.onRemove(project) },
   );
-
-  const actions = makeElement('div', 'project-card-actions');
-  const run = makeButton('btn-run', messages.recentRun, () => handlers.onRun(project));
-  const open = makeButton('btn-open', messages.recentOpen, () => handlers.onOpen(project));
-  const remove = makeButton('btn-delete', messages.keptDelete, (event) => {
-    event.stopPropagation();
-    handlers.onRemove(project);
-  });
-  remove.title = messages.keptDeleteTitle;
-  actions.append(run, open, remove);
-
-  card.append(header, meta, actions);
+  card.dataset.keptId = project.id;
   return card;
 }
