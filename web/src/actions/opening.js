@@ -376,16 +376,24 @@ export async function forgetRecentProject({ id, name }) {
   await renderRecentList();
 }
 
+// Links the kept project `id`, or tells that it is gone (deleted in another tab) and draws the
+// cards again. -> the project, or null.
+async function linkKeptProject(id) {
+  const project = await findKeptProject(id);
+  if (!project) {
+    alert(messages.keptProjectGone);
+    await renderKeptProjects();
+    return null;
+  }
+  linkAppStorageFolder(project);
+  return project;
+}
+
 // "코드 열기" on a kept project's card ({ id, name, … }, as app-storage.js lists it).
 export async function openKeptProject({ id }) {
   try {
-    const project = await findKeptProject(id);
-    if (!project) {
-      alert(messages.keptProjectGone);
-      await renderKeptProjects();
-      return;
-    }
-    linkAppStorageFolder(project);
+    const project = await linkKeptProject(id);
+    if (!project) return;
     await offerDrafts(await enterWorkspace(project.name));
     reloadPreview();
     await openFirstFile();
@@ -399,13 +407,8 @@ export async function openKeptProject({ id }) {
 // "미리보기 새 창" on a kept project's card: runs it without leaving the home view.
 export async function runKeptProject({ id }) {
   try {
-    const project = await findKeptProject(id);
-    if (!project) {
-      alert(messages.keptProjectGone);
-      await renderKeptProjects();
-      return;
-    }
-    linkAppStorageFolder(project);
+    const project = await linkKeptProject(id);
+    if (!project) return;
     await loadProjectFiles();
     if (!state.projectFiles.has('index.html')) {
       alert(messages.recentRunNeedsIndex);
