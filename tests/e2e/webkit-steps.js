@@ -1,0 +1,91 @@
+// Steps of the browser road in MiniBrowser (webkit-harness.js), through WebDriver: starting
+// from an example, opening a ZIP from the disk, downloading the project's ZIP, going home,
+// and reading the preview frame. Key presses and clicks are window-steps.js's, which drive
+// the desktop window, WebKit too.
+import { readdirSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { clickElement, frameSettle, pageEval, waitForFrameSignal, waitForPageSignal } from './webdriver-session.js';
+import { waitForDownload } from './launcher-steps.js';
+import { waitForWindowEditorFile } from './window-steps.js';
+
+export const isShown = (session, selector) =>
+  pageEval(session, (selector) => !document.querySelector(selector).classList.contains('hidden'), selector);
+
+// Waits until the workspace shows `file` in the editor and the preview frame has loaded a
+// page of the virtual server.
+export async function waitForWorkspace(session, file = 'index.html') {
+  await waitForPageSignal(session, () => !document.getElementById('workspace-view').classList.contains('hidden'), { timeout: 30000 });
+  await waitForWindowEditorFile(session, file, 30000);
+  await waitForPreview(session);
+}
+
+export function waitForPreview(session) {
+  return waitForFrameSignal(session, () => location.href.includes('/virtual-server/') && document.readyState === 'complete', {
+    timeout: 30000,
+  });
+}
+
+// The example gallery's card `id`, chosen with real clicks; waits for the workspace.
+export async function startExample(session, id) {
+  await clickElement(session, '#btn-start-example');
+  await clickElement(session, `.example-card[data-example="${id}"]`);
+  await waitForWorkspace(session);
+}
+
+// "ZIP 파일 열기" answered with the file at `path` (WebDriver's file upload); waits for the
+// workspace.
+export async function openZipFromDisk(session, path) {
+  const input = await session.findElement('css selector', '#zip-file-input');
+  await session.elementSendKeys(Object.values(input)[0], path);
+  await waitForWorkspace(session);
+}
+
+// Waits for the page's alert, confirm or prompt and answers it (accept: true presses OK)
+// -> its text.
+export async function answerDialog(session, { accept = true, timeout = 15000 } = {}) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    try {
+      const text = await session.getAlertText();
+      await (accept ? session.acceptAlert() : session.dismissAlert());
+      return text;
+    } catch (error) {
+      if (Date.now() > until) throw new Error(`no dialog within ${timeout} ms: ${error.message}`);
+      await new Promise((done) => setTimeout(done, 100));
+    }
+  }
+}
+
+// "메인 화면으로 돌아가기"; with unsaved edits the page asks first, which `leaveUnsaved`
+// answers with OK -> the question asked, or null.
+export async function goHome(session, { leaveUnsaved = false } = {}) {
+  await clickElement(session, '#btn-back-home');
+  const asked = leaveUnsaved ? await answerDialog(session) : null;
+  await waitForPageSignal(session, () => !document.getElementById('home-view').classList.contains('hidden'));
+  return asked;
+}
+
+// Presses "ZIP 압축" and waits for MiniBrowser to have saved the download in `downloads`
+// -> { name, bytes } of the one file that was not there before, which is then removed, so
+// that the next download of the same name shows as a new file again.
+export async function downloadProjectZip(session, downloads) {
+  const before = new Set(readdirSync(downloads));
+  await clickElement(session, '#btn-download-zip');
+  let name;
+  const until = Date.now() + 30000;
+  while (!name) {
+    name = readdirSync(downloads).find((file) => !before.has(file) && file.endsWith('.zip'));
+    if (!name && Date.now() > until) throw new Error(`no ZIP saved in ${downloads}`);
+    if (!name) await new Promise((done) => setTimeout(done, 100));
+  }
+  const path = join(downloads, name);
+  const bytes = await waitForDownload(path);
+  rmSync(path);
+  return { name, bytes };
+}
+
+// The preview frame's body text ('' while it has none or is between pages).
+export async function previewBodyText(session) {
+  const outcome = await frameSettle(session, () => document.body?.textContent ?? '').catch(() => ({ ok: false }));
+  return outcome.ok ? outcome.value : '';
+}
