@@ -13,9 +13,14 @@ import { createServer } from 'node:http';
 // Each step runs in the page; a failing step records `name: message` and the probe goes on.
 const probeScript = `
 const steps = [];
+// A step that does not answer (Firefox's persist() waits for the user's answer to its
+// permission prompt) is recorded as such after 5 s.
 async function step(name, fn) {
   try {
-    const value = await fn();
+    const value = await Promise.race([
+      fn(),
+      new Promise((resolve, reject) => setTimeout(() => reject(new Error('no answer within 5 s')), 5000)),
+    ]);
     steps.push({ name, ok: true, value: value === undefined ? null : value });
     return value;
   } catch (error) {
