@@ -4,7 +4,7 @@
 // page's checks; a teacher's ZIP opened through the button and by a drop, with its top
 // folder, its CP949 names, its refused entries in one alert, a bomb refused, and the
 // project's own ZIP download opened back into the same bytes. Where the browser has no
-// folder chooser the files open in memory, as an uploaded folder's.
+// folder chooser the project is kept in the app's storage (app-storage.test.js walks that road).
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
@@ -20,6 +20,7 @@ import {
 } from './browser-harness.js';
 import { waitForFrameLoad } from './preview-helpers.js';
 import { waitFor, waitForEditorFile } from './editor-steps.js';
+import { readKeptProjects } from './app-storage-steps.js';
 import {
   bombZip,
   cp949Zip,
@@ -180,7 +181,7 @@ test("the project's own ZIP download opens back into the same files, byte for by
   });
 });
 
-test('without a folder chooser an example opens in memory, as an uploaded folder does', async () => {
+test("without a folder chooser an example is kept in the app's storage", async () => {
   const session = await openPage({ shared: true });
   const { page } = session;
   try {
@@ -194,7 +195,9 @@ test('without a folder chooser an example opens in memory, as an uploaded folder
     await waitForOpened(page);
     const frame = await previewFrame(page);
     await frame.waitForFunction(startedChecks.quiz, null, { timeout: 10000 });
-    assert.equal(await page.isVisible('#uploaded-folder-notice'), true);
+    assert.equal(await page.isVisible('#uploaded-folder-notice'), false);
+    const kept = await page.evaluate(readKeptProjects);
+    assert.deepEqual(kept.map(({ name, files }) => [name, files]), [[messages.examples.quiz.title, Object.fromEntries(starterProjects.find(({ id }) => id === 'quiz').files)]]);
     assert.deepEqual(await page.evaluate(troubleEntries), []);
   } finally {
     await session.close();

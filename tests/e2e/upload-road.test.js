@@ -1,7 +1,9 @@
-// A browser without the folder chooser (Firefox, Safari): the home card uploads the folder
-// instead. The project opens from memory, read-only on disk; edits stay unsaved and in
+// A browser without the folder chooser (Firefox, Safari) whose own storage keeps no files
+// either (a private window, an engine with it switched off): the home card uploads the
+// folder instead. The project opens from memory, read-only on disk; edits stay unsaved and in
 // drafts, backups work, and the work leaves as the ZIP download. Chromium with its chooser
-// removed stands in for such a browser.
+// and its origin-private file system removed stands in for such a browser (where the storage
+// keeps files, the upload is kept there: app-storage.test.js).
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -42,6 +44,7 @@ async function withoutChooser(page) {
   await page.addInitScript(() => {
     delete window.showDirectoryPicker;
     delete Window.prototype.showDirectoryPicker;
+    delete StorageManager.prototype.getDirectory;
   });
   await page.reload();
   await page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });

@@ -5,7 +5,13 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { failureAlert, saveFailureAlert, saveFailureBadge, saveFailureReason } from '../src/base/save-failures.js';
+import {
+  failureAlert,
+  newProjectFailureReason,
+  saveFailureAlert,
+  saveFailureBadge,
+  saveFailureReason,
+} from '../src/base/save-failures.js';
 
 // [operation, the general text (no known cause), the short first line above a reason]
 const operations = [
@@ -21,6 +27,7 @@ const reasons = {
   folderGone: ['프로젝트 폴더를 찾을 수 없습니다.', '저장 실패 (폴더 없음)'],
   readOnly: ['이 폴더는 읽기 전용이라 바꿀 수 없습니다.', '저장 실패 (읽기 전용)'],
   notAllowed: ['이 폴더에 쓸 권한이 없습니다.', '저장 실패 (권한 없음)'],
+  appFull: ['앱 저장 공간이 가득 찼어요. 다 만든 프로젝트를 [ZIP 압축]으로 내려받은 뒤 첫 화면에서 지워 주세요.', '저장 실패 (앱 저장 공간 부족)'],
 };
 
 const domException = (name) => new DOMException(`${name} message`, name);
@@ -82,4 +89,17 @@ test('the host\'s text for a missing project folder is the one told as "folder g
   const hostText = /kFolderNotFound\s*=\s*"([^"]*)"/.exec(header)?.[1];
   assert.ok(hostText, 'kFolderNotFound in native/src/messages.h');
   assert.equal(saveFailureReason(hostText), 'folderGone');
+});
+
+test("a new project's failure names the host's text, a full storage (the app's own for a kept project), or nothing", () => {
+  const cases = [
+    ['폴더를 만들 수 없습니다: Disk quota exceeded (os error 122)', false, '폴더를 만들 수 없습니다: Disk quota exceeded (os error 122)'],
+    [domException('QuotaExceededError'), true, reasons.appFull[0]],
+    [domException('QuotaExceededError'), false, reasons.diskFull[0]],
+    [domException('NotFoundError'), true, ''],
+    [new Error('anything'), false, ''],
+  ];
+  for (const [error, kept, text] of cases) {
+    assert.equal(newProjectFailureReason(error, kept), text, `${String(error?.name ?? error)}, kept: ${kept}`);
+  }
 });

@@ -12,6 +12,7 @@ import { backupId, getBackup, putBackup } from '../services/database.js';
 import { recordSavedText, versionKinds } from '../services/save-history.js';
 import {
   isLinkedProject,
+  keptInApp,
   linkedFolderName,
   loadProjectFiles,
   projectKey,
@@ -92,7 +93,7 @@ export async function saveBackup() {
   }
   // Where saves cannot reach the folder the backup takes the edits from memory as they are.
   if (state.hasUnsavedChanges && savesToFolder()) {
-    if (!confirm(messages.backupSaveFirst)) {
+    if (!confirm(keptInApp() ? messages.backupSaveFirstInApp : messages.backupSaveFirst)) {
       return;
     }
     await saveCurrentFile();

@@ -7,7 +7,7 @@ import { messages } from '../base/messages.js';
 import { isImageFile, isMediaFile, pathNamedByEngine, sortFilePaths } from '../base/file-rules.js';
 import { saveFailureAlert, saveFailureReason } from '../base/save-failures.js';
 import { dropDraft, keepDraft, writeDrafts } from '../services/drafts.js';
-import { isProjectFolderGone, projectKey, savesToFolder, saveTextFile } from '../services/project-folder.js';
+import { isProjectFolderGone, keptInApp, projectKey, savesToFolder, saveTextFile } from '../services/project-folder.js';
 import { recordSavedText } from '../services/save-history.js';
 import { markOpenFile } from '../services/marks.js';
 import { virtualServerPath } from '../services/preview-origin.js';
@@ -226,6 +226,8 @@ async function saveFile(path) {
 export async function whyFailed(error) {
   const reason = saveFailureReason(error);
   if (reason === 'folderGone' && !(await isProjectFolderGone())) return null;
+  // The app's storage is full, not the disk: kept projects are what can be cleared.
+  if ((reason === 'diskFull' || reason === 'quotaFull') && keptInApp()) return 'appFull';
   return reason;
 }
 
@@ -246,7 +248,7 @@ export function toggleEditLock() {
   // Where saves cannot reach the folder, locking keeps every edit as it is, unsaved.
   const keepsEdits = !savesToFolder();
   if (state.editingEnabled && state.hasUnsavedChanges && !keepsEdits) {
-    if (!confirm(messages.lockQuestion)) return;
+    if (!confirm(keptInApp() ? messages.lockQuestionInApp : messages.lockQuestion)) return;
     saveCurrentFile({ unlocked: true });
   }
   state.editingEnabled = !state.editingEnabled;

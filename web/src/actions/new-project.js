@@ -1,9 +1,10 @@
 // Starting a new project from something: an example ("예제로 시작하기") or a ZIP file a
 // teacher handed out ("ZIP 파일 열기", or a ZIP dropped on the home view). Either becomes a new
 // folder made for it (desktop: inside a folder chosen in the host's dialog; browser: inside a
-// folder chosen with the folder chooser; without one, the files in memory as an uploaded
-// folder's are), written and opened on index.html. Nothing already on the disk is replaced:
-// the new folder is numbered when its name is taken.
+// folder chosen with the folder chooser; without one, a project kept in the app's storage,
+// or where that keeps nothing, the files in memory as an uploaded folder's are), written and
+// opened on index.html. Nothing already there is replaced: the new folder (or kept project)
+// is numbered when its name is taken.
 
 import { state } from '../base/state.js';
 import { dom } from '../base/dom.js';
@@ -12,9 +13,11 @@ import { starterProjects } from '../base/starter-projects.js';
 import { refusedEntriesText } from '../base/zip-entries.js';
 import { readZipProject } from '../base/zip-project.js';
 import { contentTypeFor } from '../base/content-types.js';
+import { newProjectFailureReason } from '../base/save-failures.js';
 import { isDesktopHost, pickNewProjectFolder } from '../services/host.js';
 import { writeNewProjectFile } from '../services/project-folder.js';
 import { makeBrowserProjectFolder } from '../services/new-project-folder.js';
+import { canKeepProjects, makeKeptProject } from '../services/app-storage.js';
 import { closeExampleGallery } from '../panels/example-gallery.js';
 import { openNewProject, preloadEditorWhileChoosing } from './opening.js';
 import { zipLibrary } from './zip-export.js';
@@ -42,7 +45,9 @@ async function chooseNewProjectPlace(name, files) {
     }
     return { road: 'browser', handle: await makeBrowserProjectFolder(parent, name) };
   }
-  // No folder chooser: the files are held in memory, as an uploaded folder's are.
+  // No folder chooser: the project is kept in the app's storage; where that keeps nothing,
+  // the files are held in memory, as an uploaded folder's are.
+  if (await canKeepProjects()) return { road: 'app', project: await makeKeptProject(name) };
   const uploaded = {
     name,
     files: files.map(({ path, bytes }) => ({
@@ -56,8 +61,9 @@ async function chooseNewProjectPlace(name, files) {
 // Makes the project `name` of `files` ([{ path, bytes }], index.html among them as a rule)
 // and opens it. Failures are said in one alert.
 async function createProject(name, files) {
+  let place = null;
   try {
-    const place = await chooseNewProjectPlace(name, files);
+    place = await chooseNewProjectPlace(name, files);
     if (!place) return;
     await openNewProject(place, async () => {
       if (place.road === 'uploaded') return;
@@ -67,7 +73,7 @@ async function createProject(name, files) {
     });
   } catch (error) {
     console.error('새 프로젝트 만들기 실패:', error);
-    alert(messages.newProjectFailed(typeof error === 'string' ? error : ''));
+    alert(messages.newProjectFailed(newProjectFailureReason(error, place?.road === 'app')));
   }
 }
 

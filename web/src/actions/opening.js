@@ -1,14 +1,19 @@
 // Opening a project and leaving it: the folder modal with its desktop road (host dialog)
-// and browser road (directory picker), the empty-folder offer, the recent-project cards'
-// open, run and forget, and the way back home.
+// and browser road (directory picker), without a picker the folder upload (kept in the app's
+// storage, or where that keeps nothing, in memory), the empty-folder offer, the
+// recent-project cards' open, run and forget, the kept projects' open, run and delete, and
+// the way back home.
 
 import { state, starterFiles, starterContents } from '../base/state.js';
 import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
 import { folderNameFromPath } from '../base/file-rules.js';
+import { keptProjectKey } from '../base/kept-projects.js';
+import { newProjectFailureReason } from '../base/save-failures.js';
 import { closeProjectFolder, isBroughtBackByHost, isDesktopHost, pickNativeFolder, releaseMemory } from '../services/host.js';
 import {
   hasReadWritePermission,
+  linkAppStorageFolder,
   linkBrowserFolder,
   linkDesktopFolder,
   linkUploadedFolder,
@@ -17,12 +22,21 @@ import {
   unlinkFolder,
   uploadedFolderFrom,
   writeFileAtPath,
+  writeNewProjectFile,
 } from '../services/project-folder.js';
+import {
+  canKeepProjects,
+  deleteKeptProject,
+  findKeptProject,
+  makeKeptProject,
+  touchKeptProject,
+} from '../services/app-storage.js';
 import { changedLines } from '../base/history-rules.js';
 import {
   askToKeepStorage,
   deleteDraft,
   forgetProject,
+  forgetProjectData,
   listDrafts,
   projectRecordFor,
   rememberProject,
@@ -35,6 +49,7 @@ import { disposeEditorModels, preloadEditor, stopLanguageWorkers } from '../pane
 import { renderFileList } from '../panels/file-list.js';
 import { showFolderModal } from '../panels/folder-modal.js';
 import { renderRecentList, showHomeView, showWorkspaceView } from '../panels/home-view.js';
+import { renderKeptProjects } from '../panels/kept-projects.js';
 import { askWhichDrafts } from '../panels/drafts-offer.js';
 import { emptyPreview, reloadPreview } from '../panels/preview-frame.js';
 import { setSaveStatus, showUploadedFolderNotice, updateSaveButton } from '../panels/save-status.js';
@@ -139,14 +154,25 @@ async function openDesktopFolder() {
   finishDesktopOpening();
 }
 
-// A browser without the folder chooser: the pupil uploads the folder instead. Its files are
-// worked on in memory; edits stay unsaved (and so in drafts) and leave as the ZIP download.
+// A browser without the folder chooser: the pupil uploads the folder instead. A copy of its
+// files becomes a project kept in the app's storage, which saves reach. Where that storage
+// keeps nothing the files are worked on in memory: edits stay unsaved (and so in drafts) and
+// leave as the ZIP download.
 async function openUploadedFolder() {
   const chosen = await chooseFolderToUpload();
   if (!chosen) return;
   const uploaded = uploadedFolderFrom(chosen);
   if (!uploaded) {
     alert(messages.uploadedFolderEmpty);
+    return;
+  }
+  if (await canKeepProjects()) {
+    try {
+      await keepUploadedFolder(uploaded);
+    } catch (error) {
+      console.error('올린 폴더를 앱에 보관하지 못했습니다:', error);
+      alert(messages.newProjectFailed(newProjectFailureReason(error, true)));
+    }
     return;
   }
   linkUploadedFolder(uploaded);
@@ -158,6 +184,21 @@ async function openUploadedFolder() {
   }
   reloadPreview();
   setSaveStatus();
+}
+
+// The uploaded folder's files copied into a new kept project (named after the folder,
+// numbered when taken), which then opens as a folder does.
+async function keepUploadedFolder(uploaded) {
+  const project = await makeKeptProject(uploaded.name);
+  linkAppStorageFolder(project);
+  for (const { path, file } of uploaded.files) await writeNewProjectFile(path, file);
+  const drafts = await enterWorkspace(project.name);
+  showUploadedFolderNotice(messages.uploadedFolderKept);
+  if (await offerStarterFiles()) {
+    await offerDrafts(drafts);
+    await openFirstFile();
+  }
+  reloadPreview();
 }
 
 // Resolves to the files of the folder the pupil picked, or null when the chooser was closed.
@@ -194,8 +235,10 @@ async function openBrowserFolder() {
 }
 
 // A new project (a starter, a ZIP) in the new folder made for it: `place` is
-// { road: 'desktop', path } (the host made and granted the folder), { road: 'browser', handle }
-// or { road: 'uploaded', uploaded } (files in memory, where no folder can be chosen).
+// { road: 'desktop', path } (the host made and granted the folder), { road: 'browser', handle },
+// { road: 'app', project } (kept in the app's storage, where no folder can be chosen:
+// app-storage.js makeKeptProject) or { road: 'uploaded', uploaded } (files in memory, where
+// that storage keeps nothing either).
 // `writeFiles` writes the project's files once the folder is linked; the project then opens
 // as any opened folder does, on index.html.
 export async function openNewProject(place, writeFiles) {
@@ -216,6 +259,14 @@ export async function openNewProject(place, writeFiles) {
     await openFirstFile();
     reloadPreview();
     await rememberProject(record);
+    return;
+  }
+  if (place.road === 'app') {
+    linkAppStorageFolder(place.project);
+    await writeFiles();
+    await offerDrafts(await enterWorkspace(place.project.name));
+    await openFirstFile();
+    reloadPreview();
     return;
   }
   linkUploadedFolder(place.uploaded);
@@ -327,6 +378,68 @@ export async function forgetRecentProject({ id, name }) {
   await renderRecentList();
 }
 
+// "코드 열기" on a kept project's card ({ id, name, … }, as app-storage.js lists it).
+export async function openKeptProject({ id }) {
+  try {
+    const project = await findKeptProject(id);
+    if (!project) {
+      alert(messages.keptProjectGone);
+      await renderKeptProjects();
+      return;
+    }
+    linkAppStorageFolder(project);
+    await offerDrafts(await enterWorkspace(project.name));
+    await openFirstFile();
+    reloadPreview();
+    touchKeptProject(id).catch((error) => console.warn('프로젝트 작업 시각을 적지 못했습니다.', error));
+  } catch (error) {
+    console.error('앱에 보관한 프로젝트 열기 실패:', error);
+    alert(messages.keptCannotOpen);
+  }
+}
+
+// "미리보기 새 창" on a kept project's card: runs it without leaving the home view.
+export async function runKeptProject({ id }) {
+  try {
+    const project = await findKeptProject(id);
+    if (!project) {
+      alert(messages.keptProjectGone);
+      await renderKeptProjects();
+      return;
+    }
+    linkAppStorageFolder(project);
+    await loadProjectFiles();
+    if (!state.projectFiles.has('index.html')) {
+      alert(messages.recentRunNeedsIndex);
+      return;
+    }
+    window.open(virtualServerUrl('index.html'), '_blank', 'noopener');
+    console.log(`[Direct Run] "${project.name}" 프로젝트 로컬 서버 데모 즉시 실행 완료.`);
+  } catch (error) {
+    console.error('데모 즉시 실행 오류:', error);
+    alert(messages.recentRunFailed);
+  }
+}
+
+// "삭제" on a kept project's card: asked first, then the project goes from the app's storage
+// with its drafts, backups and history. Nothing else is touched.
+export async function removeKeptProject({ id, name }) {
+  if (!confirm(messages.keptDeleteQuestion(name))) return;
+  try {
+    // A project run from its card is still linked for its preview window.
+    if (state.keptProject?.id === id) {
+      unlinkFolder();
+      state.projectFiles = new Map();
+    }
+    await deleteKeptProject(id);
+    await forgetProjectData(keptProjectKey(id));
+  } catch (error) {
+    console.error('앱에 보관한 프로젝트 지우기 실패:', error);
+    alert(messages.keptDeleteFailed);
+  }
+  await renderKeptProjects();
+}
+
 // Handler of btn-back-home. Nothing is saved on the way.
 export function goBackHome() {
   if (state.hasUnsavedChanges && !confirm(messages.leaveWithUnsaved)) return;
@@ -335,6 +448,7 @@ export function goBackHome() {
   markOpenProject('');
   showHomeView();
   renderRecentList().catch((error) => console.error(error));
+  renderKeptProjects().catch((error) => console.error(error));
   emptyPreview();
   disposeEditorModels();
   stopLanguageWorkers();

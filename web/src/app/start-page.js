@@ -15,6 +15,7 @@ import { startNewVersion } from '../services/app-version.js';
 import { bindEditor, redoEditor, undoEditor } from '../panels/editor.js';
 import { bindFileList } from '../panels/file-list.js';
 import { bindRecentList, renderRecentList, showPreviewPlacementNote } from '../panels/home-view.js';
+import { bindKeptProjects, renderKeptProjects } from '../panels/kept-projects.js';
 import { setLauncherStatus } from '../panels/launcher-panel.js';
 import {
   closeHelp,
@@ -55,8 +56,11 @@ import {
   forgetRecentProject,
   goBackHome,
   openProjectFolder,
+  openKeptProject,
   openRecentProject,
+  removeKeptProject,
   reopenAfterRecovery,
+  runKeptProject,
   runRecentProject,
 } from '../actions/opening.js';
 import { exportProject } from '../actions/zip-export.js';
@@ -103,6 +107,7 @@ export async function startPage() {
   });
   if (!isDesktopHost() && placement !== 'separate') showPreviewPlacementNote(messages.previewSharesOrigin);
   await runStartStep('renderRecentList', renderRecentList);
+  await runStartStep('renderKeptProjects', renderKeptProjects);
   await runStartStep('applyPreviewSize', applyPreviewSize);
   await runStartStep('preparePreviewFrame', preparePreviewFrame);
   if (isDesktopHost()) {
@@ -128,6 +133,7 @@ function bindPanels() {
   bindConsolePlaces({ open: openPlace });
   bindElementPicker({ open: openPickedElement });
   bindRecentList({ open: openRecentProject, run: runRecentProject, forget: forgetRecentProject });
+  bindKeptProjects({ open: openKeptProject, run: runKeptProject, remove: removeKeptProject });
   bindHistoryPanel({ choose: chooseVersion, close: closeFileHistory });
   bindExampleGallery({ start: startFromExample });
   prepareHelp();

@@ -29,6 +29,9 @@ export const messages = {
   unnamedFolder: '프로젝트 폴더',
   uploadedFolderNotice:
     '이 브라우저에서는 폴더에 바로 저장할 수 없어요. 고친 내용은 이 브라우저에 보관되니, 다 만들면 [ZIP 압축]으로 내려받으세요. 폴더에 바로 저장하려면 Chrome, Edge 또는 Whale에서 열어 주세요.',
+  // An uploaded folder copied into the app's storage: saves change the copy.
+  uploadedFolderKept:
+    '고른 폴더를 앱 안에 복사해 보관했어요. [저장]하면 앱 안의 복사본이 바뀌고, 컴퓨터의 폴더는 그대로예요. 다 만들면 [ZIP 압축]으로 내려받으세요.',
   uploadedFolderEmpty: '고른 폴더에 파일이 없습니다. 웹 프로젝트 파일이 들어 있는 폴더를 골라 주세요.',
   emptyFolderLead: '빈 프로젝트 폴더에 index.html 파일을 만들까요?',
   folderModalClose: '닫기',
@@ -74,6 +77,25 @@ export const messages = {
   recentForgetTitle: '목록에서 제거',
   recentForgetQuestion: (name) =>
     `"${name}" 프로젝트를 대시보드 목록에서 제거할까요? (실제 컴퓨터 폴더는 삭제되지 않습니다)`,
+
+  // ---- projects kept in the app's storage ----
+  keptProjectsTitle: '앱에 보관한 프로젝트',
+  noKeptProjects:
+    '앱에 보관한 프로젝트가 아직 없어요. [예제로 시작하기]나 [ZIP 파일 열기]로 시작하거나, 위의 [앱 안에서 프로젝트 열기]로 폴더를 올려 보세요!',
+  keptIcon: '앱',
+  keptDelete: '삭제',
+  keptDeleteTitle: '앱 저장 공간에서 지우기',
+  keptDeleteQuestion: (name) =>
+    [
+      `"${name}" 프로젝트를 앱 저장 공간에서 지울까요?`,
+      '',
+      '파일과 백업, 저장 기록이 모두 지워지고 되돌릴 수 없어요. 필요하면 먼저 열어서 [ZIP 압축]으로 내려받아 두세요.',
+    ].join('\n'),
+  keptDeleteFailed: '프로젝트를 지우지 못했습니다. 페이지를 새로고침한 뒤 다시 해 보세요.',
+  keptCannotOpen: '앱에 보관한 프로젝트를 열 수 없습니다. 페이지를 새로고침한 뒤 다시 해 보세요.',
+  keptProjectGone: '이 프로젝트는 앱 저장 공간에 더 이상 없어요.',
+  keptSpaceLow: (used, quota) =>
+    `앱 저장 공간이 얼마 남지 않았어요 (${quota} 중 ${used} 사용). 다 만든 프로젝트는 [ZIP 압축]으로 내려받은 뒤 지워 주세요.`,
 
   // ---- the file list ----
   filesLoading: '파일을 불러오는 중입니다...',
@@ -156,6 +178,7 @@ export const messages = {
     folderGone: '프로젝트 폴더를 찾을 수 없습니다.',
     readOnly: '이 폴더는 읽기 전용이라 바꿀 수 없습니다.',
     notAllowed: '이 폴더에 쓸 권한이 없습니다.',
+    appFull: '앱 저장 공간이 가득 찼어요. 다 만든 프로젝트를 [ZIP 압축]으로 내려받은 뒤 첫 화면에서 지워 주세요.',
   },
   badgeErrorReasons: {
     diskFull: '디스크 공간 부족',
@@ -163,14 +186,20 @@ export const messages = {
     folderGone: '폴더 없음',
     readOnly: '읽기 전용',
     notAllowed: '권한 없음',
+    appFull: '앱 저장 공간 부족',
   },
   badgeErrorBecause: (reason) => `저장 실패 (${reason})`,
   lockQuestion: '저장되지 않은 변경 사항이 있습니다. 지금 컴퓨터 파일에 저장하고 잠글까요?',
+  lockQuestionInApp: '저장되지 않은 변경 사항이 있습니다. 지금 앱에 저장하고 잠글까요?',
   codeFileOnly: '코드 파일을 열었을 때 사용할 수 있습니다.',
   unlockFirst: '먼저 코드 수정 버튼을 눌러 편집을 켜주세요.',
   // Shown next to the cursor when the pupil types into the locked editor.
   typingWhileLocked: '코드를 고치려면 먼저 [코드 수정] 버튼을 눌러 주세요.',
   badgeSaved: '컴퓨터 파일에 저장 완료',
+  // A project kept in the app's storage.
+  badgeSavedInApp: '앱에 저장 완료',
+  badgeInAppTooltip:
+    '이 프로젝트는 이 브라우저의 앱 저장 공간에 보관돼요. 선생님께 내거나 다른 기기로 옮기려면 [ZIP 압축]으로 내려받으세요.',
   badgeUnsaved: '변경 사항 저장 필요',
   badgeSaving: '파일 저장 중...',
   // A failed save whose cause is not a common one.
@@ -194,6 +223,7 @@ export const messages = {
   // ---- backups ----
   backupNeedsFolder: '작업 백업은 컴퓨터 폴더를 연동한 프로젝트에서만 사용할 수 있습니다.',
   backupSaveFirst: '저장되지 않은 변경 사항이 있습니다. 먼저 컴퓨터 파일에 저장한 뒤 백업할까요?',
+  backupSaveFirstInApp: '저장되지 않은 변경 사항이 있습니다. 먼저 앱에 저장한 뒤 백업할까요?',
   backupStoppedUnsaved: '저장이 끝나지 않아 백업을 멈췄습니다. 먼저 저장 상태를 확인해 주세요.',
   backupNothingToSave: '백업할 텍스트 파일이 없습니다.',
   backupSaved: (slot, count, time) => `슬롯 ${slot}에 ${count}개 텍스트 파일 백업 완료 (${time})`,

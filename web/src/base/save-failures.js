@@ -61,3 +61,12 @@ export function saveFailureAlert(reason) {
 export function saveFailureBadge(reason) {
   return reason ? messages.badgeErrorBecause(messages.badgeErrorReasons[reason]) : messages.badgeError;
 }
+
+// The second sentence of the alert after a new project could not be made: the host's own
+// text, the full storage (the app's own, for a project kept there), or nothing.
+export function newProjectFailureReason(error, keptInApp) {
+  if (typeof error === 'string') return error;
+  const reason = saveFailureReason(error);
+  if (reason !== 'diskFull' && reason !== 'quotaFull') return '';
+  return messages.saveFailureReasons[keptInApp ? 'appFull' : reason];
+}

@@ -4,7 +4,8 @@
 export const state = {
   // "singleFile" before any project is opened, "folder" for a browser directory handle (the
   // browser road), "nativeFolder" for a folder the host reaches by path (the desktop road),
-  // "uploadedFolder" for a folder's files uploaded where there is no folder chooser.
+  // "uploadedFolder" for a folder's files uploaded where there is no folder chooser and the
+  // app's storage keeps none, "appStorage" for a project kept in the app's own storage.
   projectMode: 'singleFile',
   folderHandle: null,
   // The id of the open browser folder's recent-project record, which tells it apart from
@@ -14,6 +15,9 @@ export const state = {
   // A folder uploaded where the browser has no folder chooser ("uploadedFolder" mode):
   // { name, files: [{ path, file }], contents: Map once read }.
   uploadedFolder: null,
+  // The open project kept in the app's storage ("appStorage" mode): { id, name }; its
+  // files' folder is folderHandle.
+  keptProject: null,
   // Relative path -> text, or a Blob for images, sounds, videos and fonts. Insertion
   // order matters: a folder without index.html opens on its first path.
   projectFiles: new Map(),

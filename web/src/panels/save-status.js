@@ -7,7 +7,7 @@ import { dom } from '../base/dom.js';
 import { messages } from '../base/messages.js';
 import { listen } from '../base/events.js';
 import { saveFailureBadge } from '../base/save-failures.js';
-import { savesToFolder } from '../services/project-folder.js';
+import { keptInApp, savesToFolder } from '../services/project-folder.js';
 import { setEditorReadOnly } from './editor.js';
 
 const statusRows = {
@@ -55,16 +55,21 @@ export function setSaveStatus(status, reason = null) {
     return;
   }
   const row = Object.hasOwn(statusRows, status ?? '') ? statusRows[status] : idleStatus;
-  fillBadge(row.color, status === 'error' ? saveFailureBadge(reason) : row.text);
+  const inApp = keptInApp();
+  const text = status === 'saved' && inApp ? messages.badgeSavedInApp : row.text;
+  fillBadge(row.color, status === 'error' ? saveFailureBadge(reason) : text);
   dom.syncStatus.className = `status-badge ${row.color}`;
+  // Where the saves go, for a project kept in the app (and nothing on the disk changes).
+  if (inApp) dom.syncStatus.title = messages.badgeInAppTooltip;
 }
 
 // Where saves cannot reach the folder (an uploaded folder): one line over the file list says
-// so and what to do. Setting its text again (after a save) has screen readers say it again.
-export function showUploadedFolderNotice() {
+// so and what to do; for an uploaded folder kept in the app, that its copy is what changes.
+// Setting its text again (after a save) has screen readers say it again.
+export function showUploadedFolderNotice(text = messages.uploadedFolderNotice) {
   const notice = dom.uploadedFolderNotice;
   notice.textContent = '';
-  notice.textContent = messages.uploadedFolderNotice;
+  notice.textContent = text;
   notice.classList.remove('hidden');
 }
 

@@ -1,6 +1,7 @@
 // The project folder on the browser road: a directory handle of the browser's file system
 // access (state.folderHandle). Files are read through their entries, several at a time, and
-// written through writable streams. project-folder.js links it and calls it.
+// written whole (whole-file-writes.js). project-folder.js links it and calls it; the app's
+// own storage (app-storage-folder.js) works through the same calls on a folder of its own.
 //
 // Announces "folder-write" with { ok } after every file write.
 
@@ -10,6 +11,7 @@ import { forEachInOrder } from '../base/ordered-work.js';
 import { isAllowedFile, isBlockedName, isBlockedPath, isImageFile, isMediaFile, mediaMimeType } from '../base/file-rules.js';
 import { folderProjectKey } from '../base/project-identity.js';
 import { inFolderOrder } from './project-map.js';
+import { writeWholeFile } from './whole-file-writes.js';
 
 export async function hasReadWritePermission(handle) {
   const options = { mode: 'readwrite' };
@@ -235,9 +237,7 @@ async function renameFile(oldPath, newPath) {
 
 async function writeFileHandle(handle, content) {
   try {
-    const writable = await handle.createWritable();
-    await writable.write(content);
-    await writable.close();
+    await writeWholeFile(handle, content);
     announce('folder-write', { ok: true });
   } catch (error) {
     console.error('파일 쓰기 오류:', error);

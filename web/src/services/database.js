@@ -218,3 +218,33 @@ export async function listDrafts(projectKey) {
   // The key range also holds drafts of a project whose key only starts with this one's.
   return drafts.filter((draft) => draft.projectKey === projectKey).map(({ path, text }) => ({ path, text }));
 }
+
+// ---- a project's data ----
+
+// Deletes every backup, draft and saved version of the project `projectKey` (a project that
+// is gone for good). -> Promise of whether it was done.
+export function forgetProjectData(projectKey) {
+  if (!projectDatabase) return Promise.resolve(false);
+  // Each store's keys of this project: the separator after the key keeps a project whose key
+  // only starts with this one's out of the range.
+  const prefixed = (prefix) => IDBKeyRange.bound(prefix, `${prefix}\uffff`);
+  const ranges = [
+    [backupStore, prefixed(backupId(projectKey, ''))],
+    [draftStore, prefixed(draftId(projectKey, ''))],
+    [historyStore, IDBKeyRange.bound([projectKey], [projectKey, []])],
+    [historyTextStore, IDBKeyRange.bound([projectKey], [projectKey, []])],
+  ];
+  return new Promise((resolve) => {
+    try {
+      const transaction = projectDatabase.transaction(
+        ranges.map(([store]) => store),
+        'readwrite',
+      );
+      for (const [store, range] of ranges) transaction.objectStore(store).delete(range);
+      transaction.oncomplete = () => resolve(true);
+      transaction.onabort = () => resolve(false);
+    } catch {
+      resolve(false);
+    }
+  });
+}

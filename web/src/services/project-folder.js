@@ -2,7 +2,8 @@
 // host reaches by path on the desktop road ("nativeFolder" mode, desktop-folder.js), a
 // browser directory handle on the browser road ("folder" mode, browser-folder.js), or, in a
 // browser without the folder chooser, a folder's uploaded files kept in memory
-// ("uploadedFolder" mode, uploaded-folder.js). The road
+// ("uploadedFolder" mode, uploaded-folder.js), or there a project kept in the app's own
+// storage ("appStorage" mode, app-storage-folder.js). The road
 // is chosen once, when a folder is linked; every call below goes to it. Loading fills the
 // project file map; the writers change the folder only.
 //
@@ -17,6 +18,7 @@ import { folderHolds } from '../base/file-rules.js';
 import { browserFolder } from './browser-folder.js';
 import { desktopFolder } from './desktop-folder.js';
 import { uploadedFolder } from './uploaded-folder.js';
+import { appStorageFolder } from './app-storage-folder.js';
 import { contentKind, putBackUnsavedTexts, unsavedTexts } from './project-map.js';
 
 export { hasReadWritePermission } from './browser-folder.js';
@@ -49,11 +51,12 @@ const noFolder = {
 
 let road = noFolder;
 
-function link(adapter, { handle = null, recordId = '', path = '', uploaded = null }) {
+function link(adapter, { handle = null, recordId = '', path = '', uploaded = null, kept = null }) {
   state.folderHandle = handle;
   state.folderRecordId = recordId;
   state.nativeFolderPath = path;
   state.uploadedFolder = uploaded;
+  state.keptProject = kept;
   state.projectMode = adapter.mode;
   state.newFolders = new Set();
   road = adapter;
@@ -75,12 +78,19 @@ export function linkUploadedFolder(uploaded) {
   link(uploadedFolder, { uploaded });
 }
 
+// The workspace now works on a project kept in the app's storage ({ id, name, files }, as
+// app-storage.js gives it).
+export function linkAppStorageFolder({ id, name, files }) {
+  link(appStorageFolder, { handle: files, kept: { id, name } });
+}
+
 // Going home lets go of the folder; the road stays chosen until the next link.
 export function unlinkFolder() {
   state.folderHandle = null;
   state.folderRecordId = '';
   state.nativeFolderPath = '';
   state.uploadedFolder = null;
+  state.keptProject = null;
 }
 
 export function isLinkedProject() {
@@ -100,6 +110,11 @@ export function linkedFolderName() {
 // Whether a save reaches the folder on the disk (else the badge tells the pupil to download).
 export function savesToFolder() {
   return road.savesToFolder();
+}
+
+// Whether the open project is kept in the app's own storage (its saves go there).
+export function keptInApp() {
+  return Boolean(road.keptInApp);
 }
 
 // The map has changed: a folder the pupil made is shown by its files from now on (and, once
