@@ -100,6 +100,42 @@ async function probe() {
       worker.onerror = (event) => reject(new Error(event.message || 'worker error'));
       worker.postMessage('go');
     }));
+    // The File System standard's stream writes a swap file and replaces the file on close: a
+    // reader meanwhile should meet the old bytes or the new ones, never a file cut short.
+    await step('100 replacements (createWritable) seen by a reader meanwhile', async () => {
+      const handle = await root.getFileHandle('replaced.json', { create: true });
+      const write = async (text) => {
+        const writable = await handle.createWritable();
+        await writable.write(text);
+        await writable.close();
+      };
+      await write('{"n":0}');
+      const seen = { whole: 0, empty: 0, cut: 0, missing: 0 };
+      let stop = false;
+      const reader = (async () => {
+        while (!stop) {
+          try {
+            const text = await (await (await root.getFileHandle('replaced.json')).getFile()).text();
+            if (text === '') seen.empty += 1;
+            else {
+              try {
+                JSON.parse(text);
+                seen.whole += 1;
+              } catch {
+                seen.cut += 1;
+              }
+            }
+          } catch {
+            seen.missing += 1;
+          }
+        }
+      })();
+      for (let n = 1; n <= 100; n += 1) await write(JSON.stringify({ n, pad: 'x'.repeat(n * 10) }));
+      stop = true;
+      await reader;
+      await root.removeEntry('replaced.json');
+      return 'reads: ' + seen.whole + ' whole, ' + seen.empty + ' empty, ' + seen.cut + ' cut short, ' + seen.missing + ' missing';
+    });
     await step('entries listed', async () => {
       const names = [];
       for await (const [name] of root.entries()) names.push(name);

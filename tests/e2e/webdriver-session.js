@@ -3,11 +3,11 @@
 // browser road in WebKitGTK's MiniBrowser (webkit-harness.js). Needs a display.
 //
 // Exports
-//   startDriverSession({ binary, args, env, timeout })
+//   startDriverSession({ binary, args, env, timeout, capabilities })
 //                                 starts a private WebKitWebDriver on a free port of 127.0.0.1
 //                                 and a session whose browser is `binary` started with `args`
-//                                 (capabilities `webkitgtk:browserOptions`), both with `env`
-//                                 -> driven (below). On a failure the driver is ended and its
+//                                 (capabilities `webkitgtk:browserOptions`, and any more W3C
+//                                 `capabilities`), both with `env` -> driven (below). On a failure the driver is ended and its
 //                                 log is added to the error's message.
 //   driven = { session, pid, end(), output(), isRunning() }
 //     session  a `webdriver` client (W3C): navigateTo, getTitle, findElement, elementClick,
@@ -157,7 +157,7 @@ export function waitForExit(child, timeout) {
   });
 }
 
-export async function startDriverSession({ binary, args = [], env = process.env, timeout = 60000 }) {
+export async function startDriverSession({ binary, args = [], env = process.env, timeout = 60000, capabilities = {} }) {
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let driverLog = '';
@@ -196,7 +196,7 @@ export async function startDriverSession({ binary, args = [], env = process.env,
       path: '/',
       logLevel: process.env.WDIO_LOG_LEVEL,
       connectionRetryCount: 0,
-      capabilities: { 'webkitgtk:browserOptions': { binary, args } },
+      capabilities: { ...capabilities, 'webkitgtk:browserOptions': { binary, args } },
     });
     await session.setTimeouts(undefined, timeout, undefined);
   } catch (error) {
@@ -257,6 +257,8 @@ export function startSessionBus(folder) {
   });
 }
 
+// A rejection comes back under `rejected`: the client takes any answer whose value has an
+// `error` field for a WebDriver error of its own and throws it.
 const evalScript = `
   const done = arguments[arguments.length - 1];
   const fn = new Function('return (' + arguments[0] + ')')();
@@ -264,9 +266,11 @@ const evalScript = `
     .then(() => fn(...arguments[1]))
     .then(
       (value) => done({ ok: true, value: value === undefined ? null : value }),
-      (error) => done({ ok: false, error: error instanceof Error ? error.message : error }),
+      (error) => done({ ok: false, rejected: error instanceof Error ? error.message : error }),
     );
 `;
+
+const settled = (outcome) => (outcome.ok ? outcome : { ok: false, error: outcome.rejected });
 
 // Sessions left inside the preview frame: a dialog the frame's script opened kept WebDriver
 // from switching back (it answers nothing else while the dialog is open). The next call in
@@ -280,7 +284,7 @@ async function backToPage(session) {
 
 export async function pageSettle(session, fn, ...args) {
   if (sessionsInFrame.has(session)) await backToPage(session);
-  return session.executeAsyncScript(evalScript, [fn.toString(), args]);
+  return settled(await session.executeAsyncScript(evalScript, [fn.toString(), args]));
 }
 
 export async function pageEval(session, fn, ...args) {
@@ -314,7 +318,7 @@ export async function frameSettle(session, fn, ...args) {
   await session.switchToFrame(frame);
   sessionsInFrame.add(session);
   try {
-    return await session.executeAsyncScript(evalScript, [fn.toString(), args]);
+    return settled(await session.executeAsyncScript(evalScript, [fn.toString(), args]));
   } finally {
     await backToPage(session).catch(() => {});
   }

@@ -22,6 +22,12 @@
 //                                   keepData      false: MiniBrowser's own ephemeral session,
 //                                                 where getDirectory() rejects (default true).
 //                                   path          '/index.html'; waitReady true.
+//                                   features      the --features list (webkitFeatures).
+//                                   prompts       WebDriver's unhandledPromptBehavior: what
+//                                                 becomes of a confirm or alert that the next
+//                                                 command meets ('dismiss and notify', the
+//                                                 standard's default, fails that command;
+//                                                 'accept' presses OK and goes on).
 //                                   size          the window's { width, height } (1400 × 1000).
 //   webkit = { session, url, previewUrl, server, dataHome, downloads, reload(), close() }
 //     session  the `webdriver` client; pageEval and the rest of webdriver-session.js take it.
@@ -94,6 +100,8 @@ export async function openWebKitPage({
   path = '/index.html',
   waitReady = true,
   size = { width: 1400, height: 1000 },
+  features = webkitFeatures,
+  prompts = 'dismiss and notify',
 } = {}) {
   const ownsDataHome = dataHome === undefined;
   const home = ownsDataHome ? mkdtempSync(join(tmpdir(), 'tolami-webkit-')) : dataHome;
@@ -136,8 +144,9 @@ export async function openWebKitPage({
     if (keepData) env.LD_PRELOAD = keepDataPreload();
     browser = await startDriverSession({
       binary: miniBrowser,
-      args: ['--automation', `--features=${webkitFeatures}`],
+      args: ['--automation', `--features=${features}`],
       env,
+      capabilities: { unhandledPromptBehavior: prompts },
     });
     const { session } = browser;
     await session.setWindowRect(0, 0, size.width, size.height);

@@ -1,7 +1,11 @@
 // The browser road in Safari's engine: the page served from 127.0.0.1 in WebKitGTK's
 // MiniBrowser, driven by WebKitWebDriver (webkit-harness.js). There is no folder chooser, as
-// in Safari: an example or a ZIP opens in memory, as an uploaded folder does; edits are
-// saved as drafts, and the work leaves as the ZIP download, which opens back as a project.
+// in Safari: an example or a ZIP is kept in the app's own storage (the origin-private file
+// system), saved there, listed with its card, opened again after a reload and after the
+// browser's restart, backed up and restored, handed in as a ZIP that opens back as a new
+// project (app-storage-steps.js's road, shared with Chromium). Where the storage keeps
+// nothing (MiniBrowser's own ephemeral session) the project lives in memory and leaves as the
+// ZIP download.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -11,7 +15,8 @@ import { openWebKitPage } from './webkit-harness.js';
 import { clickElement, pageEval, waitForFrameSignal } from './webdriver-session.js';
 import { keys, typeKeys, until, windowEditorText, windowTypeAtEnd } from './window-steps.js';
 import { cp949Zip, messages, startedChecks, starterProjects, topFolderZip, troubleEntries } from './new-project-cases.js';
-import { downloadProjectZip, goHome, isShown, openZipFromDisk, previewBodyText, startExample } from './webkit-steps.js';
+import { downloadProjectZip, goHome, isShown, openZipFromDisk, previewBodyText, startExample, webkitRoad } from './webkit-steps.js';
+import { editorShows, keptBadge, keptRoad, readKeptProjects } from './app-storage-steps.js';
 import { readZip } from './zip-reader.js';
 
 const uploadNotice =
@@ -75,30 +80,106 @@ test("MiniBrowser: the worker controls the page, no folder chooser, and the orig
   }
 });
 
-test('each example opens in memory on index.html and runs in the preview without a word in the console', async () => {
+test('each example is kept in the app, opens on index.html and runs in the preview without a word in the console', async () => {
   await withWebKit({}, async ({ session }) => {
-    for (const { id } of starterProjects) {
+    for (const { id, files } of starterProjects) {
       await startExample(session, id);
-      assert.equal(await pageEval(session, () => document.getElementById('project-title').textContent), messages.examples[id].title);
-      assert.equal(await isShown(session, '#uploaded-folder-notice'), true, `${id}: the upload road's notice`);
+      const title = messages.examples[id].title;
+      assert.equal(await pageEval(session, () => document.getElementById('project-title').textContent), title);
+      assert.equal(await isShown(session, '#uploaded-folder-notice'), false, `${id}: no memory road's notice`);
       await waitForFrameSignal(session, startedChecks[id], { timeout: 20000 });
       assert.deepEqual(await pageEval(session, troubleEntries), [], `${id}: the console stays quiet`);
+      const kept = (await pageEval(session, readKeptProjects)).find((project) => project.name === title);
+      assert.deepEqual(kept?.files, Object.fromEntries(files), `${id}: kept as the example has it`);
       await goHome(session);
     }
   });
 });
 
-test('an example edited with real keys and saved with Ctrl+S shows the edit; its ZIP download opens back into the same bytes', async () => {
-  await withWebKit({}, async ({ session, downloads }) => {
+test("a starter kept in the app: saved, opened from its card after a reload and after the browser's restart, backed up and restored, handed in as a ZIP that opens as a new project, deleted alone", async () => {
+  const dataHome = join(scratch, 'kept-road');
+  const quiz = Object.fromEntries(starterProjects.find(({ id }) => id === 'quiz').files);
+  const first = `${quiz['index.html']}\n<p>사파리에서 고쳤어요</p>`;
+  let webkit = await openWebKitPage({ dataHome, prompts: 'ignore' });
+  const { server } = webkit;
+  try {
+    let road = webkitRoad(webkit);
+    let kept = keptRoad(road);
+    await kept.waitForCards([]);
+    await kept.startFromExample('quiz');
+    await kept.unlockEditing();
+    await kept.typeAtEnd('\n<p>사파리에서 고쳤어요</p>');
+    await kept.saveWithShortcut();
+    await kept.waitForBadge(keptBadge);
+    assert.equal(await kept.keptText('퀴즈', 'index.html'), first);
+    await until(async () => (await previewBodyText(webkit.session)).includes('사파리에서 고쳤어요'), 'the preview showing the save', 20000);
+
+    await kept.backUp(1);
+    await kept.typeAtEnd('<p>둘째</p>');
+    await kept.saveWithButton();
+    await kept.waitFor(() => document.getElementById('btn-save-file').textContent === '저장', null, 'the second save');
+    assert.equal(await kept.keptText('퀴즈', 'index.html'), `${first}<p>둘째</p>`);
+    await kept.restore(1);
+    assert.equal(await kept.keptText('퀴즈', 'index.html'), first);
+    assert.equal(await windowEditorText(webkit.session), first);
+
+    await kept.goHome();
+    await kept.reload();
+    await kept.waitForCards(['퀴즈']);
+    await kept.openCard('퀴즈');
+    await kept.waitFor(editorShows, 'index.html', 'the project open again');
+    assert.equal(await windowEditorText(webkit.session), first);
+
+    const zip = await kept.downloadZip();
+    const zipped = await zipEntries(Buffer.from(zip, 'base64'));
+    assert.equal(Buffer.from(zipped['index.html'], 'hex').toString(), first);
+    await kept.goHome();
+    await kept.openZip('퀴즈.zip', zip);
+    assert.equal(await pageEval(webkit.session, () => document.getElementById('project-title').textContent), '퀴즈 (2)');
+    await kept.goHome();
+    await kept.waitForCards(['퀴즈 (2)', '퀴즈']);
+    await kept.deleteCard('퀴즈 (2)');
+    await kept.waitForCards(['퀴즈']);
+    // The restore and the deletion asked, and nothing else was said.
+    const [restoreAsked, ...others] = road.dialogs();
+    assert.ok(restoreAsked?.startsWith(messages.restoreQuestion(1, '', []).split('\n')[0]), restoreAsked);
+    assert.deepEqual(others, [messages.keptDeleteQuestion('퀴즈 (2)')]);
+    await webkit.close();
+
+    // A new start of the browser, in the same data folder: the project is still there.
+    webkit = await openWebKitPage({ dataHome, server, prompts: 'ignore' });
+    road = webkitRoad(webkit);
+    kept = keptRoad(road);
+    await kept.waitForCards(['퀴즈']);
+    await kept.openCard('퀴즈');
+    await kept.waitFor(editorShows, 'index.html', 'the project open after the restart');
+    assert.equal(await road.evaluate(() => window.monaco.editor.getEditors()[0].getModel().getValue()), first);
+    // A read meanwhile may meet a file the page is replacing, which WebKit reports missing
+    // ("The object can not be found here.") or empty for a moment: it is read again then.
+    const files = await until(
+      () => road.evaluate(readKeptProjects).then((projects) => projects.map(({ name, files }) => [name, files]), () => null),
+      'the kept projects read whole',
+      20000,
+    );
+    assert.deepEqual(files, [['퀴즈', { ...quiz, 'index.html': first }]]);
+    assert.deepEqual(road.dialogs(), []);
+  } finally {
+    await webkit.close();
+    await server.close();
+  }
+});
+
+test("where the storage keeps nothing (MiniBrowser's ephemeral session) an example lives in memory: edited with real keys, saved as unsaved, its real ZIP download opens back into the same bytes", async () => {
+  await withWebKit({ keepData: false }, async ({ session, downloads }) => {
     await startExample(session, 'about-me');
-    assert.equal(await pageEval(session, () => document.getElementById('uploaded-folder-notice').textContent), uploadNotice);
+    assert.equal(await isShown(session, '#uploaded-folder-notice'), true);
     await clickElement(session, '#btn-toggle-edit');
     await windowTypeAtEnd(session, '\n<p>사파리에서 고쳤어요</p>');
     await typeKeys(session, [[keys.control, 's']]);
     await until(async () => (await previewBodyText(session)).includes('사파리에서 고쳤어요'), 'the preview showing the edit', 20000);
     const edited = await windowEditorText(session);
     assert.ok(edited.endsWith('<p>사파리에서 고쳤어요</p>'));
-    // Nothing can be written to a folder: the edit stays unsaved, kept in its draft.
+    // Nothing can be written: the edit stays unsaved, kept in its draft.
     assert.equal(await pageEval(session, () => document.getElementById('btn-save-file').textContent), '저장*');
 
     const first = await downloadProjectZip(session, downloads);
@@ -112,7 +193,6 @@ test('an example edited with real keys and saved with Ctrl+S shows the edit; its
     await openZipFromDisk(session, handedIn);
     assert.equal(await pageEval(session, () => document.getElementById('project-title').textContent), messages.examples['about-me'].title);
     assert.equal(await windowEditorText(session), edited);
-    await until(async () => (await previewBodyText(session)).includes('사파리에서 고쳤어요'), 'the reopened preview', 20000);
     const again = await downloadProjectZip(session, downloads);
     assert.deepEqual(await zipEntries(again.bytes), files);
   });

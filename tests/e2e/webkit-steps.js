@@ -1,12 +1,13 @@
 // Steps of the browser road in MiniBrowser (webkit-harness.js), through WebDriver: starting
 // from an example, opening a ZIP from the disk, downloading the project's ZIP, going home,
-// and reading the preview frame. Key presses and clicks are window-steps.js's, which drive
-// the desktop window, WebKit too.
+// reading the preview frame, and the driver that app-storage-steps.js's kept road takes
+// (webkitRoad). Key presses and clicks are window-steps.js's, which drive the desktop window,
+// WebKit too.
 import { readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { clickElement, frameSettle, pageEval, waitForFrameSignal, waitForPageSignal } from './webdriver-session.js';
+import { clickElement, frameSettle, PageRejection, pageEval, pageSettle, waitForFrameSignal, waitForPageSignal } from './webdriver-session.js';
 import { waitForDownload } from './launcher-steps.js';
-import { waitForWindowEditorFile } from './window-steps.js';
+import { keys, typeKeys, waitForWindowEditorFile, webDriverClick, windowTypeAtEnd } from './window-steps.js';
 
 export const isShown = (session, selector) =>
   pageEval(session, (selector) => !document.querySelector(selector).classList.contains('hidden'), selector);
@@ -88,4 +89,52 @@ export async function downloadProjectZip(session, downloads) {
 export async function previewBodyText(session) {
   const outcome = await frameSettle(session, () => document.body?.textContent ?? '').catch(() => ({ ok: false }));
   return outcome.ok ? outcome.value : '';
+}
+
+// Playwright's key names as WebDriver's key values.
+const keyValues = { Control: keys.control, End: keys.end, Home: keys.home, Backspace: keys.backspace, Enter: '\n' };
+
+// app-storage-steps.js's driver over an openWebKitPage() page opened with prompts: 'ignore'
+// (a command that meets an open dialog fails and leaves it open). Every alert and confirm is
+// answered with OK and its text recorded in dialogs(). A script that met one (WebKitWebDriver
+// answers "unexpected alert open", or, for a dialog that opened while the script ran, a reply
+// it cannot parse: "JSON Parse error") runs again once it is answered.
+export function webkitRoad(webkit) {
+  const { session } = webkit;
+  const dialogs = [];
+  const acceptOpenDialog = async () => {
+    let text;
+    try {
+      text = await session.getAlertText();
+    } catch {
+      return false;
+    }
+    dialogs.push(text);
+    await session.acceptAlert();
+    return true;
+  };
+  const evaluate = async (fn, arg, tries = 1) => {
+    await acceptOpenDialog();
+    let outcome;
+    try {
+      outcome = await pageSettle(session, fn, arg);
+    } catch (error) {
+      const metDialog = /unexpected alert|JSON Parse error/i.test(String(error?.message)) && (await acceptOpenDialog());
+      if (tries >= 5 || !metDialog) throw error;
+      return evaluate(fn, arg, tries + 1);
+    }
+    if (!outcome.ok) throw new PageRejection(outcome.error);
+    return outcome.value;
+  };
+  return {
+    dialogs: () => dialogs,
+    click: async (selector) => {
+      await acceptOpenDialog();
+      await webDriverClick(session, selector);
+    },
+    evaluate,
+    typeAtEnd: (text) => windowTypeAtEnd(session, text),
+    press: (chord) => typeKeys(session, [chord.split('+').map((key) => keyValues[key] ?? key)]),
+    reload: () => webkit.reload(),
+  };
 }
