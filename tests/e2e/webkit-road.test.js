@@ -17,6 +17,7 @@ import { keys, typeKeys, until, windowEditorText, windowTypeAtEnd } from './wind
 import { cp949Zip, messages, startedChecks, starterProjects, topFolderZip, troubleEntries } from './new-project-cases.js';
 import { downloadProjectZip, goHome, isShown, openZipFromDisk, previewBodyText, startExample, webkitRoad } from './webkit-steps.js';
 import { editorShows, keptBadge, keptRoad, readKeptProjects } from './app-storage-steps.js';
+import { answerDraftsOffer, readDraftsOffer } from './drafts-offer-steps.js';
 import { readZip } from './zip-reader.js';
 
 const uploadNotice =
@@ -35,6 +36,21 @@ async function withWebKit(options, fn) {
   } finally {
     await webkit.close();
   }
+}
+
+// In the page: whether the drafts store holds a draft of `path` (of any project).
+function draftKept(path) {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open('TolamiSchoolDB');
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const keys = request.result.transaction('drafts').objectStore('drafts').getAllKeys();
+      keys.onsuccess = () => {
+        request.result.close();
+        resolve(keys.result.some((key) => String(key).endsWith(`:draft:${path}`)));
+      };
+    };
+  });
 }
 
 const zipEntries = async (bytes) =>
@@ -96,7 +112,7 @@ test('each example is kept in the app, opens on index.html and runs in the previ
   });
 });
 
-test("a starter kept in the app: saved, opened from its card after a reload and after the browser's restart, backed up and restored, handed in as a ZIP that opens as a new project, deleted alone", async () => {
+test("a starter kept in the app: saved, opened from its card after a reload and after the browser's restart, backed up and restored, a draft offered back, handed in as a ZIP that opens as a new project, deleted alone", async () => {
   const dataHome = join(scratch, 'kept-road');
   const quiz = Object.fromEntries(starterProjects.find(({ id }) => id === 'quiz').files);
   const first = `${quiz['index.html']}\n<p>사파리에서 고쳤어요</p>`;
@@ -130,6 +146,22 @@ test("a starter kept in the app: saved, opened from its card after a reload and 
     await kept.waitFor(editorShows, 'index.html', 'the project open again');
     assert.equal(await windowEditorText(webkit.session), first);
 
+    // An edit left unsaved comes back as a draft when the project opens after a reload (the
+    // leave warning is WebDriver's to pass).
+    await kept.unlockEditing();
+    await kept.typeAtEnd('<p>초안</p>');
+    await until(() => road.evaluate(draftKept, 'index.html'), 'the draft of index.html', 20000);
+    await kept.reload();
+    await kept.openCard('퀴즈');
+    const offer = await kept.waitFor(readDraftsOffer, null, 'the drafts offer');
+    assert.deepEqual(offer.files.map(({ file }) => file), ['index.html 되살리기']);
+    await road.evaluate(answerDraftsOffer, null);
+    await kept.waitFor(() => document.getElementById('btn-save-file').textContent === '저장', null, 'the draft dropped');
+    assert.equal(await kept.keptText('퀴즈', 'index.html'), first, 'a draft is not saved');
+
+    await kept.goHome();
+    await kept.openCard('퀴즈');
+    await kept.waitFor(editorShows, 'index.html', 'the project open again');
     const zip = await kept.downloadZip();
     const zipped = await zipEntries(Buffer.from(zip, 'base64'));
     assert.equal(Buffer.from(zipped['index.html'], 'hex').toString(), first);
@@ -167,6 +199,22 @@ test("a starter kept in the app: saved, opened from its card after a reload and 
     await webkit.close();
     await server.close();
   }
+});
+
+// WebKit lets a page open a window only while the click's user activation lasts, which an
+// await of the storage ends (measured: window.open after getDirectory() in a click handler
+// answers null); the card's run reads the project before it opens the window.
+test("a kept project's card runs its page in a window of its own", { todo: 'the run opens its window after reading the storage: WebKit has blocked it by then' }, async () => {
+  await withWebKit({ prompts: 'ignore' }, async (webkit) => {
+    const kept = keptRoad(webkitRoad(webkit));
+    await kept.startFromExample('blank');
+    await kept.goHome();
+    const main = await webkit.session.getWindowHandle();
+    await kept.runCard(messages.examples.blank.title);
+    const opened = await until(async () => (await webkit.session.getWindowHandles()).find((handle) => handle !== main), 'the run window');
+    await webkit.session.switchToWindow(opened);
+    await until(async () => /virtual-server\/index\.html$/.test(await webkit.session.getUrl()), "the run window at the project's page");
+  });
 });
 
 test("where the storage keeps nothing (MiniBrowser's ephemeral session) an example lives in memory: edited with real keys, saved as unsaved, its real ZIP download opens back into the same bytes", async () => {
