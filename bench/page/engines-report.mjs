@@ -68,8 +68,13 @@ async function openFirefox(dataHome, url) {
     downloads,
     eval: (fn, ...args) => page.evaluate(fn, ...args),
     click: (selector) => page.click(selector),
+    // A click at once after the editor is unlocked may leave the focus on the editor's frame
+    // rather than its input (seen in Firefox): click again until the input has it.
     typeAtEnd: async (text) => {
-      await page.click('#monaco-editor-container .view-lines');
+      await until(async () => {
+        await page.click('#monaco-editor-container .view-lines');
+        return page.evaluate(() => document.activeElement?.closest('#monaco-editor-container') && document.activeElement.matches('textarea, .native-edit-context'));
+      }, 10000, "the editor's input focused");
       await page.keyboard.down('Control');
       await page.keyboard.press('End');
       await page.keyboard.up('Control');
@@ -89,6 +94,7 @@ async function openFirefox(dataHome, url) {
       const frame = await (await page.$('#preview-frame')).contentFrame();
       return frame.evaluate(() => document.body?.textContent ?? '');
     },
+    windowCount: async () => (await browser.pages()).length,
     close: () => browser.close(),
   };
 }
@@ -119,6 +125,7 @@ async function openMiniBrowser(dataHome, url, server) {
         await session.switchToParentFrame();
       }
     },
+    windowCount: async () => (await session.getWindowHandles()).length,
     close: () => webkit.close(),
   };
 }
@@ -166,12 +173,16 @@ async function roadFigures(engine, open, scratch) {
         await until(() => browser.eval(workspaceShown));
         await until(() => browser.eval(() => window.monaco?.editor.getEditors()[0]?.getModel()?.uri.path === '/index.html'));
         const where = await browser.eval(() =>
-          document.getElementById('uploaded-folder-notice').classList.contains('hidden') ? 'kept where it was chosen' : 'in memory (the upload road)',
+          document.getElementById('uploaded-folder-notice').classList.contains('hidden') ? "kept in the app's storage" : 'in memory (the upload road)',
         );
         await browser.click('#btn-toggle-edit');
+        await until(() => browser.eval(() => !document.getElementById('btn-save-file').classList.contains('hidden')), 30000, 'the editor unlocked');
         await browser.typeAtEnd('\n<p>엔진 보고서</p>');
         await browser.save();
-        await until(async () => (await browser.previewText()).includes('엔진 보고서'));
+        await until(async () => (await browser.previewText()).includes('엔진 보고서'), 30000, 'the preview showing the edit').catch(async (error) => {
+          const seen = await browser.eval(() => [window.monaco.editor.getEditors()[0].getValue().slice(-30), document.getElementById('sync-status').textContent]);
+          throw new Error(`${error.message}; editor ends ${JSON.stringify(seen)}`);
+        });
         const badge = await browser.eval(() => document.getElementById('sync-status').textContent.trim());
         return `${where}; the preview shows the edit; badge "${badge}"`;
       });
@@ -202,11 +213,21 @@ async function roadFigures(engine, open, scratch) {
         await until(() => browser.eval(homeShown));
         await browser.openZip(handedIn);
         await until(() => browser.eval(workspaceShown));
-        await until(() => browser.eval(() => document.getElementById('project-title').textContent === '퀴즈'));
+        const title = await until(() => browser.eval(() => document.getElementById('project-title').textContent.startsWith('퀴즈') && document.getElementById('project-title').textContent));
         await until(async () => (await browser.previewText()).includes('엔진 보고서'));
         await browser.click('#btn-back-home');
         await until(() => browser.eval(homeShown));
-        return 'opens, the edit in its preview';
+        return `opens as "${title}", the edit in its preview`;
+      });
+      await figure("a kept project's card: 미리보기 새 창 (the page opens the window once it has read the project)", async () => {
+        const before = await browser.windowCount();
+        await browser.click('#kept-project-list .kept-project-card .btn-run');
+        try {
+          await until(async () => (await browser.windowCount()) > before, 10000);
+          return 'a window opens';
+        } catch {
+          return 'no window within 10 s (the window was blocked)';
+        }
       });
       // Last: a chooser that could not be answered leaves the page waiting for it.
       await figure("the home card's folder upload (a folder of 3 files)", async () => {
@@ -231,6 +252,12 @@ async function roadFigures(engine, open, scratch) {
     }
     browser = await open(dataHome, `${server.url}/index.html`, server);
     try {
+      await figure("kept projects' cards after a new start of the browser", async () => {
+        await until(() => browser.eval(pageReady), 60000);
+        return browser.eval(() =>
+          JSON.stringify([...document.querySelectorAll('#kept-project-list .kept-project-card .project-card-title')].map((title) => title.textContent)),
+        );
+      });
       await figure('origin-private file system after a new start of the browser', async () => {
         await until(() => browser.eval(pageReady), 60000);
         return browser.eval(async () => {
