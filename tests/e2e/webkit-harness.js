@@ -27,7 +27,9 @@
 //                                                 becomes of a confirm or alert that the next
 //                                                 command meets ('dismiss and notify', the
 //                                                 standard's default, fails that command;
-//                                                 'accept' presses OK and goes on).
+//                                                 'ignore' fails it and leaves the dialog
+//                                                 open for the test to read and answer, as
+//                                                 webkit-steps.js's webkitRoad does).
 //                                   size          the window's { width, height } (1400 × 1000).
 //   webkit = { session, url, previewUrl, server, dataHome, downloads, reload(), close() }
 //     session  the `webdriver` client; pageEval and the rest of webdriver-session.js take it.
