@@ -15,7 +15,8 @@ import { basename, join } from 'node:path';
 import { pageDir, startPageServer } from '../../tests/e2e/browser-harness.js';
 import { openWebKitPage } from '../../tests/e2e/webkit-harness.js';
 import { clickElement, pageEval } from '../../tests/e2e/webdriver-session.js';
-import { keys, typeKeys, windowTypeAtEnd } from '../../tests/e2e/window-steps.js';
+import { keys, typeKeys } from '../../tests/e2e/window-steps.js';
+import { typeAtEnd } from '../../tests/e2e/webkit-steps.js';
 import { readZip } from '../../tests/e2e/zip-reader.js';
 import { printFindings, startProbeServer } from './storage-probe.mjs';
 
@@ -109,7 +110,7 @@ async function openMiniBrowser(dataHome, url, server) {
     downloads: webkit.downloads,
     eval: (fn, ...args) => pageEval(session, fn, ...args),
     click: (selector) => clickElement(session, selector),
-    typeAtEnd: (text) => windowTypeAtEnd(session, text),
+    typeAtEnd: (text) => typeAtEnd(session, text),
     save: () => typeKeys(session, [[keys.control, 's']]),
     uploadFolder: null,
     openZip: async (path) => {

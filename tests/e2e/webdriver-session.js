@@ -24,7 +24,8 @@
 //                                 message).
 //   pageSettle(session, fn, ...args)
 //                                 the same, but returns { ok: true, value } or
-//                                 { ok: false, error } instead of throwing.
+//                                 { ok: false, error } instead of throwing (null when a load
+//                                 of the page or a dialog ended the script).
 //   waitForPageSignal(session, fn, { timeout = 15000, interval = 100, args = [] })
 //                                 polls `fn(...args)` in the page until it returns a truthy
 //                                 value and returns that value; fails after `timeout` ms.
@@ -270,7 +271,8 @@ const evalScript = `
     );
 `;
 
-const settled = (outcome) => (outcome.ok ? outcome : { ok: false, error: outcome.rejected });
+// A script that a load of the page or a dialog ended gets null from WebKitWebDriver.
+const settled = (outcome) => (outcome === null || outcome.ok ? outcome : { ok: false, error: outcome.rejected });
 
 // Sessions left inside the preview frame: a dialog the frame's script opened kept WebDriver
 // from switching back (it answers nothing else while the dialog is open). The next call in
@@ -289,7 +291,7 @@ export async function pageSettle(session, fn, ...args) {
 
 export async function pageEval(session, fn, ...args) {
   const outcome = await pageSettle(session, fn, ...args);
-  if (!outcome.ok) throw new PageRejection(outcome.error);
+  if (!outcome?.ok) throw new PageRejection(outcome?.error ?? 'no answer: the script was ended');
   return outcome.value;
 }
 
@@ -299,8 +301,8 @@ export async function waitForPageSignal(session, fn, { timeout = 15000, interval
   while (Date.now() < until) {
     try {
       const outcome = await pageSettle(session, fn, ...args);
-      if (outcome.ok && outcome.value) return outcome.value;
-      last = outcome.ok ? outcome.value : outcome.error;
+      if (outcome?.ok && outcome.value) return outcome.value;
+      last = outcome?.ok ? outcome.value : outcome?.error;
     } catch (error) {
       // a page that is still navigating can't run scripts yet
       last = error.message;
@@ -326,7 +328,7 @@ export async function frameSettle(session, fn, ...args) {
 
 export async function frameEval(session, fn, ...args) {
   const outcome = await frameSettle(session, fn, ...args);
-  if (!outcome.ok) throw new PageRejection(outcome.error);
+  if (!outcome?.ok) throw new PageRejection(outcome?.error ?? 'no answer: the script was ended');
   return outcome.value;
 }
 
@@ -336,8 +338,8 @@ export async function waitForFrameSignal(session, fn, { timeout = 15000, interva
   while (Date.now() < until) {
     try {
       const outcome = await frameSettle(session, fn, ...args);
-      if (outcome.ok && outcome.value) return outcome.value;
-      last = outcome.ok ? outcome.value : outcome.error;
+      if (outcome?.ok && outcome.value) return outcome.value;
+      last = outcome?.ok ? outcome.value : outcome?.error;
     } catch (error) {
       // a frame that is still navigating can't run scripts yet
       last = error.message;

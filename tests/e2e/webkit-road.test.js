@@ -12,10 +12,10 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { openWebKitPage } from './webkit-harness.js';
-import { clickElement, pageEval, waitForFrameSignal } from './webdriver-session.js';
-import { keys, typeKeys, until, windowEditorText, windowTypeAtEnd } from './window-steps.js';
+import { pageEval, waitForFrameSignal } from './webdriver-session.js';
+import { keys, typeKeys, until, windowEditorText } from './window-steps.js';
 import { cp949Zip, messages, startedChecks, starterProjects, topFolderZip, troubleEntries } from './new-project-cases.js';
-import { downloadProjectZip, goHome, isShown, openZipFromDisk, previewBodyText, startExample, webkitRoad } from './webkit-steps.js';
+import { downloadProjectZip, goHome, isShown, openZipFromDisk, previewBodyText, startExample, typeAtEnd, unlockEditing, webkitRoad } from './webkit-steps.js';
 import { editorShows, keptBadge, keptRoad, readKeptProjects } from './app-storage-steps.js';
 import { answerDraftsOffer, readDraftsOffer } from './drafts-offer-steps.js';
 import { readZip } from './zip-reader.js';
@@ -152,6 +152,7 @@ test("a starter kept in the app: saved, opened from its card after a reload and 
     await kept.typeAtEnd('<p>초안</p>');
     await until(() => road.evaluate(draftKept, 'index.html'), 'the draft of index.html', 20000);
     await kept.reload();
+    await kept.waitForCards(['퀴즈']);
     await kept.openCard('퀴즈');
     const offer = await kept.waitFor(readDraftsOffer, null, 'the drafts offer');
     assert.deepEqual(offer.files.map(({ file }) => file), ['index.html 되살리기']);
@@ -160,6 +161,7 @@ test("a starter kept in the app: saved, opened from its card after a reload and 
     assert.equal(await kept.keptText('퀴즈', 'index.html'), first, 'a draft is not saved');
 
     await kept.goHome();
+    await kept.waitForCards(['퀴즈']);
     await kept.openCard('퀴즈');
     await kept.waitFor(editorShows, 'index.html', 'the project open again');
     const zip = await kept.downloadZip();
@@ -221,8 +223,8 @@ test("where the storage keeps nothing (MiniBrowser's ephemeral session) an examp
   await withWebKit({ keepData: false }, async ({ session, downloads }) => {
     await startExample(session, 'about-me');
     assert.equal(await isShown(session, '#uploaded-folder-notice'), true);
-    await clickElement(session, '#btn-toggle-edit');
-    await windowTypeAtEnd(session, '\n<p>사파리에서 고쳤어요</p>');
+    await unlockEditing(session);
+    await typeAtEnd(session, '\n<p>사파리에서 고쳤어요</p>');
     await typeKeys(session, [[keys.control, 's']]);
     await until(async () => (await previewBodyText(session)).includes('사파리에서 고쳤어요'), 'the preview showing the edit', 20000);
     const edited = await windowEditorText(session);

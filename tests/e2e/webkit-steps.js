@@ -7,7 +7,7 @@ import { readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { clickElement, frameSettle, PageRejection, pageEval, pageSettle, waitForFrameSignal, waitForPageSignal } from './webdriver-session.js';
 import { waitForDownload } from './launcher-steps.js';
-import { keys, typeKeys, waitForWindowEditorFile, webDriverClick, windowTypeAtEnd } from './window-steps.js';
+import { keys, typeKeys, waitForWindowEditorFile, webDriverClick } from './window-steps.js';
 
 export const isShown = (session, selector) =>
   pageEval(session, (selector) => !document.querySelector(selector).classList.contains('hidden'), selector);
@@ -39,6 +39,23 @@ export async function openZipFromDisk(session, path) {
   const input = await session.findElement('css selector', '#zip-file-input');
   await session.elementSendKeys(Object.values(input)[0], path);
   await waitForWorkspace(session);
+}
+
+// Types `text` at the end of the open file with real keys, the editor focused by a real
+// click on its first line: WebKitWebDriver refuses a click on the whole block of lines once
+// it is taller than the window ("element not interactable").
+export async function typeAtEnd(session, text) {
+  // The editor draws its lines again after it is unlocked.
+  await waitForPageSignal(session, () => Boolean(document.querySelector('#monaco-editor-container .view-line')), { timeout: 20000 });
+  await webDriverClick(session, '#monaco-editor-container .view-line');
+  await typeKeys(session, [[keys.control, keys.end], ...text]);
+}
+
+// "코드 수정": waits until the editor is unlocked (its save button shows), before which a
+// click into its lines is refused ("element not interactable").
+export async function unlockEditing(session) {
+  await clickElement(session, '#btn-toggle-edit');
+  await waitForPageSignal(session, () => !document.getElementById('btn-save-file').classList.contains('hidden'), { timeout: 20000 });
 }
 
 // Waits for the page's alert, confirm or prompt and answers it (accept: true presses OK)
@@ -88,7 +105,7 @@ export async function downloadProjectZip(session, downloads) {
 // The preview frame's body text ('' while it has none or is between pages).
 export async function previewBodyText(session) {
   const outcome = await frameSettle(session, () => document.body?.textContent ?? '').catch(() => ({ ok: false }));
-  return outcome.ok ? outcome.value : '';
+  return outcome?.ok ? outcome.value : '';
 }
 
 // Playwright's key names as WebDriver's key values.
@@ -98,7 +115,8 @@ const keyValues = { Control: keys.control, End: keys.end, Home: keys.home, Backs
 // (a command that meets an open dialog fails and leaves it open). Every alert and confirm is
 // answered with OK and its text recorded in dialogs(). A script that met one (WebKitWebDriver
 // answers "unexpected alert open", or, for a dialog that opened while the script ran, a reply
-// it cannot parse: "JSON Parse error") runs again once it is answered.
+// it cannot parse: "JSON Parse error") runs again once it is answered, and so does a script
+// that got no answer at all (a load of the page ended it).
 export function webkitRoad(webkit) {
   const { session } = webkit;
   const dialogs = [];
@@ -123,7 +141,8 @@ export function webkitRoad(webkit) {
       if (tries >= 5 || !metDialog) throw error;
       return evaluate(fn, arg, tries + 1);
     }
-    if (!outcome.ok) throw new PageRejection(outcome.error);
+    if (outcome === null && tries < 5) return evaluate(fn, arg, tries + 1);
+    if (!outcome?.ok) throw new PageRejection(outcome?.error ?? 'no answer');
     return outcome.value;
   };
   return {
@@ -133,7 +152,7 @@ export function webkitRoad(webkit) {
       await webDriverClick(session, selector);
     },
     evaluate,
-    typeAtEnd: (text) => windowTypeAtEnd(session, text),
+    typeAtEnd: (text) => typeAtEnd(session, text),
     press: (chord) => typeKeys(session, [chord.split('+').map((key) => keyValues[key] ?? key)]),
     reload: () => webkit.reload(),
   };
