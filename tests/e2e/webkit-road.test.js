@@ -188,13 +188,7 @@ test("a starter kept in the app: saved, opened from its card after a reload and 
     await kept.openCard('퀴즈');
     await kept.waitFor(editorShows, 'index.html', 'the project open after the restart');
     assert.equal(await road.evaluate(() => window.monaco.editor.getEditors()[0].getModel().getValue()), first);
-    // A read meanwhile may meet a file the page is replacing, which WebKit reports missing
-    // ("The object can not be found here.") or empty for a moment: it is read again then.
-    const files = await until(
-      () => road.evaluate(readKeptProjects).then((projects) => projects.map(({ name, files }) => [name, files]), () => null),
-      'the kept projects read whole',
-      20000,
-    );
+    const files = (await road.evaluate(readKeptProjects)).map(({ name, files }) => [name, files]);
     assert.deepEqual(files, [['퀴즈', { ...quiz, 'index.html': first }]]);
     assert.deepEqual(road.dialogs(), []);
   } finally {
@@ -211,6 +205,7 @@ test("a kept project's card runs its page in a window of its own", { todo: 'the 
     const kept = keptRoad(webkitRoad(webkit));
     await kept.startFromExample('blank');
     await kept.goHome();
+    await kept.waitForCards([messages.examples.blank.title]);
     const main = await webkit.session.getWindowHandle();
     await kept.runCard(messages.examples.blank.title);
     const opened = await until(async () => (await webkit.session.getWindowHandles()).find((handle) => handle !== main), 'the run window');

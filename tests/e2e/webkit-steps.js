@@ -111,12 +111,15 @@ export async function previewBodyText(session) {
 // Playwright's key names as WebDriver's key values.
 const keyValues = { Control: keys.control, End: keys.end, Home: keys.home, Backspace: keys.backspace, Enter: '\n' };
 
+const midReplacement = /JSON Parse error|The object can not be found here/;
+
 // app-storage-steps.js's driver over an openWebKitPage() page opened with prompts: 'ignore'
 // (a command that meets an open dialog fails and leaves it open). Every alert and confirm is
 // answered with OK and its text recorded in dialogs(). A script that met one (WebKitWebDriver
 // answers "unexpected alert open", or, for a dialog that opened while the script ran, a reply
 // it cannot parse: "JSON Parse error") runs again once it is answered, and so does a script
-// that got no answer at all (a load of the page ended it).
+// that got no answer at all (a load of the page ended it) and a read of the storage that met
+// a file being replaced.
 export function webkitRoad(webkit) {
   const { session } = webkit;
   const dialogs = [];
@@ -142,6 +145,13 @@ export function webkitRoad(webkit) {
       return evaluate(fn, arg, tries + 1);
     }
     if (outcome === null && tries < 5) return evaluate(fn, arg, tries + 1);
+    // A read of the app's storage while the page replaces a file there: WebKitGTK's
+    // replacement is not whole for a reader meanwhile (bench/page/webkit-storage.sh), which
+    // meets the file empty, cut short or missing for a moment.
+    if (outcome?.ok === false && tries < 5 && midReplacement.test(String(outcome.error))) {
+      await new Promise((done) => setTimeout(done, 100));
+      return evaluate(fn, arg, tries + 1);
+    }
     if (!outcome?.ok) throw new PageRejection(outcome?.error ?? 'no answer');
     return outcome.value;
   };
