@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything, builds the test configuration and runs every test:
 # native (GoogleTest under CTest), the page's unit tests, and the end-to-end tests in
-# Chromium and in the real window under Xvfb.
+# Chromium, in the real window and in WebKitGTK's MiniBrowser (the browser road in Safari's
+# engine), the last two under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -147,10 +147,19 @@ export function keptRoad(road) {
     }
   }
 
+  // The cards are drawn again from the storage after each change, so a list read at the
+  // wrong moment may be empty for a moment: the card is waited for.
   async function cardId(name) {
-    const card = (await road.evaluate(readCards)).find((entry) => entry.name === name);
+    const card = await waitFor(
+      (wanted) =>
+        [...document.querySelectorAll('#kept-project-list .kept-project-card')].find(
+          (entry) => entry.querySelector('.project-card-title').textContent === wanted,
+        )?.dataset.keptId,
+      name,
+      `a card of ${name}`,
+    ).catch(() => null);
     assert.ok(card, `a card of ${name}`);
-    return card.id;
+    return card;
   }
 
   const steps = {

@@ -91,17 +91,49 @@
 //                                 button does (WM_DELETE_WINDOW); Xvfb has no window manager.
 
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { clickThroughFolderModal } from './folder-modal.js';
+import {
+  artifactsDir,
+  clickElement,
+  frameEval,
+  frameSettle,
+  isAlive,
+  PageRejection,
+  pageEval,
+  pageSettle,
+  processTree,
+  removeTree,
+  screenshot,
+  sleep,
+  startDriverSession,
+  startSessionBus,
+  waitForExit,
+  waitForFrameSignal,
+  waitForPageSignal,
+  writeSessionBusConfig,
+} from './webdriver-session.js';
 
-// The client logs every request and every expected failure (a poll for a dialog that is not
-// there yet); tests report what matters themselves. WDIO_LOG_LEVEL=info brings it back.
-process.env.WDIO_LOG_LEVEL ??= 'silent';
-const { default: WebDriver } = await import('webdriver');
+// The session and the calls into the page are webdriver-session.js's, shared with the
+// browser road in WebKitGTK's MiniBrowser.
+export {
+  artifactsDir,
+  clickElement,
+  frameEval,
+  frameSettle,
+  PageRejection,
+  pageEval,
+  pageSettle,
+  processTree,
+  removeTree,
+  screenshot,
+  waitForFrameSignal,
+  waitForPageSignal,
+  writeSessionBusConfig,
+};
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 
@@ -109,156 +141,11 @@ export const buildDir = resolve(process.env.TOLAMI_BUILD_DIR || join(here, '../.
 export const appBinary = join(buildDir, 'native', 'tolami-school-launcher');
 export const pageDir = join(buildDir, 'page');
 export const appTitle = '톨라미 스쿨 로컬 실행기';
-export const artifactsDir = join(here, 'artifacts');
-
-export class PageRejection extends Error {
-  constructor(value) {
-    super(`page rejected: ${typeof value === 'string' ? value : JSON.stringify(value)}`);
-    this.value = value;
-  }
-}
-
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
-function freePort() {
-  return new Promise((resolvePort, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolvePort(port));
-    });
-  });
-}
-
-// A session bus of our own, so GtkApplication's single-instance check sees only this launch.
-// It starts no services: activating the desktop portals would cost seconds per launch.
-const busConfig = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=${tmpdir()}</listen>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-`;
-
-// Removes a folder the app wrote into. WebKit's helper processes may still be ending and
-// writing their caches when the app has quit, so a folder found not empty is tried again.
-export function removeTree(folder) {
-  rmSync(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
-}
-
-// Writes that bus's configuration into `folder` -> its path (for dbus-daemon or
-// dbus-run-session --config-file).
-export function writeSessionBusConfig(folder) {
-  const config = join(folder, 'session-bus.conf');
-  writeFileSync(config, busConfig);
-  return config;
-}
-
-function startSessionBus(folder) {
-  const config = writeSessionBusConfig(folder);
-  return new Promise((resolveBus, reject) => {
-    const bus = spawn('dbus-daemon', [`--config-file=${config}`, '--nofork', '--nopidfile', '--print-address=1'], {
-      stdio: ['ignore', 'pipe', 'ignore'],
-    });
-    let text = '';
-    bus.once('error', reject);
-    bus.once('exit', (code) => reject(new Error(`dbus-daemon exited with ${code}`)));
-    bus.stdout.on('data', (chunk) => {
-      text += chunk;
-      const line = text.split('\n')[0];
-      if (text.includes('\n')) {
-        bus.removeAllListeners('exit');
-        resolveBus({ process: bus, address: line.trim() });
-      }
-    });
-  });
-}
-
-async function waitForDriver(port, driver, timeout = 10000) {
-  const until = Date.now() + timeout;
-  while (Date.now() < until) {
-    if (driver.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${driver.exitCode}`);
-    try {
-      const answer = await fetch(`http://127.0.0.1:${port}/status`);
-      if (answer.ok) return;
-    } catch {
-      // not listening yet
-    }
-    await sleep(50);
-  }
-  throw new Error(`WebKitWebDriver did not listen on port ${port} within ${timeout} ms`);
-}
-
-function childPids(pid) {
-  const pids = [];
-  try {
-    for (const task of readdirSync(`/proc/${pid}/task`)) {
-      const text = readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim();
-      if (text) pids.push(...text.split(/\s+/).map(Number));
-    }
-  } catch {
-    // the process is gone
-  }
-  return pids;
-}
-
-export function processTree(pid) {
-  const tree = [pid];
-  for (let i = 0; i < tree.length; i++) tree.push(...childPids(tree[i]));
-  return tree.flatMap((member) => {
-    try {
-      return [{ pid: member, name: readFileSync(`/proc/${member}/comm`, 'utf8').trim() }];
-    } catch {
-      return [];
-    }
-  });
-}
 
 export function webProcessOf(app) {
   const web = processTree(app.pid).find(({ name }) => name === 'WebKitWebProces');
   if (!web) throw new Error('the window has no web process');
   return web.pid;
-}
-
-// A process that has exited but was not reaped yet (a zombie) counts as ended.
-function isAlive(pid) {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
-  } catch {
-    return false;
-  }
-}
-
-async function endProcess(pid, grace = 3000) {
-  const until = Date.now() + grace;
-  while (isAlive(pid) && Date.now() < until) await sleep(50);
-  if (isAlive(pid)) {
-    try {
-      process.kill(pid, 'SIGKILL');
-    } catch {
-      // already gone
-    }
-  }
-}
-
-function waitForExit(child, timeout) {
-  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve(child.exitCode);
-  return new Promise((done) => {
-    const timer = setTimeout(() => {
-      child.kill('SIGKILL');
-    }, timeout);
-    child.once('exit', (code) => {
-      clearTimeout(timer);
-      done(code);
-    });
-  });
 }
 
 export async function launchApp({
@@ -299,38 +186,12 @@ export async function launchApp({
     writeFileSync(appEnv.TOLAMI_TEST_PAGE_SCRIPT, pageScript);
   }
 
-  const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: appEnv,
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  let driverLog = '';
-  driver.stderr.on('data', (chunk) => {
-    driverLog = (driverLog + chunk).slice(-20000);
-  });
-  // The window's processes write to the driver's output: GLib's debug lines (with
-  // G_MESSAGES_DEBUG in `env`) among them.
-  let output = '';
-  driver.stdout.on('data', (chunk) => {
-    output = (output + chunk).slice(-100000);
-  });
-
-  let session;
+  let driven;
   let ended = false;
   const quit = async () => {
     if (ended) return;
     ended = true;
-    const apps = childPids(driver.pid);
-    if (session) {
-      try {
-        await session.deleteSession();
-      } catch {
-        // WebKitWebDriver answers the DELETE with 404 once the window is gone.
-      }
-    }
-    await Promise.all(apps.map((pid) => endProcess(pid)));
-    driver.kill('SIGTERM');
-    await waitForExit(driver, 3000);
+    await driven?.end();
     bus.process.kill('SIGTERM');
     await waitForExit(bus.process, 3000);
     removeTree(scratch);
@@ -338,118 +199,20 @@ export async function launchApp({
   };
 
   try {
-    await waitForDriver(port, driver);
-    session = await WebDriver.newSession({
-      hostname: '127.0.0.1',
-      port,
-      path: '/',
-      logLevel: process.env.WDIO_LOG_LEVEL,
-      connectionRetryCount: 0,
-      capabilities: {
-        'webkitgtk:browserOptions': { binary, args },
-      },
-    });
-    await session.setTimeouts(undefined, 60000, undefined);
+    driven = await startDriverSession({ binary, args, env: appEnv });
     if (waitForPage) {
       await waitForPageSignal(
-        session,
+        driven.session,
         () => document.readyState === 'complete' && Boolean(window.__TOLAMI_HOST__),
         { timeout: 20000 },
       );
     }
   } catch (error) {
     await quit();
-    error.message += `\nWebKitWebDriver log:\n${driverLog}`;
     throw error;
   }
-  const [pid] = childPids(driver.pid);
-  return { session, pid, env: appEnv, dataHome: home, quit, isRunning: () => isAlive(pid), output: () => output };
-}
-
-const evalScript = `
-  const done = arguments[arguments.length - 1];
-  const fn = new Function('return (' + arguments[0] + ')')();
-  Promise.resolve()
-    .then(() => fn(...arguments[1]))
-    .then(
-      (value) => done({ ok: true, value: value === undefined ? null : value }),
-      (error) => done({ ok: false, error: error instanceof Error ? error.message : error }),
-    );
-`;
-
-// Sessions left inside the preview frame: a dialog the frame's script opened kept WebDriver
-// from switching back (it answers nothing else while the dialog is open). The next call in
-// the page switches back first.
-const sessionsInFrame = new WeakSet();
-
-async function backToPage(session) {
-  await session.switchToParentFrame();
-  sessionsInFrame.delete(session);
-}
-
-export async function pageSettle(session, fn, ...args) {
-  if (sessionsInFrame.has(session)) await backToPage(session);
-  return session.executeAsyncScript(evalScript, [fn.toString(), args]);
-}
-
-export async function pageEval(session, fn, ...args) {
-  const outcome = await pageSettle(session, fn, ...args);
-  if (!outcome.ok) throw new PageRejection(outcome.error);
-  return outcome.value;
-}
-
-export async function waitForPageSignal(session, fn, { timeout = 15000, interval = 100, args = [] } = {}) {
-  const until = Date.now() + timeout;
-  let last;
-  while (Date.now() < until) {
-    try {
-      const outcome = await pageSettle(session, fn, ...args);
-      if (outcome.ok && outcome.value) return outcome.value;
-      last = outcome.ok ? outcome.value : outcome.error;
-    } catch (error) {
-      // a page that is still navigating can't run scripts yet
-      last = error.message;
-    }
-    await sleep(interval);
-  }
-  throw new Error(`page signal ${fn.toString()} not seen within ${timeout} ms (last: ${JSON.stringify(last)})`);
-}
-
-// Runs `fn` in the preview frame's document: into the frame, the script, back to the page.
-export async function frameSettle(session, fn, ...args) {
-  if (sessionsInFrame.has(session)) await backToPage(session);
-  const frame = await session.findElement('css selector', '#preview-frame');
-  if (!frame || frame.error) return { ok: false, error: 'no preview frame' };
-  await session.switchToFrame(frame);
-  sessionsInFrame.add(session);
-  try {
-    return await session.executeAsyncScript(evalScript, [fn.toString(), args]);
-  } finally {
-    await backToPage(session).catch(() => {});
-  }
-}
-
-export async function frameEval(session, fn, ...args) {
-  const outcome = await frameSettle(session, fn, ...args);
-  if (!outcome.ok) throw new PageRejection(outcome.error);
-  return outcome.value;
-}
-
-export async function waitForFrameSignal(session, fn, { timeout = 15000, interval = 100, args = [] } = {}) {
-  const until = Date.now() + timeout;
-  let last;
-  while (Date.now() < until) {
-    try {
-      const outcome = await frameSettle(session, fn, ...args);
-      if (outcome.ok && outcome.value) return outcome.value;
-      last = outcome.ok ? outcome.value : outcome.error;
-    } catch (error) {
-      // a frame that is still navigating can't run scripts yet
-      last = error.message;
-    }
-    await sleep(interval);
-  }
-  throw new Error(`frame signal ${fn.toString()} not seen within ${timeout} ms (last: ${JSON.stringify(last)})`);
+  const { session, pid, output } = driven;
+  return { session, pid, env: appEnv, dataHome: home, quit, isRunning: () => isAlive(pid), output };
 }
 
 // Presses "미리보기 새 창" with a real click (WebKit opens windows only on a user gesture) and
@@ -489,19 +252,6 @@ export async function runSecondInstance(app, { timeout = 10000 } = {}) {
   delete env.WEBKIT_INSPECTOR_SERVER;
   const child = spawn(appBinary, [], { env, stdio: 'ignore' });
   return waitForExit(child, timeout);
-}
-
-export async function screenshot(session, name) {
-  mkdirSync(artifactsDir, { recursive: true });
-  const file = join(artifactsDir, `${name}.png`);
-  writeFileSync(file, Buffer.from(await session.takeScreenshot(), 'base64'));
-  return file;
-}
-
-export async function clickElement(session, selector) {
-  const element = await session.findElement('css selector', selector);
-  if (!element || element.error) throw new Error(`no element matches ${selector}`);
-  await session.elementClick(Object.values(element)[0]);
 }
 
 // Has the page download a file `name` holding `text`, as its ZIP export does (a link to a

@@ -66,7 +66,8 @@ export async function webDriverClick(session, selector) {
       await session.elementClick(Object.values(element)[0]);
       return;
     } catch (error) {
-      if (tries >= 3 || !/stale element/.test(String(error?.message ?? error))) throw error;
+      // WebKitWebDriver says "Node with identifier … was not found" for an element drawn anew.
+      if (tries >= 3 || !/stale element|Node with identifier .* was not found/.test(String(error?.message ?? error))) throw error;
     }
   }
 }
