@@ -130,8 +130,8 @@ test('a starter kept in the app: saved there, opened again from its card after a
     const popup = context.waitForEvent('page');
     await kept.runCard('퀴즈');
     const window = await popup;
-    await window.waitForLoadState();
-    assert.match(window.url(), /virtual-server\/index\.html$/);
+    await window.waitForURL(/virtual-server\/index\.html$/);
+    assert.equal(await window.evaluate(() => window.opener === null), true, 'the window is cut off from the app page');
     await window.close();
 
     // The ZIP holds what the app keeps (the draft included, as the map holds it), and opens as

@@ -200,7 +200,7 @@ test("a starter kept in the app: saved, opened from its card after a reload and 
 // WebKit lets a page open a window only while the click's user activation lasts, which an
 // await of the storage ends (measured: window.open after getDirectory() in a click handler
 // answers null); the card's run reads the project before it opens the window.
-test("a kept project's card runs its page in a window of its own", { todo: 'the run opens its window after reading the storage: WebKit has blocked it by then' }, async () => {
+test("a kept project's card runs its page in a window of its own (opened in the click, before the storage is read)", async () => {
   await withWebKit({ prompts: 'ignore' }, async (webkit) => {
     const kept = keptRoad(webkitRoad(webkit));
     await kept.startFromExample('blank');

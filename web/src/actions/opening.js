@@ -376,11 +376,12 @@ export async function forgetRecentProject({ id, name }) {
   await renderRecentList();
 }
 
-// Links the kept project `id`, or tells that it is gone (deleted in another tab) and draws the
-// cards again. -> the project, or null.
-async function linkKeptProject(id) {
+// Links the kept project `id`, or tells that it is gone (deleted in another tab; after
+// `beforeTelling()`) and draws the cards again. -> the project, or null.
+async function linkKeptProject(id, beforeTelling = () => {}) {
   const project = await findKeptProject(id);
   if (!project) {
+    beforeTelling();
     alert(messages.keptProjectGone);
     await renderKeptProjects();
     return null;
@@ -404,19 +405,27 @@ export async function openKeptProject({ id }) {
   }
 }
 
-// "미리보기 새 창" on a kept project's card: runs it without leaving the home view.
+// "미리보기 새 창" on a kept project's card: runs it without leaving the home view. WebKit lets
+// a click open a window only until the handler first waits (reading the app's storage), so the
+// window opens at once, blank and cut off from this page, and goes to the project's page once
+// its files are read (or closes when there is nothing to run).
 export async function runKeptProject({ id }) {
+  const runWindow = window.open('', '_blank');
+  if (runWindow) runWindow.opener = null;
+  const showIn = (url) => (runWindow ? runWindow.location.replace(url) : window.open(url, '_blank', 'noopener'));
   try {
-    const project = await linkKeptProject(id);
+    const project = await linkKeptProject(id, () => runWindow?.close());
     if (!project) return;
     await loadProjectFiles();
     if (!state.projectFiles.has('index.html')) {
+      runWindow?.close();
       alert(messages.recentRunNeedsIndex);
       return;
     }
-    window.open(virtualServerUrl('index.html'), '_blank', 'noopener');
+    showIn(virtualServerUrl('index.html'));
     console.log(`[Direct Run] "${project.name}" 프로젝트 로컬 서버 데모 즉시 실행 완료.`);
   } catch (error) {
+    runWindow?.close();
     console.error('데모 즉시 실행 오류:', error);
     alert(messages.recentRunFailed);
   }
