@@ -208,8 +208,31 @@ const cursorLineSeen = (page) =>
 
 const isSeen = (seen) => seen.top >= seen.editorTop - 0.5 && seen.bottom <= seen.seenBottom + 0.5;
 
+// Resolves once the editor has held its scroll position and size for three frames: a layout
+// after a change of the screen (and the cursor's line revealed after it) is done.
+function editorSteady(page) {
+  return page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const editor = window.monaco.editor.getEditors()[0];
+        const shape = () => JSON.stringify([editor.getScrollTop(), editor.getLayoutInfo().height, editor.getDomNode().getBoundingClientRect().top]);
+        let last = shape();
+        let same = 0;
+        const frame = () => {
+          const now = shape();
+          same = now === last ? same + 1 : 0;
+          last = now;
+          if (same >= 3) resolve();
+          else requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+      }),
+  );
+}
+
 // Taps the lowest line the editor shows whole, in the screen's lower part: a keyboard covers it.
 async function tapLowLine(page, cdp) {
+  await editorSteady(page);
   const point = await page.evaluate(() => {
     const editor = window.monaco.editor.getEditors()[0];
     const box = editor.getDomNode().getBoundingClientRect();
