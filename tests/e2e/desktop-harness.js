@@ -42,9 +42,10 @@
 //   pageSettle(session, fn, ...args)
 //                                 the same, but returns { ok: true, value } or
 //                                 { ok: false, error } instead of throwing.
-//   waitForPageSignal(session, fn, { timeout = 15000, interval = 100, args = [] })
+//   waitForPageSignal(session, fn, { timeout = pollTimeout, interval = 100, args = [] })
 //                                 polls `fn(...args)` in the page until it returns a truthy
-//                                 value and returns that value; fails after `timeout` ms.
+//                                 value and returns that value; fails after `timeout` ms
+//                                 (wait.js's poll, its one default).
 //   frameEval(session, fn, ...args), frameSettle(session, fn, ...args),
 //   waitForFrameSignal(session, fn, options)
 //                                 the same three in the document of the page's preview frame
@@ -63,8 +64,8 @@
 //                                 [{ pid, name }] (name: the kernel's 15-character one).
 //   webProcessOf(app)             the pid of the window's page process (fails without one).
 //   waitForPageReady(session)     waits until the page has started (its pageReady mark).
-//   pressKeyOnWindow(title, key)  finds a window of this X display by its title (waiting for
-//                                 it up to 10 s) and sends it a key with xdotool, e.g. 'Escape'.
+//   pressKeyOnWindow(title, key)  finds a window of this X display by its title (polling for
+//                                 it) and sends it a key with xdotool, e.g. 'Escape'.
 //   clickElement(session, selector)  a real click (user activation) on the first match.
 //   clickInPage(session, selector)   the page's own element.click() on the first match (no
 //                                 user activation).
@@ -97,13 +98,48 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { clickThroughFolderModal } from './folder-modal.js';
+import { poll, pollTimeout, sleep } from './wait.js';
 
+// With TOLAMI_E2E_OWN_DISPLAY=1 (run-e2e.js sets it) each test process starts an X server of
+// its own: window tests then run side by side, and xdotool's searches by title and the keys it
+// sends reach only this process's windows.
+//
 // The client logs every request and every expected failure (a poll for a dialog that is not
 // there yet); tests report what matters themselves. WDIO_LOG_LEVEL=info brings it back.
 process.env.WDIO_LOG_LEVEL ??= 'silent';
 const { default: WebDriver } = await import('webdriver');
 
 const here = fileURLToPath(new URL('.', import.meta.url));
+
+// Xvfb picks a free display number and writes it to fd 3 (-displayfd).
+async function startOwnDisplay() {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-noreset', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const number = await new Promise((resolveNumber, reject) => {
+    let text = '';
+    server.once('error', reject);
+    server.once('exit', (code) => reject(new Error(`Xvfb exited with ${code}`)));
+    server.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolveNumber(text.trim());
+    });
+  });
+  server.removeAllListeners('exit');
+  server.stdio[3].destroy();
+  server.unref();
+  const end = () => server.kill('SIGTERM');
+  process.once('exit', end);
+  // The test runner ends a file that runs too long with SIGTERM, which skips 'exit'.
+  process.once('SIGTERM', () => {
+    end();
+    process.exit(143);
+  });
+  process.env.DISPLAY = `:${number}`;
+  delete process.env.XAUTHORITY;
+}
+
+if (process.env.TOLAMI_E2E_OWN_DISPLAY === '1') await startOwnDisplay();
 
 export const buildDir = resolve(process.env.TOLAMI_BUILD_DIR || join(here, '../../build-test'));
 export const appBinary = join(buildDir, 'native', 'tolami-school-launcher');
@@ -117,8 +153,6 @@ export class PageRejection extends Error {
     this.value = value;
   }
 }
-
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 function freePort() {
   return new Promise((resolvePort, reject) => {
@@ -180,19 +214,14 @@ function startSessionBus(folder) {
   });
 }
 
-async function waitForDriver(port, driver, timeout = 10000) {
-  const until = Date.now() + timeout;
-  while (Date.now() < until) {
-    if (driver.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${driver.exitCode}`);
-    try {
-      const answer = await fetch(`http://127.0.0.1:${port}/status`);
-      if (answer.ok) return;
-    } catch {
-      // not listening yet
-    }
-    await sleep(50);
-  }
-  throw new Error(`WebKitWebDriver did not listen on port ${port} within ${timeout} ms`);
+function waitForDriver(port, driver) {
+  return poll(
+    async () => {
+      if (driver.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${driver.exitCode}`);
+      return (await fetch(`http://127.0.0.1:${port}/status`).catch(() => null))?.ok;
+    },
+    `WebKitWebDriver listening on port ${port}`,
+  );
 }
 
 function childPids(pid) {
@@ -354,7 +383,6 @@ export async function launchApp({
       await waitForPageSignal(
         session,
         () => document.readyState === 'complete' && Boolean(window.__TOLAMI_HOST__),
-        { timeout: 20000 },
       );
     }
   } catch (error) {
@@ -398,21 +426,22 @@ export async function pageEval(session, fn, ...args) {
   return outcome.value;
 }
 
-export async function waitForPageSignal(session, fn, { timeout = 15000, interval = 100, args = [] } = {}) {
-  const until = Date.now() + timeout;
-  let last;
-  while (Date.now() < until) {
-    try {
-      const outcome = await pageSettle(session, fn, ...args);
-      if (outcome.ok && outcome.value) return outcome.value;
-      last = outcome.ok ? outcome.value : outcome.error;
-    } catch (error) {
-      // a page that is still navigating can't run scripts yet
-      last = error.message;
-    }
-    await sleep(interval);
-  }
-  throw new Error(`page signal ${fn.toString()} not seen within ${timeout} ms (last: ${JSON.stringify(last)})`);
+export function waitForPageSignal(session, fn, { timeout = pollTimeout, interval = 100, args = [] } = {}) {
+  return signal(() => pageSettle(session, fn, ...args), `page signal ${fn.toString()}`, { timeout, interval });
+}
+
+// Polls a settle (pageSettle or frameSettle) until its value is truthy; a script that can't
+// run yet (a page or frame still navigating) counts as not yet.
+function signal(settle, what, options) {
+  return poll(
+    async () => {
+      const outcome = await settle();
+      if (!outcome.ok) throw new Error(String(outcome.error));
+      return outcome.value;
+    },
+    what,
+    { ...options, retryErrors: true },
+  );
 }
 
 // Runs `fn` in the preview frame's document: into the frame, the script, back to the page.
@@ -435,21 +464,8 @@ export async function frameEval(session, fn, ...args) {
   return outcome.value;
 }
 
-export async function waitForFrameSignal(session, fn, { timeout = 15000, interval = 100, args = [] } = {}) {
-  const until = Date.now() + timeout;
-  let last;
-  while (Date.now() < until) {
-    try {
-      const outcome = await frameSettle(session, fn, ...args);
-      if (outcome.ok && outcome.value) return outcome.value;
-      last = outcome.ok ? outcome.value : outcome.error;
-    } catch (error) {
-      // a frame that is still navigating can't run scripts yet
-      last = error.message;
-    }
-    await sleep(interval);
-  }
-  throw new Error(`frame signal ${fn.toString()} not seen within ${timeout} ms (last: ${JSON.stringify(last)})`);
+export function waitForFrameSignal(session, fn, { timeout = pollTimeout, interval = 100, args = [] } = {}) {
+  return signal(() => frameSettle(session, fn, ...args), `frame signal ${fn.toString()}`, { timeout, interval });
 }
 
 // Presses "미리보기 새 창" with a real click (WebKit opens windows only on a user gesture) and
@@ -458,19 +474,13 @@ export async function openPreviewWindowByClick(session) {
   const main = await session.getWindowHandle();
   const button = await session.findElement('css selector', '#btn-open-tab');
   await session.elementClick(Object.values(button)[0]);
-  for (let tries = 0; tries < 100; tries += 1) {
-    const preview = (await session.getWindowHandles()).find((handle) => handle !== main);
-    if (preview) return preview;
-    await sleep(100);
-  }
-  throw new Error('no preview window opened');
+  return poll(async () => (await session.getWindowHandles()).find((handle) => handle !== main), 'the preview window');
 }
 
 export function waitForPreviewPage(session) {
   return waitForFrameSignal(
     session,
     () => location.href.includes('/virtual-server/') && document.readyState === 'complete',
-    { timeout: 20000 },
   );
 }
 
@@ -560,18 +570,11 @@ export function findWindows(title) {
   return found.stdout.trim().split('\n').filter(Boolean);
 }
 
-export async function pressKeyOnWindow(title, key, { timeout = 10000 } = {}) {
-  const until = Date.now() + timeout;
-  while (Date.now() < until) {
-    const ids = findWindows(title);
-    if (ids.length > 0) {
-      const id = ids[ids.length - 1];
-      sendKeyToWindow(id, key);
-      return id;
-    }
-    await sleep(100);
-  }
-  throw new Error(`no window titled "${title}" appeared within ${timeout} ms`);
+export async function pressKeyOnWindow(title, key, { timeout } = {}) {
+  const ids = await poll(() => findWindows(title).length > 0 && findWindows(title), `a window titled "${title}"`, { timeout });
+  const id = ids[ids.length - 1];
+  sendKeyToWindow(id, key);
+  return id;
 }
 
 export function sendKeyToWindow(windowId, key) {
