@@ -16,6 +16,9 @@
 //                       lines() -> each entry's text; firstLines() -> each entry's first line
 //                       (its place, when it has one); openPlace(text) (clicks the place button
 //                       with that text)
+//   layoutSettled(project)
+//                       waits until no transition or animation of the page runs (the
+//                       columns animate their widths when the view or its size changes)
 //   messages            the page's own texts (web/src/base/messages.js): tests compare with
 //                       these instead of restating them.
 
@@ -124,3 +127,6 @@ export function consolePanel(project) {
       }, text),
   };
 }
+
+export const layoutSettled = (project) =>
+  project.waitFor(() => document.getAnimations().every((animation) => animation.playState !== 'running'));
