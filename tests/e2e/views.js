@@ -19,11 +19,16 @@
 //   layoutSettled(project)
 //                       waits until no transition or animation of the page runs (the
 //                       columns animate their widths when the view or its size changes)
+//   settledRead(project, read, ...args)
+//                       read(...args) in the page once the layout has settled and two
+//                       reads two frames apart agree (a resize observer redraws the next
+//                       frame) -> that value
 //   messages            the page's own texts (web/src/base/messages.js): tests compare with
 //                       these instead of restating them.
 
 export { messages } from '../../web/src/base/messages.js';
 import { messages } from '../../web/src/base/messages.js';
+import { poll } from './wait.js';
 
 export function fileList(project) {
   const rowSelector = (path) => `#file-list .file-item .file-name[title="${path}"]`;
@@ -130,3 +135,17 @@ export function consolePanel(project) {
 
 export const layoutSettled = (project) =>
   project.waitFor(() => document.getAnimations().every((animation) => animation.playState !== 'running'));
+
+const nextFrames = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+
+export async function settledRead(project, read, ...args) {
+  let last = null;
+  return poll(async () => {
+    await layoutSettled(project);
+    await project.evaluate(nextFrames);
+    const now = await project.evaluate(read, ...args);
+    const same = last !== null && JSON.stringify(now) === JSON.stringify(last);
+    last = now;
+    return same && { value: now };
+  }, `a settled ${read.name || 'read'}`).then(({ value }) => value);
+}
