@@ -54,6 +54,15 @@ class BrowserProject {
     await this.page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
   }
 
+  // The pointer over (a click on) an element of the previewed page, as a pupil's mouse.
+  async frameHover(selector) {
+    await (await previewFrame(this.page)).hover(selector);
+  }
+
+  async frameClick(selector) {
+    await (await previewFrame(this.page)).click(selector);
+  }
+
   press(keys) {
     return this.page.keyboard.press(keys);
   }

@@ -82,6 +82,16 @@ class WindowProject {
     return pointerClickAtCentre(this.session, selector);
   }
 
+  // The frame's own pointer events on an element of the previewed page (it runs in the
+  // preview's origin, reached through WebDriver's frame switch).
+  frameHover(selector) {
+    return this.frameEvaluate((selector) => document.querySelector(selector).dispatchEvent(new MouseEvent('mousemove', { bubbles: true })), selector);
+  }
+
+  frameClick(selector) {
+    return this.frameEvaluate((selector) => document.querySelector(selector).click(), selector);
+  }
+
   press(keys) {
     return typeKeys(this.session, [keys.split('+').map(keyCode)]);
   }

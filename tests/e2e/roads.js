@@ -24,6 +24,10 @@
 //     clickAtCentre(selector)   a mouse press at the element's centre: what lies on top
 //                               there gets it
 //     hover(selector)           the pointer moved onto the element
+//     frameHover(selector), frameClick(selector)
+//                               the pointer over / a click on an element of the previewed
+//                               page (Chromium: the real pointer; the window: the frame's own
+//                               events, dispatched in the preview's origin)
 //     press(keys)               one key or chord, named as playwright names them:
 //                               'Control+s', 'Control+End', 'Home', 'Enter'
 //     type(text, { delay })     real key presses, `delay` ms apart (a pupil's pace)
