@@ -2,7 +2,8 @@
 // the project an origin-private folder handed to the directory picker. The interface both
 // drivers share is described in roads.js.
 
-import { closeSharedBrowser, openFolderThroughModal, openPage, previewFrame, readOpfsFile } from './browser-harness.js';
+import { closeSharedBrowser, fillOpfsFolder, openPage, previewFrame, readOpfsFile, usePickerFolder } from './browser-harness.js';
+import { clickThroughFolderModal } from './folder-modal.js';
 import { waitForEditorFile } from './editor-steps.js';
 import { poll } from './wait.js';
 
@@ -17,6 +18,12 @@ class BrowserProject {
     this.session = session;
     this.page = session.page;
     this.folder = folder;
+  }
+
+  // The home card's road into the project: "open folder", then the modal's confirm, which
+  // the directory picker answers with the project's folder.
+  chooseFolder() {
+    return clickThroughFolderModal((selector) => this.page.click(selector));
   }
 
   evaluate(fn, ...args) {
@@ -90,20 +97,34 @@ class BrowserProject {
   }
 }
 
-// `files` (path -> text or bytes) opened as folder `name` through the home card, in a fresh
-// context of the file's shared Chromium; waits for `firstFile` in the editor (none: the
-// workspace). -> a project (roads.js).
-export async function openProject(name, files, { firstFile = 'index.html' } = {}) {
+// The page at its home view in a fresh context of the file's shared Chromium, `files` (path ->
+// text or bytes) in OPFS folder `name`, which the directory picker answers with. -> a project
+// (roads.js) not open yet.
+export async function openHome(name, files) {
   const session = await openPage({ shared: true });
   try {
-    await openFolderThroughModal(session.page, name, files);
-    await session.page.waitForSelector('#workspace-view:not(.hidden)');
-    if (firstFile) await waitForEditorFile(session.page, firstFile);
+    await fillOpfsFolder(session.page, name, files);
+    await usePickerFolder(session.page, name);
   } catch (error) {
     await session.close();
     throw error;
   }
   return new BrowserProject(session, name);
+}
+
+// openHome, then the folder chosen through the home card; waits for `firstFile` in the editor
+// (none: the workspace). -> a project (roads.js).
+export async function openProject(name, files, { firstFile = 'index.html' } = {}) {
+  const project = await openHome(name, files);
+  try {
+    await project.chooseFolder();
+    await project.page.waitForSelector('#workspace-view:not(.hidden)');
+    if (firstFile) await waitForEditorFile(project.page, firstFile);
+  } catch (error) {
+    await project.close();
+    throw error;
+  }
+  return project;
 }
 
 export const end = closeSharedBrowser;

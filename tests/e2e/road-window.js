@@ -2,10 +2,19 @@
 // (desktop-harness.js), the project a folder on disk that the host's folder dialog answers
 // with. The interface both drivers share is described in roads.js.
 
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { frameEval, pageEval, waitForFrameSignal, waitForPageSignal } from './desktop-harness.js';
-import { openProjectWindow } from './launcher-steps.js';
+import {
+  frameEval,
+  launchApp,
+  openFolderThroughModal,
+  pageEval,
+  waitForFrameSignal,
+  waitForPageReady,
+  waitForPageSignal,
+} from './desktop-harness.js';
+import { writeProject } from './launcher-steps.js';
 import { pointerClickAtCentre, typeKeys, waitForWindowEditorFile, webDriverClick } from './window-steps.js';
 
 // WebDriver's codes for the named keys of a chord written as playwright writes it
@@ -35,11 +44,17 @@ function assertKnown(name) {
 class WindowProject {
   road = 'window';
 
-  constructor(opened) {
-    this.opened = opened;
-    this.app = opened.app;
-    this.session = opened.session;
-    this.folder = opened.folder;
+  constructor(app, folder, scratch) {
+    this.app = app;
+    this.session = app.session;
+    this.folder = folder;
+    this.scratch = scratch;
+  }
+
+  // The home card's road into the project: "open folder", then the modal's confirm, which
+  // the host's folder dialog answers with the project's folder.
+  chooseFolder() {
+    return openFolderThroughModal(this.session);
   }
 
   evaluate(fn, ...args) {
@@ -120,23 +135,44 @@ class WindowProject {
     }
   }
 
-  close() {
-    return this.opened.close();
+  async close() {
+    await this.app.quit();
+    rmSync(this.scratch, { recursive: true, force: true });
   }
 }
 
-// `files` (path -> text or bytes) written as folder `name` and chosen through the home card in
-// a fresh window (`launch`: launchApp's options); waits for `firstFile` in the editor (none:
-// the workspace). -> a project (roads.js).
-export async function openProject(name, files, { firstFile = 'index.html', launch = {} } = {}) {
-  const opened = await openProjectWindow(name, files, launch);
+// A fresh window at its home view, `files` (path -> text or bytes) written as folder `name`,
+// which the folder dialog answers with; `launch`: more of launchApp's options. -> a project
+// (roads.js) not open yet.
+export async function openHome(name, files, { launch = {} } = {}) {
+  const scratch = mkdtempSync(join(tmpdir(), `tolami-${name}-`));
+  const folder = join(scratch, name);
+  writeProject(folder, files);
+  let app;
   try {
-    if (firstFile) await waitForWindowEditorFile(opened.session, firstFile);
+    app = await launchApp({ folderToPick: folder, ...launch });
+    await waitForPageReady(app.session);
   } catch (error) {
-    await opened.close();
+    await app?.quit();
+    rmSync(scratch, { recursive: true, force: true });
     throw error;
   }
-  return new WindowProject(opened);
+  return new WindowProject(app, folder, scratch);
+}
+
+// openHome, then the folder chosen through the home card; waits for `firstFile` in the editor
+// (none: the workspace). -> a project (roads.js).
+export async function openProject(name, files, { firstFile = 'index.html', launch = {} } = {}) {
+  const project = await openHome(name, files, { launch });
+  try {
+    await project.chooseFolder();
+    await project.waitFor(() => !document.getElementById('workspace-view').classList.contains('hidden'));
+    if (firstFile) await waitForWindowEditorFile(project.session, firstFile);
+  } catch (error) {
+    await project.close();
+    throw error;
+  }
+  return project;
 }
 
 export async function end() {}

@@ -9,11 +9,17 @@
 //                               (window)"; body(road) declares the tests (test, before, after
 //                               of node:test). The road's driver loads when its first project
 //                               opens, and its shared parts end after the block.
-//   road = { name, openProject(name, files, options) -> project }
-//     options: firstFile ('index.html': waited for in the editor; null waits for the
-//     workspace only), launch (the window's launchApp options).
+//   onRoad(name, title, body)   a describe block for one road only (what only that road can
+//                               do), in a file of both roads.
+//   road = { name, openHome(name, files, options), openProject(name, files, options) }
+//     openHome: the page at its home view, `files` (path -> text or bytes) the folder that the
+//     folder choice answers with -> project; openProject: openHome, then the folder chosen
+//     through the home card -> project. options: firstFile ('index.html': waited for in the
+//     editor; null waits for the workspace only), launch (the window's launchApp options).
 //   project (both drivers)
 //     road                      'browser' | 'window'
+//     chooseFolder()            the home card's "open folder" and the modal's confirm (the
+//                               folder choice answers with the project's folder)
 //     evaluate(fn, ...args)     runs fn(...args) in the page (fn is serialised: no closure;
 //                               args JSON) -> its result
 //     frameEvaluate(fn, ...args) the same in the preview frame's document
@@ -48,21 +54,29 @@ function road(name) {
   let driver = null;
   return {
     name,
+    async openHome(projectName, files, options) {
+      driver ??= await drivers[name]();
+      return driver.openHome(projectName, files, options);
+    },
     async openProject(projectName, files, options) {
       driver ??= await drivers[name]();
       return driver.openProject(projectName, files, options);
     },
-    end: () => driver?.end(),
+    // The shared parts (the file's Chromium) end also when a block used the harness itself.
+    end: async () => (driver ?? (await drivers[name]())).end(),
   };
 }
 
+export function onRoad(name, title, body) {
+  if (!drivers[name]) throw new Error(`no road "${name}" (TOLAMI_E2E_ROADS)`);
+  if (!roadNames.includes(name)) return;
+  describe(`${title} (${name})`, () => {
+    const each = road(name);
+    after(() => each.end());
+    body(each);
+  });
+}
+
 export function onEachRoad(title, body) {
-  for (const name of roadNames) {
-    if (!drivers[name]) throw new Error(`no road "${name}" (TOLAMI_E2E_ROADS)`);
-    describe(`${title} (${name})`, () => {
-      const each = road(name);
-      after(() => each.end());
-      body(each);
-    });
-  }
+  for (const name of roadNames) onRoad(name, title, body);
 }
