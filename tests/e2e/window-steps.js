@@ -66,7 +66,9 @@ export async function webDriverClick(session, selector) {
       await session.elementClick(Object.values(element)[0]);
       return;
     } catch (error) {
-      if (tries >= 3 || !/stale element/.test(String(error?.message ?? error))) throw error;
+      // The client names the error "stale element reference"; its message names the node.
+      const stale = /stale element|was not found/.test(`${error?.name} ${error?.message ?? error}`);
+      if (tries >= 5 || !stale) throw error;
     }
   }
 }
