@@ -4,7 +4,13 @@
 
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSharedBrowser, fillOpfsFolder, forgetKeptFile, openPage } from './browser-harness.js';
+import {
+  closeSharedBrowser,
+  fillOpfsFolder,
+  forgetKeptFile,
+  openPage,
+  pageSettled,
+} from './browser-harness.js';
 import { clickThroughFolderModal } from './folder-modal.js';
 import { monacoPath } from '../../web/vendor-paths.js';
 import {
@@ -122,7 +128,7 @@ test('two openings during one failing load show a single alert', async () => {
     await openListedFile(page, 'b.html');
     release();
     await waitForDialogs(session, 1);
-    await new Promise((resolve) => setTimeout(resolve, 500));
+    await pageSettled(page);
     assert.equal(session.dialogs.length, 1, JSON.stringify(session.dialogs));
     assert.equal(await page.textContent('#active-tab-name'), 'b.html');
   } finally {

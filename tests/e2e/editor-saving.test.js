@@ -3,7 +3,14 @@
 
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSharedBrowser, previewFrame, previewText, readOpfsFile, withPage } from './browser-harness.js';
+import {
+  closeSharedBrowser,
+  pageSettled,
+  previewFrame,
+  previewText,
+  readOpfsFile,
+  withPage,
+} from './browser-harness.js';
 import {
   badge,
   diskText,
@@ -190,7 +197,7 @@ test('Ctrl+S while editing is locked writes nothing', async () => {
     await page.click('#monaco-editor-container .view-lines');
     await page.keyboard.type('typed while locked');
     await page.keyboard.press('Control+s');
-    await new Promise((resolve) => setTimeout(resolve, 400));
+    await pageSettled(page);
     assert.equal(await editorText(page), 'keep', 'a locked editor takes no typing');
     assert.equal(await diskText(page, 'locked-save', 'index.html'), 'keep');
     assert.ok(!logs.some((line) => line.text.startsWith('[Manual Save]')));
@@ -227,7 +234,7 @@ for (const { folder, answer, failWrite, disk, badge: expectedBadge, stillUnsaved
       } else if (answer) {
         await waitForDisk(page, folder, 'index.html', disk);
       } else {
-        await new Promise((resolve) => setTimeout(resolve, 300));
+        await pageSettled(page);
       }
       await waitFor(async () => (await badge(page)).className === expectedBadge.className, 'the badge');
       await assertBadge(page, expectedBadge, 'after locking');
@@ -410,7 +417,7 @@ test('images show in the viewer and a sound file is never written by Save', asyn
     await waitFor(async () => (await page.textContent('#active-tab-name')) === 'song.mp3', 'song.mp3');
     await page.click('#btn-save-file');
     await page.keyboard.press('Control+s');
-    await new Promise((resolve) => setTimeout(resolve, 400));
+    await pageSettled(page);
     assert.deepEqual(await readOpfsFile(page, 'media', 'song.mp3'), sound);
     assert.ok(!logs.some((line) => line.text.startsWith('[Manual Save]')));
   });

@@ -7,7 +7,13 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSharedBrowser, listOpfsFolder, previewFrame, readOpfsFile } from './browser-harness.js';
+import {
+  closeSharedBrowser,
+  listOpfsFolder,
+  pageSettled,
+  previewFrame,
+  readOpfsFile,
+} from './browser-harness.js';
 import {
   editorText,
   listedFiles,
@@ -124,7 +130,7 @@ test('a name the folder already has is replaced only when the pupil says yes', a
     page.answerDialog = () => false;
     await chooseFiles(page, [{ name: 'cat.png', buffer: onePixelPng }]);
     assert.deepEqual(await waitForDialogs(session, 1), question);
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    await pageSettled(page);
     assert.deepEqual(await readOpfsFile(page, 'replace', 'cat.png'), Buffer.from('old picture'), 'no: kept');
 
     page.answerDialog = () => true;
@@ -140,7 +146,7 @@ test('a name the folder already has is replaced only when the pupil says yes', a
       type: 'confirm',
       message: "'notes.txt' 파일이 이미 있습니다. 바꿀까요?",
     });
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    await pageSettled(page);
     assert.equal((await readOpfsFile(page, 'replace', 'notes.txt')).toString(), 'written outside');
 
     // The file shown, replaced, shows its new text.

@@ -9,6 +9,7 @@ import {
   listOpfsFolder,
   openFolderThroughModal,
   openPage,
+  pageSettled,
   previewFrame,
   readOpfsFile,
 } from './browser-harness.js';
@@ -112,7 +113,7 @@ test('a cancelled or empty prompt creates nothing', async () => {
       await page.click('#btn-new-file');
       await waitForDialogs(session, before + 1);
     }
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    await pageSettled(page);
     assert.equal(dialogs.length, 2);
     assert.deepEqual(await listOpfsFolder(page, 'prompt-cancel'), ['index.html']);
   });
@@ -214,7 +215,7 @@ test('renaming: refusals leave the file as it was', async () => {
         const shown = await waitForDialogs(session, before + (answer === undefined ? 1 : 2));
         assert.deepEqual(shown, { type: 'alert', message }, `${path} -> ${answer}`);
       }
-      await new Promise((resolve) => setTimeout(resolve, 150));
+      await pageSettled(page);
       assert.equal(
         dialogs.length,
         before + (answer !== undefined ? 1 : 0) + (message ? 1 : 0),
@@ -292,7 +293,7 @@ test('renaming with unsaved changes saves first, or stops when refused or when t
     answerWith(page, 'b.html', false);
     await page.click('#btn-rename-file');
     assert.deepEqual(await waitForDialogs(session, 1), { type: 'confirm', message: question });
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    await pageSettled(page);
     assert.equal(dialogs.length, 1);
     assert.equal(await diskText(page, 'rename-dirty', 'a.html'), 'a');
 
@@ -346,7 +347,7 @@ test('deleting asks with the exact text, the index.html line included, and opens
       message:
         '"index.html" 파일을 삭제할까요?\n\n삭제하면 되돌리기 어렵습니다.\n\nindex.html을 삭제하면 웹페이지가 바로 열리지 않을 수 있습니다.',
     });
-    await new Promise((resolve) => setTimeout(resolve, 200));
+    await pageSettled(page);
     assert.equal(await diskText(page, 'delete', 'index.html'), 'home', 'declined: kept');
 
     page.answerDialog = () => true;

@@ -11,6 +11,7 @@ import {
   openFolderAndList,
   openFolderThroughModal,
   pageDatabase,
+  pageSettled,
   previewFrame,
   readOpfsFile,
   withPage,
@@ -19,6 +20,7 @@ import { waitForFrameLoad } from './preview-helpers.js';
 import { clickThroughFolderModal } from './folder-modal.js';
 import { mapThroughZip } from './editor-steps.js';
 import { watchLoadingLines } from './file-list-watch.js';
+import { poll } from './wait.js';
 
 after(closeSharedBrowser);
 
@@ -304,7 +306,11 @@ test('a folder is read several files at a time into the map in the order of a pl
     await openFolderThroughModal(page, 'nested');
     // Nothing is let through until the reads have piled up.
     await page.waitForFunction(() => window.readsHeld.now > 1);
-    await page.waitForTimeout(200);
+    // The reads asked for at once have all started by the time the page is quiet.
+    await page.waitForFunction(() => {
+      const { now } = window.readsHeld;
+      return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(window.readsHeld.now === now))));
+    });
     const held = await page.evaluate(() => window.readsHeld.now);
     assert.ok(held > 1 && held <= 16, `${held} files were being read at once`);
     await page.evaluate(() => window.allowReads(1000));
@@ -341,8 +347,7 @@ test('a read that fails part-way leaves the files before it in the map, and none
     }, broken.split('/').pop());
     await openFolderThroughModal(page, 'breaks');
     await page.waitForFunction(() => document.querySelector('#file-list .file-item'));
-    await page.waitForTimeout(300);
-    assert.ok(logs.some((entry) => entry.text.startsWith('폴더 선택 취소 또는 오류:')));
+    await poll(() => logs.some((entry) => entry.text.startsWith('폴더 선택 취소 또는 오류:')), 'the warning');
     const map = await mapThroughZip(page);
     assert.deepEqual(
       map.map(([path]) => path),
@@ -387,10 +392,7 @@ test('the loading line counts the files read, up to the total', async () => {
 test('a cancelled directory picker leaves the home view with a console warning only', async () => {
   await withPage({ shared: true }, async ({ page, dialogs, logs }) => {
     await openFolderThroughModal(page, null);
-    const deadline = Date.now() + 5000;
-    while (!logs.some((entry) => entry.text.startsWith('폴더 선택 취소 또는 오류:')) && Date.now() < deadline) {
-      await page.waitForTimeout(50);
-    }
+    await poll(() => logs.some((entry) => entry.text.startsWith('폴더 선택 취소 또는 오류:')), 'the warning');
     const warning = logs.find((entry) => entry.text.startsWith('폴더 선택 취소 또는 오류:'));
     assert.equal(warning?.type, 'warning');
     assert.deepEqual(dialogs, []);
@@ -455,11 +457,7 @@ test('a recent project whose folder is gone is reported and removed from the lis
 });
 
 async function waitForDialog(page, dialogs, message) {
-  const deadline = Date.now() + 10000;
-  while (!dialogs.some((dialog) => dialog.message === message) && Date.now() < deadline) {
-    await page.waitForTimeout(50);
-  }
-  assert.ok(dialogs.some((dialog) => dialog.message === message), `expected the alert "${message}"`);
+  await poll(() => dialogs.some((dialog) => dialog.message === message), `the alert "${message}"`);
 }
 
 // The opening flow remembers the folder as its last step; going home before that finishes
@@ -493,9 +491,5 @@ async function waitForRecentRecord(page, name) {
         }),
       pageDatabase.name,
     );
-  const deadline = Date.now() + 15000;
-  while (!(await recentNames()).includes(name)) {
-    assert.ok(Date.now() < deadline, `the folder "${name}" was never remembered`);
-    await page.waitForTimeout(100);
-  }
+  await poll(async () => (await recentNames()).includes(name), `the folder "${name}" remembered`);
 }

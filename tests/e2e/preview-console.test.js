@@ -4,6 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openListedFile, waitFor, waitForEditorFile } from './editor-steps.js';
 import { withPreviewProject } from './preview-helpers.js';
+import { pageSettled } from './browser-harness.js';
 
 // Line numbers matter: the uncaught error below is thrown on line 11 of index.html.
 const INDEX = [
@@ -172,7 +173,9 @@ test('a preview window keeps its console to itself and its own message listeners
     await waitForEntries(page, 2);
     const [preview] = await Promise.all([context.waitForEvent('page'), page.click('#btn-open-tab')]);
     await preview.waitForLoadState('load');
-    await preview.waitForTimeout(500);
+    // A message posted to the new window at its load would have been heard by now.
+    await pageSettled(preview);
+    await pageSettled(page);
     assert.equal(await preview.evaluate(() => window.heard), 0);
     assert.equal(await preview.locator('#tolami-console-bridge').count(), 1, 'the bridge is there all the same');
     assert.deepEqual(

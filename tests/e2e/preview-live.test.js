@@ -105,8 +105,10 @@ test('the switch shows the off page, stops updates and preview windows, and relo
     assert.match(srcdoc, /<h2 style="color: #ef4444;">로컬 서버 꺼짐<\/h2>/);
     assert.match(srcdoc, /<p>오른쪽 위의 스위치를 켜면 프로젝트 폴더의 웹페이지가 다시 실행됩니다\.<\/p>/);
 
+    // Page time moves on at once past any update the edit could have scheduled.
+    await page.clock.install();
     await typeBurst(page, '<i id="while-off">x</i>');
-    await page.waitForTimeout(800);
+    await page.clock.runFor(800);
     assert.equal(await page.getAttribute('#preview-frame', 'srcdoc'), srcdoc, 'edits schedule nothing while off');
 
     await page.click('#btn-open-tab');
