@@ -21,7 +21,8 @@
 //                                   pageScript    JavaScript that every load of the main page
 //                                                 runs at document end (a page brought back
 //                                                 by the host too, which the WebDriver session
-//                                                 does not outlive).
+//                                                 does not outlive), after the harness's own
+//                                                 counting of writes (windowSettled).
 //                                   env           more environment variables for the app.
 //                                   waitForPage   wait until the start page has loaded and
 //                                                 the bridge is present (default true).
@@ -63,6 +64,11 @@
 //   processTree(pid)              the process and all it started, parents first ->
 //                                 [{ pid, name }] (name: the kernel's 15-character one).
 //   webProcessOf(app)             the pid of the window's page process (fails without one).
+//   windowSettled(session)        waits until the page is quiet: two animation frames with
+//                                 none of its writes in flight (host requests, requests to the
+//                                 app's scheme, IndexedDB transactions), counted on every load
+//                                 of the main page. A check that something did NOT happen comes
+//                                 after it, never after a timer.
 //   waitForPageReady(session)     waits until the page has started (its pageReady mark).
 //   pressKeyOnWindow(title, key)  finds a window of this X display by its title (polling for
 //                                 it) and sends it a key with xdotool, e.g. 'Escape'.
@@ -323,10 +329,10 @@ export async function launchApp({
   delete appEnv.TOLAMI_TEST_PAGE_SCRIPT;
   if (folderToPick !== undefined) appEnv.TOLAMI_TEST_PICK_FOLDER = folderToPick;
   if (saveFolder !== undefined) appEnv.TOLAMI_TEST_SAVE_FOLDER = saveFolder;
-  if (pageScript !== undefined) {
-    appEnv.TOLAMI_TEST_PAGE_SCRIPT = join(scratch, 'page-script.js');
-    writeFileSync(appEnv.TOLAMI_TEST_PAGE_SCRIPT, pageScript);
-  }
+  // Every load of the main page counts its writes in flight (windowSettled), then runs the
+  // test's own script.
+  appEnv.TOLAMI_TEST_PAGE_SCRIPT = join(scratch, 'page-script.js');
+  writeFileSync(appEnv.TOLAMI_TEST_PAGE_SCRIPT, `(${countWritesInFlight})();\n${pageScript ?? ''}`);
 
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
@@ -392,6 +398,55 @@ export async function launchApp({
   }
   const [pid] = childPids(driver.pid);
   return { session, pid, env: appEnv, dataHome: home, quit, isRunning: () => isAlive(pid), output: () => output };
+}
+
+// Runs in the page: counts the host requests, the requests to the app's scheme (a file's bytes
+// going to the host) and the IndexedDB transactions in flight.
+function countWritesInFlight() {
+  if (window.__tolamiTestIo) return;
+  const io = { inFlight: 0, started: 0 };
+  Object.defineProperty(window, '__tolamiTestIo', { value: io });
+  const track = (promise) => {
+    io.inFlight += 1;
+    io.started += 1;
+    const done = () => {
+      io.inFlight -= 1;
+    };
+    Promise.resolve(promise).then(done, done);
+    return promise;
+  };
+  const host = window.__TOLAMI_HOST__;
+  if (host && typeof host.invoke === 'function') {
+    const invoke = host.invoke.bind(host);
+    try {
+      host.invoke = (...args) => track(invoke(...args));
+    } catch {
+      // a bridge that cannot be wrapped is not counted
+    }
+  }
+  const fetchOriginal = window.fetch.bind(window);
+  window.fetch = (...args) => track(fetchOriginal(...args));
+  const transaction = IDBDatabase.prototype.transaction;
+  IDBDatabase.prototype.transaction = function (...args) {
+    const opened = transaction.apply(this, args);
+    track(new Promise((done) => ['complete', 'abort', 'error'].forEach((event) => opened.addEventListener(event, done))));
+    return opened;
+  };
+}
+
+// Waits until the page is quiet: two animation frames with none of its writes in flight and
+// none started (as browser-harness's pageSettled). A check that something did NOT happen
+// comes after it, never after a timer.
+export function windowSettled(session) {
+  return pageEval(session, async () => {
+    const frames = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    const io = window.__tolamiTestIo ?? { inFlight: 0, started: 0 };
+    for (let last = -1; ; ) {
+      await frames();
+      if (io.inFlight === 0 && io.started === last) return true;
+      last = io.inFlight === 0 ? io.started : -1;
+    }
+  });
 }
 
 const evalScript = `

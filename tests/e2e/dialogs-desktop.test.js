@@ -294,7 +294,7 @@ describe('the leave warning', () => {
     const { app, exited, reporting, end } = launchWithoutDriver(pageScript(project), { TOLAMI_TEST_PICK_FOLDER: project });
     try {
       const edited = '<p>hi</p><p>more</p>';
-      await waitFor(() => editorState(project)?.text === edited, 'the edit in the editor', 40000);
+      await waitFor(() => editorState(project)?.text === edited, 'the edit in the editor');
       assert.equal(editorState(project).saveButton, '저장*', 'the edit is unsaved');
       const [mainWindow] = findWindows(appTitle);
       let seen = await touchPage(reporting, mainWindow, 0);

@@ -155,7 +155,7 @@ test('the editor is made while the pupil is still in the folder chooser', async 
   try {
     const { page } = session;
     const answer = await holdFolderChooser(page, 'choosing', { 'index.html': '<p>hi</p>' });
-    await page.waitForFunction(() => window.monaco?.editor.getEditors().length === 1, null, { timeout: 20000 });
+    await page.waitForFunction(() => window.monaco?.editor.getEditors().length === 1);
     await answer();
     await waitForEditorFile(page, 'index.html');
     assert.equal(await editorText(page), '<p>hi</p>');
@@ -218,10 +218,10 @@ test("going home ends the language services' workers; the next project's JavaScr
     await openProjectFolder(session, 'workers-first', files);
     await openListedFile(page, 'script.js');
     await waitForEditorFile(page, 'script.js');
-    await page.waitForFunction(() => window.workers.some((worker) => worker.name === 'javascript'), null, { timeout: 20000 });
+    await page.waitForFunction(() => window.workers.some((worker) => worker.name === 'javascript'));
 
     await page.click('#btn-back-home');
-    await page.waitForFunction(() => window.workers.every((worker) => worker.ended), null, { timeout: 5000 });
+    await page.waitForFunction(() => window.workers.every((worker) => worker.ended));
     const ended = await page.evaluate(() => window.workers.map((worker) => worker.name).sort());
     assert.ok(ended.includes('javascript') && ended.includes('html'), `ended: ${ended.join(', ')}`);
 

@@ -21,7 +21,7 @@ const diskText = () => readFileSync(join(opened.folder, 'index.html'), 'utf8');
 before(async () => {
   opened = await openProjectWindow('cat-game', { 'index.html': v0 });
   ({ session } = opened.app);
-  await waitForPageSignal(session, () => window.monaco?.editor.getEditors()[0]?.getModel()?.uri.path === '/index.html', { timeout: 20000 });
+  await waitForPageSignal(session, () => window.monaco?.editor.getEditors()[0]?.getModel()?.uri.path === '/index.html');
 });
 
 after(() => opened?.close());
@@ -110,7 +110,7 @@ test('the history is still there after the page is reloaded and the project open
   });
   await waitForPageSignal(session, () => document.documentElement.dataset.pageReady === 'true' && !document.querySelector('#workspace-view:not(.hidden)'));
   await openFolderThroughModal(session);
-  await waitForPageSignal(session, () => window.monaco?.editor.getEditors()[0]?.getModel()?.uri.path === '/index.html', { timeout: 20000 });
+  await waitForPageSignal(session, () => window.monaco?.editor.getEditors()[0]?.getModel()?.uri.path === '/index.html');
   await openHistory(4);
   assert.deepEqual(
     (await historyItems()).map(([, kind]) => kind),

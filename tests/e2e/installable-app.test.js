@@ -351,7 +351,7 @@ describe('a new version', () => {
       await page.click('#btn-back-home');
       await page.reload();
       // The page starts, the new version takes over, and the page loads again from it.
-      await waitFor(() => isSecondBuild(page).catch(() => false), 'the new version in the page', 30000);
+      await waitFor(() => isSecondBuild(page).catch(() => false), 'the new version in the page');
       await waitReady(page);
       assert.equal(await waiting(), null);
       assert.deepEqual((await versionStatus(page)).shown, false);

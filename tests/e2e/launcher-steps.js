@@ -6,18 +6,10 @@ import { createConnection } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { launchApp, openFolderThroughModal, waitForPageSignal } from './desktop-harness.js';
+import { poll } from './wait.js';
 
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
-export async function waitFor(check, what, timeout = 15000) {
-  const until = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
+// wait.js's poll, under the name the window tests know.
+export const waitFor = (check, what, timeout) => poll(check, what, { timeout });
 
 // files: path -> string or bytes; "a/b.css" creates the folder "a".
 export function writeProject(folder, files) {

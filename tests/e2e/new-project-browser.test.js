@@ -77,7 +77,7 @@ test('each example becomes a new folder inside the chosen one, opens on index.ht
         await waitForOpened(page);
         assert.equal(await page.textContent('#project-title'), id === 'quiz' ? `${folder} (2)` : folder);
         const frame = await previewFrame(page);
-        await frame.waitForFunction(startedChecks[id], null, { timeout: 10000 });
+        await frame.waitForFunction(startedChecks[id]);
         assert.deepEqual(await page.evaluate(troubleEntries), [], `${id}: the console stays quiet`);
         const written = id === 'quiz' ? `${folder} (2)` : folder;
         for (const [path, text] of files) {
@@ -193,7 +193,7 @@ test('without a folder chooser an example opens in memory, as an uploaded folder
     await startExample(page, 'quiz');
     await waitForOpened(page);
     const frame = await previewFrame(page);
-    await frame.waitForFunction(startedChecks.quiz, null, { timeout: 10000 });
+    await frame.waitForFunction(startedChecks.quiz);
     assert.equal(await page.isVisible('#uploaded-folder-notice'), true);
     assert.deepEqual(await page.evaluate(troubleEntries), []);
   } finally {

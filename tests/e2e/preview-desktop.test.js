@@ -34,7 +34,7 @@ describe('virtual server in the desktop window', () => {
     writeProject(project, projectFiles);
     app = await launchApp({ folderToPick: project });
     await openFolderThroughModal(app.session);
-    await waitForFrameSignal(app.session, frameShowsData, { timeout: 30000 });
+    await waitForFrameSignal(app.session, frameShowsData);
   });
 
   after(async () => {
@@ -88,7 +88,6 @@ describe('virtual server in the desktop window', () => {
       row.click();
     });
     await waitForPageSignal(session, () => window.monaco?.editor.getEditors()[0]?.getModel()?.getValue() === 'document.title = "v1";', {
-      timeout: 30000,
     });
     await pageEval(session, () => {
       document.getElementById('btn-toggle-edit').click();

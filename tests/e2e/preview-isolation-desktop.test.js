@@ -61,7 +61,7 @@ describe('a hostile project in the desktop window', () => {
     });
     app = await launchApp({ folderToPick: project });
     await openFolderThroughModal(app.session);
-    await waitForFrameSignal(app.session, () => document.title === 'tried', { timeout: 30000 });
+    await waitForFrameSignal(app.session, () => document.title === 'tried');
   });
 
   after(async () => {

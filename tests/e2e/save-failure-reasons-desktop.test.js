@@ -12,8 +12,8 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 
 import { launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
+import { poll } from './wait.js';
 
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const leads = {
   save: '파일을 디스크에 저장하지 못했습니다.',
   create: '파일을 만들지 못했습니다.',
@@ -74,19 +74,11 @@ const cases = [
 ];
 
 // Answers the next dialog (typing `text` into a prompt first) -> its message.
-async function answerAlert(session, { text, timeout = 15000 } = {}) {
-  const until = Date.now() + timeout;
-  for (;;) {
-    try {
-      const message = await session.getAlertText();
-      if (text !== undefined) await session.sendAlertText(text);
-      await session.acceptAlert();
-      return message;
-    } catch {
-      if (Date.now() > until) throw new Error('no alert appeared');
-      await sleep(50);
-    }
-  }
+async function answerAlert(session, { text } = {}) {
+  const { message } = await poll(() => session.getAlertText().then((message) => ({ message }), () => null), 'an alert');
+  if (text !== undefined) await session.sendAlertText(text);
+  await session.acceptAlert();
+  return message;
 }
 
 // Clicked after the script returns: a dialog would hold up its answer.
@@ -114,7 +106,6 @@ for (const { name, skip, mountFolder, breakFolder, reason, badge, fileKept, oper
       await waitForPageSignal(
         session,
         () => window.monaco?.editor.getEditors()[0]?.getModel()?.getValue() === '<p>home</p>',
-        { timeout: 20000 },
       );
       breakFolder(project);
 

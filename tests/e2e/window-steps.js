@@ -3,8 +3,9 @@
 
 import { pageEval, waitForPageSignal } from './desktop-harness.js';
 import { openProjectWindow } from './launcher-steps.js';
+import { poll } from './wait.js';
 
-export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+export { sleep } from './wait.js';
 
 // `files` (path -> text or bytes) as folder `name`, opened through the folder modal in a
 // window started with `launch` (launchApp's options), once `firstFile` is in the editor
@@ -20,7 +21,7 @@ export async function openWindowProject(name, files, { firstFile = 'index.html',
   return opened;
 }
 
-export function waitForWindowEditorFile(session, path, timeout = 20000) {
+export function waitForWindowEditorFile(session, path, timeout) {
   return waitForPageSignal(
     session,
     (path) => {
@@ -102,12 +103,5 @@ export async function windowTypeAtEnd(session, text) {
   await typeKeys(session, [[keys.control, keys.end], ...text]);
 }
 
-export async function until(check, what, timeout = 10000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
+// wait.js's poll, under the name the window tests know.
+export const until = (check, what, timeout) => poll(check, what, { timeout });
