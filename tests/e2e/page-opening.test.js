@@ -21,6 +21,7 @@ import { clickThroughFolderModal } from './folder-modal.js';
 import { mapThroughZip } from './editor-steps.js';
 import { watchLoadingLines } from './file-list-watch.js';
 import { poll } from './wait.js';
+import { messages } from './views.js';
 
 after(closeSharedBrowser);
 
@@ -365,18 +366,18 @@ test('the loading line counts the files read, up to the total', async () => {
     // Every text the loading line shows, in turn.
     await page.evaluate(watchLoadingLines);
     await openFolderThroughModal(page, 'counted');
-    const counted = (done) => `파일을 불러오는 중입니다... (${done}/${total})`;
+    const counted = (done) => messages.filesLoadingCount(done, total);
     await page.waitForFunction((text) => document.getElementById('file-list').textContent === text, counted(0));
 
     await page.evaluate(() => window.allowReads(6));
-    await page.waitForTimeout(150);
+    await page.waitForFunction((text) => document.getElementById('file-list').textContent === text, counted(6));
     await page.evaluate(() => window.allowReads(1));
     await page.waitForFunction((text) => document.getElementById('file-list').textContent === text, counted(7));
 
     await page.evaluate(() => window.allowReads(1000));
     await page.waitForSelector('#file-list .file-item.active');
     const lines = await page.evaluate(() => window.loadingLines);
-    assert.equal(lines[0], '파일을 불러오는 중입니다...');
+    assert.equal(lines[0], messages.filesLoading);
     assert.equal(lines.at(-1), counted(total));
     const counts = lines.slice(1).map((line) => {
       const match = /^파일을 불러오는 중입니다\.\.\. \((\d+)\/(\d+)\)$/.exec(line);
