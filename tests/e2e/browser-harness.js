@@ -20,12 +20,14 @@
 //   openPage(options?)            server + browser + a page at the page's index.html, waiting
 //                                 until start-up has finished (html[data-page-ready]).
 //                                 options: { dir, base ("/", as startPageServer's), path
-//                                 ("/index.html"), waitReady (true), shared (false),
+//                                 ("/index.html"), waitReady (true), shared (true),
 //                                 previewOrigin (true: the preview runs on a second port, as
-//                                 startPageServer's) }. With shared: true the page gets a fresh
-//                                 context (own storage, own OPFS) in one Chromium process kept
-//                                 for the whole test file, which saves a browser start per
-//                                 test; such a file must call closeSharedBrowser() in after().
+//                                 startPageServer's) }. With shared (the default) the page gets
+//                                 a fresh context (own storage, own OPFS) in one Chromium
+//                                 process kept for the whole test file, which saves a browser
+//                                 start per test, and ended after the file's tests; shared:
+//                                 false gives the page a Chromium of its own with a persistent
+//                                 profile (what installability needs).
 //                                 -> { page, context, url, previewUrl, logs, dialogs, close() }
 //                                 logs: [{ type, text }] from the page's console and uncaught
 //                                 errors; dialogs: [{ type, message }] of every alert, confirm
@@ -88,6 +90,7 @@ import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after } from 'node:test';
 import { chromium } from 'playwright-core';
 import { contentTypeFor } from '../../web/src/base/content-types.js';
 import { databaseName, databaseVersion } from '../../web/src/services/database.js';
@@ -203,6 +206,10 @@ async function newSharedContext() {
   return { context, close: () => context.close().catch(() => {}) };
 }
 
+// In a test file's process (node --test), the shared Chromium ends after the file's tests
+// (this module must be loaded with the file, as a static import, for that).
+if (process.env.NODE_TEST_CONTEXT) after(() => closeSharedBrowser());
+
 export async function closeSharedBrowser() {
   if (!sharedBrowser) return;
   const browser = sharedBrowser;
@@ -292,7 +299,7 @@ export async function openPage({
   base = '/',
   path = '/index.html',
   waitReady = true,
-  shared = false,
+  shared = true,
   previewOrigin = true,
 } = {}) {
   const server = await startPageServer(dir, { base, previewOrigin });

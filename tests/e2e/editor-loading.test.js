@@ -32,13 +32,16 @@ const editorLoader = `${monacoPath}/loader.js`;
 test('the editor loads with every request outside the page origin cut off', async () => {
   const session = await openPage({ shared: true });
   try {
-    const { page, context, url } = session;
+    const { page, context, url, previewUrl } = session;
     const seen = [];
     const refused = [];
+    // The page's own two addresses: its origin and the preview's (whose relay the preview
+    // loads once it starts, sooner or later after the editor).
+    const own = [`${url}/`, `${previewUrl}/`, 'blob:'];
     await context.route('**/*', (route) => {
       const requestUrl = route.request().url();
       seen.push(requestUrl);
-      if (requestUrl.startsWith(`${url}/`) || requestUrl.startsWith('blob:')) {
+      if (own.some((start) => requestUrl.startsWith(start))) {
         return route.continue();
       }
       refused.push(requestUrl);

@@ -28,6 +28,7 @@ import {
   writeBehindPage,
 } from './editor-steps.js';
 import { importCases, onePixelPng, previewPictureWidth } from './file-import-cases.js';
+import { messages } from './views.js';
 
 // `fn` in the preview's page (its own origin), or undefined while the frame is between pages.
 const inPreview = async (page, fn) => (await previewFrame(page)).evaluate(fn).catch(() => undefined);
@@ -104,7 +105,7 @@ test('the chooser copies pictures, sounds and Korean names into the folder; list
 
     assert.deepEqual(dialogs, [], 'nothing asked, nothing refused');
     assert.equal(await editorText(page), '<img id="pic" src="cat.png"><b>mine</b>', 'the edit is still there');
-    assert.equal(await saveButtonText(page), '저장*');
+    assert.equal(await saveButtonText(page), messages.saveButtonUnsaved);
     assert.equal((await listedFiles(page)).find((row) => row.path === 'index.html').unsaved, true);
   });
 });

@@ -27,6 +27,7 @@ import {
   withProject,
   writeBehindPage,
 } from './editor-steps.js';
+import { messages } from './views.js';
 
 after(closeSharedBrowser);
 
@@ -169,7 +170,7 @@ test('an empty folder: the empty state button creates index.html and opens it', 
       (await listedFiles(page)).map((row) => [row.path, row.active]),
       [['index.html', true]],
     );
-    assert.equal((await page.textContent('#sync-status')).trim(), '컴퓨터 파일에 저장 완료');
+    assert.equal((await page.textContent('#sync-status')).trim(), messages.badgeSaved);
   } finally {
     await session.close();
   }
@@ -332,7 +333,7 @@ test('renaming with unsaved changes saves first, or stops when refused or when t
     );
     assert.equal(await diskText(page, 'rename-dirty', 'b.html'), 'a1');
     assert.deepEqual(await listOpfsFolder(page, 'rename-dirty'), ['b.html', 'index.html']);
-    assert.equal(await page.textContent('#btn-save-file'), '저장');
+    assert.equal(await page.textContent('#btn-save-file'), messages.saveButton);
   });
 });
 
@@ -386,7 +387,7 @@ test('deleting the last file shows "파일 없음" and the empty state', async (
       // Nothing typed under "파일 없음" reaches the map or the list.
       await page.click('#btn-toggle-edit');
       await typeAtEnd(page, 'lost');
-      assert.equal(await page.textContent('#btn-save-file'), '저장');
+      assert.equal(await page.textContent('#btn-save-file'), messages.saveButton);
       assert.equal(await page.locator('#file-list .file-item').count(), 0);
 
       await page.click('#btn-delete-file');
@@ -415,7 +416,7 @@ test('deleting another file keeps unsaved edits of the files that stay', async (
     await waitForDialogs(session, 1);
     await waitForEditorFile(page, 'index.html');
     assert.equal(await editorText(page), 'home edited');
-    assert.equal(await page.textContent('#btn-save-file'), '저장*');
+    assert.equal(await page.textContent('#btn-save-file'), messages.saveButtonUnsaved);
     assert.equal(await diskText(page, 'delete-keeps', 'index.html'), 'home');
   });
 });
@@ -867,7 +868,7 @@ test('an edit typed while a file operation lists the folder is kept', async () =
     assert.equal(Buffer.from(map.get('index.html'), 'hex').toString(), 'home edited');
     assert.equal(map.get('style.css'), '');
     // Save tells about the new file in view; the list keeps index.html marked.
-    assert.equal(await page.textContent('#btn-save-file'), '저장');
+    assert.equal(await page.textContent('#btn-save-file'), messages.saveButton);
     assert.equal(await page.locator('#file-list .file-item.unsaved .file-name[title="index.html"]').count(), 1);
   });
 });

@@ -22,6 +22,7 @@ import { readZip } from './zip-reader.js';
 import { watchLoadingLines } from './file-list-watch.js';
 import { monacoPath } from '../../web/vendor-paths.js';
 import { editorActionLabel, editorKoreanText } from './editor-steps.js';
+import { messages } from './views.js';
 
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
 
@@ -174,19 +175,19 @@ describe('editor and file operations in the window', () => {
   test('Ctrl+S in the editor writes the current file through the host', async () => {
     const { session } = app;
     await click(session, '#btn-toggle-edit');
-    assert.equal(await badgeText(session), '변경 사항 저장 필요');
+    assert.equal(await badgeText(session), messages.badgeUnsaved);
     await typeAtEnd(session, '<b>hi</b>');
-    assert.equal(await saveButtonText(session), '저장*');
+    assert.equal(await saveButtonText(session), messages.saveButtonUnsaved);
     await pressCtrlS(session);
     await waitForDisk(join(project, 'index.html'), '<p>home</p><b>hi</b>');
     await waitForPageSignal(session, () => document.getElementById('btn-save-file').textContent === '저장');
-    assert.equal(await badgeText(session), '컴퓨터 파일에 저장 완료');
+    assert.equal(await badgeText(session), messages.badgeSaved);
   });
 
   test('Ctrl+S with the focus outside the editor saves the current file, and the window keeps the key', async () => {
     const { session } = app;
     await typeAtEnd(session, '<i>more</i>');
-    assert.equal(await saveButtonText(session), '저장*');
+    assert.equal(await saveButtonText(session), messages.saveButtonUnsaved);
     await pageEval(session, () => {
       document.activeElement?.blur();
       window.addEventListener('keydown', (event) => {
@@ -202,7 +203,7 @@ describe('editor and file operations in the window', () => {
   test('Ctrl+S with the focus in the preview frame saves the current file: the frame forwards the key', async () => {
     const { session } = app;
     await typeAtEnd(session, '<u>frame</u>');
-    assert.equal(await saveButtonText(session), '저장*');
+    assert.equal(await saveButtonText(session), messages.saveButtonUnsaved);
     await waitForFrameSignal(session, () => document.body?.innerHTML.includes('<u>frame</u>'));
     // The focus into the frame, and inside it onto the pupil's page (its own origin).
     await pageEval(session, () => document.getElementById('preview-frame').focus());
@@ -231,8 +232,8 @@ describe('editor and file operations in the window', () => {
       '파일을 디스크에 저장하지 못했습니다. 폴더 권한이 만료되었는지 확인해 보세요.',
     );
     // No common cause: the badge names none (a permission would be the wrong one).
-    assert.equal(await badgeText(session), '저장 실패');
-    assert.equal(await saveButtonText(session), '저장*');
+    assert.equal(await badgeText(session), messages.badgeError);
+    assert.equal(await saveButtonText(session), messages.saveButtonUnsaved);
     rmSync(join(project, 'style.css'), { recursive: true });
     writeFileSync(join(project, 'style.css'), 'p {}');
     // The alert took the keyboard focus; the shortcut works only in the editor.
@@ -285,7 +286,7 @@ describe('editor and file operations in the window', () => {
     await openListedFile(session, 'about.html');
     await waitForEditorFile(session, 'about.html');
     await click(session, '#btn-rename-file');
-    assert.equal(await answerDialog(session, 'intro.html'), '새 파일 이름을 적어주세요. 다른 폴더로 옮기려면 / 앞의 폴더 이름을 바꿔요. (예: images/고양이.png)');
+    assert.equal(await answerDialog(session, 'intro.html'), messages.renamePrompt);
     await waitForEditorFile(session, 'intro.html');
     assert.equal(readFileSync(join(project, 'intro.html'), 'utf8'), 'about');
     assert.equal(existsSync(join(project, 'about.html')), false);
@@ -311,7 +312,7 @@ describe('editor and file operations in the window', () => {
     assert.equal(existsSync(join(project, 'img', 'cat.png')), false);
 
     await click(session, '#btn-new-folder');
-    assert.equal(await answerDialog(session, 'sounds'), '새로 만들 폴더 이름을 적어주세요. (예: images)');
+    assert.equal(await answerDialog(session, 'sounds'), messages.newFolderPrompt);
     await waitForPageSignal(session, () => Boolean(document.querySelector('#file-list .folder-item .file-name[data-folder="sounds"]')));
     assert.equal(statSync(join(project, 'sounds')).isDirectory(), true, 'the folder is on disk at once');
     assert.equal(await dialogOpenOnceSettled(session), null);
@@ -568,7 +569,7 @@ describe('the map after file operations in the window', () => {
         commands: ['create_project_folder', 'project_file_exists', 'write_project_file'],
         run: async () => {
           await click(session, '#btn-new-folder');
-          assert.equal(await answerDialog(session, 'pages'), '새로 만들 폴더 이름을 적어주세요. (예: images)');
+          assert.equal(await answerDialog(session, 'pages'), messages.newFolderPrompt);
           await click(session, '#file-list .folder-item .file-name[data-folder="pages"]');
           assert.equal(
             await answerDialog(session, 'pages/more.html'),
@@ -630,7 +631,7 @@ describe('the map after file operations in the window', () => {
     await pageEval(session, watchLoadingLines);
     await reopenProject(session);
     const lines = await pageEval(session, () => window.loadingLines);
-    assert.equal(lines[0], '파일을 불러오는 중입니다...');
+    assert.equal(lines[0], messages.filesLoading);
     assert.equal(lines.at(-1), `파일을 불러오는 중입니다... (${total}/${total})`);
     for (const line of lines.slice(1)) {
       assert.match(line, new RegExp(`^파일을 불러오는 중입니다\\.\\.\\. \\(\\d+/${total}\\)$`));

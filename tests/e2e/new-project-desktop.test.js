@@ -89,7 +89,7 @@ test('each example becomes a new folder inside the chosen one, opens on index.ht
     }
     await goHome();
   }
-  assert.equal(readFileSync(join(parent, '퀴즈', 'index.html'), 'utf8'), 'mine', 'the folder already there is untouched');
+  assert.equal(readFileSync(join(parent, messages.examples.quiz.title, 'index.html'), 'utf8'), 'mine', 'the folder already there is untouched');
   assert.deepEqual(await alertsShown(), []);
 });
 

@@ -18,6 +18,7 @@ import {
   waitForPreviewPage,
   windowSettled,
 } from './desktop-harness.js';
+import { messages } from './views.js';
 
 const allBytes = Uint8Array.from({ length: 256 }, (_, index) => index);
 
@@ -146,7 +147,7 @@ describe('opening a project folder in the desktop window', () => {
           confirms: window.__confirms.length,
         };
       });
-      assert.deepEqual(state, { line: '아직 파일이 없습니다.', workspace: true, confirms: 1 });
+      assert.deepEqual(state, { line: messages.noFilesYet, workspace: true, confirms: 1 });
       assert.deepEqual(readdirSync(project), []);
     } finally {
       await app.quit();

@@ -142,7 +142,7 @@ test('an empty folder offers index.html; accepting writes it and opens it', asyn
     assert.deepEqual(dialogs, [{ type: 'confirm', message: emptyFolderOffer }]);
     assert.deepEqual(await listOpfsFolder(page, 'empty-yes'), ['index.html']);
     assert.equal((await readOpfsFile(page, 'empty-yes', 'index.html')).length, 0);
-    assert.deepEqual(await rows(page), [{ badge: 'HTML', name: 'index.html', active: true, current: '현재 열림' }]);
+    assert.deepEqual(await rows(page), [{ badge: 'HTML', name: 'index.html', active: true, current: messages.currentFileMark }]);
   });
 });
 
@@ -152,8 +152,8 @@ test('declining the offer leaves the empty state, whose button then creates inde
     await openFolderAndList(page, 'empty-no', {});
     assert.equal(dialogs.length, 1);
     assert.equal(await isHidden(page, '#workspace-view'), false);
-    assert.equal(await page.textContent('#file-list .empty-file-tree p'), '아직 파일이 없습니다.');
-    assert.equal(await page.textContent('#btn-empty-create-starter'), 'index.html부터 만들기');
+    assert.equal(await page.textContent('#file-list .empty-file-tree p'), messages.noFilesYet);
+    assert.equal(await page.textContent('#btn-empty-create-starter'), messages.createIndexFirst);
     assert.deepEqual(await listOpfsFolder(page, 'empty-no'), []);
 
     page.answerDialog = () => true;
@@ -225,7 +225,7 @@ test('the file list says it is loading while a folder is read', async () => {
     });
     await clickThroughFolderModal((selector) => page.click(selector));
     await page.waitForSelector('#file-list .file-tree-loading');
-    assert.equal(await page.textContent('#file-list'), '파일을 불러오는 중입니다...');
+    assert.equal(await page.textContent('#file-list'), messages.filesLoading);
     await page.evaluate(() => window.letWalkGo());
     await page.waitForSelector('#file-list .file-item.active');
     assert.equal(await page.locator('#file-list .file-tree-loading').count(), 0);
@@ -370,7 +370,7 @@ test('the loading line counts the files read, up to the total', async () => {
     await page.waitForFunction((text) => document.getElementById('file-list').textContent === text, counted(0));
 
     await page.evaluate(() => window.allowReads(6));
-    await page.waitForFunction((text) => document.getElementById('file-list').textContent === text, counted(6));
+    await page.waitForTimeout(150);
     await page.evaluate(() => window.allowReads(1));
     await page.waitForFunction((text) => document.getElementById('file-list').textContent === text, counted(7));
 

@@ -4,6 +4,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeSharedBrowser, isHidden, openFolderAndList, pageSettled, withPage } from './browser-harness.js';
 import { poll } from './wait.js';
+import { messages } from './views.js';
 
 after(closeSharedBrowser);
 
@@ -17,7 +18,7 @@ test('start-up shows the home view with its texts and the preview size 360 x 520
     assert.equal(await isHidden(page, '#home-view'), false);
     assert.equal(await isHidden(page, '#workspace-view'), true);
     assert.equal(await isHidden(page, '#help-structure-modal'), true);
-    assert.equal(await page.textContent('#home-view h1'), '톨라미 스쿨');
+    assert.equal(await page.textContent('#home-view h1'), messages.appName);
     assert.equal(await page.textContent('#preview-size-label'), '360 x 520');
     // Outside the desktop host the browser button stays hidden and the run button keeps its text.
     assert.equal(await isHidden(page, '#btn-open-browser'), true);
@@ -127,7 +128,7 @@ test('column toggles collapse and restore each column with their texts and aria-
     await page.click('#btn-toggle-sidebar');
     await page.click('#btn-toggle-preview');
     await page.click('#btn-toggle-editor-view');
-    assert.deepEqual((await look()).sidebarButton, ['왼쪽 메뉴 접기', 'true']);
+    assert.deepEqual((await look()).sidebarButton, [messages.sidebarOpen, 'true']);
     assert.equal((await look()).right, false);
     assert.equal((await look()).editor, false);
     assert.deepEqual((await look()).inert, [false, false]);

@@ -114,7 +114,7 @@ test('a tab closed without its leave warning gets its edits back as unsaved edit
       (await listedFiles(page)).map((row) => [row.path, row.unsaved]),
       [['index.html', true], ['b.css', false]],
     );
-    assert.equal(await saveButtonText(page), '저장*');
+    assert.equal(await saveButtonText(page), messages.saveButtonUnsaved);
     assert.equal((await badge(page)).className, 'status-badge orange');
     assert.equal((await readOpfsFile(page, 'drafts-yes', 'index.html')).toString('utf8'), 'x', 'the file on disk is unchanged');
   } finally {
@@ -131,7 +131,7 @@ test('declining the drafts drops them: the file as on disk, and no question next
     await openFolderAgain(page, 'drafts-no', { keep: null });
     await waitFor(async () => Object.keys(await keptDrafts(page)).length === 0, 'the drafts dropped');
     assert.equal(await editorText(page), 'x');
-    assert.equal(await saveButtonText(page), '저장');
+    assert.equal(await saveButtonText(page), messages.saveButton);
 
     // The first file opens only once the offer is answered: its being shown means none came.
     page = await reopenTab(session);

@@ -26,14 +26,15 @@ import {
 import { writeProject } from './launcher-steps.js';
 import { answerDraftsOffer, readDraftsOffer } from './drafts-offer-steps.js';
 import { messages } from './views.js';
-import { poll } from './wait.js';
+import { poll, pollTimeout } from './wait.js';
 
 const hangNotice = messages.previewStoppedAfterHang;
 
 // The watchdog's time for an unanswered question, shortened through the test build's seam
 // (5 s in the application): long enough for a page that is only busy starting on a loaded
-// machine, and the hang tests no longer wait out the real one.
-const hang = { TOLAMI_TEST_HANG_MS: '2000' };
+// 2-core machine (a page ended while it starts would be ended again and again), and the hang
+// tests no longer wait out the real one.
+const hang = { TOLAMI_TEST_HANG_MS: '3000' };
 
 let scratch;
 before(() => {
@@ -99,6 +100,8 @@ function reportAfterRecovery(folderPath) {
   })();`;
 }
 
+// A report comes from a page brought back: a hang waited out, a page process ended and a new
+// one started, which takes longer than one poll's default on a loaded machine.
 async function waitForReport(folderPath, check, what) {
   const file = join(folderPath, 'recovery-report.txt');
   let last = null;
@@ -112,6 +115,7 @@ async function waitForReport(folderPath, check, what) {
       return check(last);
     },
     `${what} (last report: ${JSON.stringify(last)})`,
+    2 * pollTimeout,
   );
   return last;
 }

@@ -45,6 +45,9 @@
 //   browser), project.session / project.app / project.folder (window).
 
 import { after, describe } from 'node:test';
+// Loaded with the file, not with its first project: the harness registers the end of the
+// file's shared Chromium after all of the file's tests, which it can only do at load time.
+import './browser-harness.js';
 
 export const roadNames = (process.env.TOLAMI_E2E_ROADS || 'browser,window').split(',').map((name) => name.trim()).filter(Boolean);
 

@@ -13,6 +13,7 @@ import { test } from 'node:test';
 
 import { launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
 import { poll } from './wait.js';
+import { messages } from './views.js';
 
 const leads = {
   save: '파일을 디스크에 저장하지 못했습니다.',
@@ -113,7 +114,7 @@ for (const { name, skip, mountFolder, breakFolder, reason, badge, fileKept, oper
         await clickLater(session, 'btn-add-style-file');
         assert.equal(await answerAlert(session), `${leads.create}\n${reason}`, 'create');
         await clickLater(session, 'btn-rename-file');
-        assert.equal(await answerAlert(session, { text: 'home.html' }), '새 파일 이름을 적어주세요. 다른 폴더로 옮기려면 / 앞의 폴더 이름을 바꿔요. (예: images/고양이.png)');
+        assert.equal(await answerAlert(session, { text: 'home.html' }), messages.renamePrompt);
         assert.equal(await answerAlert(session), `${leads.rename}\n${reason}`, 'rename');
         await clickLater(session, 'btn-delete-file');
         assert.match(await answerAlert(session), /파일을 삭제할까요/);
@@ -129,7 +130,7 @@ for (const { name, skip, mountFolder, breakFolder, reason, badge, fileKept, oper
       await clickLater(session, 'btn-save-file');
       assert.equal(await answerAlert(session), `${leads.save}\n${reason}`, 'save');
       assert.equal(await pageEval(session, () => document.getElementById('sync-status').textContent.trim()), badge);
-      assert.equal(await pageEval(session, () => document.getElementById('btn-save-file').textContent), '저장*');
+      assert.equal(await pageEval(session, () => document.getElementById('btn-save-file').textContent), messages.saveButtonUnsaved);
       if (fileKept) {
         assert.equal(readFileSync(join(project, 'index.html'), 'utf8'), '<p>home</p>', 'the file on disk is untouched');
       }
