@@ -257,7 +257,10 @@ describe('recovery in the desktop window', () => {
       'index.html': '<!doctype html><html><head></head><body><script src="game.js"></script></body></html>',
       'game.js': `${fib}count(3);\n`,
     });
-    const app = await launchApp({ folderToPick: project, pageScript: reportAfterRecovery(project), env: hang });
+    // The real watchdog here: the page is busy with the edit (checks, a draft, the preview's
+    // reload) right before the hang, and a shortened one ended it there on a loaded 2-core
+    // machine, before the preview could be blamed, again and again.
+    const app = await launchApp({ folderToPick: project, pageScript: reportAfterRecovery(project) });
     try {
       await openFolderThroughModal(app.session);
       await waitForEditor(app.session, (state) => state.tab === 'index.html', 'index.html open');
