@@ -257,10 +257,11 @@ describe('recovery in the desktop window', () => {
       'index.html': '<!doctype html><html><head></head><body><script src="game.js"></script></body></html>',
       'game.js': `${fib}count(3);\n`,
     });
-    // The real watchdog here: the page is busy with the edit (checks, a draft, the preview's
-    // reload) right before the hang, and a shortened one ended it there on a loaded 2-core
-    // machine, before the preview could be blamed, again and again.
-    const app = await launchApp({ folderToPick: project, pageScript: reportAfterRecovery(project) });
+    // A longer watchdog here, through the same seam: the page is busy with the edit (checks, a
+    // draft, the preview's reload) around the hang, and on a loaded 2-core machine 5 s and less
+    // ended it before the preview was blamed, and the page brought back as it started, again
+    // and again.
+    const app = await launchApp({ folderToPick: project, pageScript: reportAfterRecovery(project), env: { TOLAMI_TEST_HANG_MS: '10000' } });
     try {
       await openFolderThroughModal(app.session);
       await waitForEditor(app.session, (state) => state.tab === 'index.html', 'index.html open');
