@@ -106,7 +106,7 @@ async function openFile(page, path) {
   await waitForEditorFile(page, path);
 }
 
-await withPage(async (session) => {
+await withPage({ shared: false }, async (session) => {
   const { page } = session;
   await page.evaluate(fillHistory, { key: `folder:${folder}`, text: script, count: 99 });
   await openProjectFolder(session, folder, { 'index.html': '<script src="game.js"></script>', 'game.js': script, 'style.css': 'p {}' }, 'index.html');

@@ -236,7 +236,7 @@ async function plainRead(name) {
 
 async function browserRuns(megabytes) {
   const name = `bench-${megabytes}`;
-  const opened = await openPage();
+  const opened = await openPage({ shared: false });
   const { page } = opened;
   try {
     await page.evaluate(

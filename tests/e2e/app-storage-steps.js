@@ -23,6 +23,7 @@
 //   captureDownloads, takeDownload, dropZip.
 
 import assert from 'node:assert/strict';
+import { poll } from './wait.js';
 
 export const keptBadge = '앱에 저장 완료';
 
@@ -137,14 +138,8 @@ function homeShown() {
 // ---- the steps ----
 
 export function keptRoad(road) {
-  async function waitFor(fn, arg, what, timeout = 20000) {
-    const until = Date.now() + timeout;
-    for (;;) {
-      const value = await road.evaluate(fn, arg);
-      if (value) return value;
-      if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
+  function waitFor(fn, arg, what, timeout) {
+    return poll(() => road.evaluate(fn, arg), what, { timeout });
   }
 
   // The cards are drawn again from the storage after each change, so a list read at the

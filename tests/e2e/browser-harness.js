@@ -24,12 +24,15 @@
 //                                 service worker has kept the editor's files too
 //                                 (keepEditorFiles).
 //                                 options: { dir, base ("/", as startPageServer's), path
-//                                 ("/index.html"), waitReady (true), shared (false),
+//                                 ("/index.html"), waitReady (true), shared (true),
 //                                 previewOrigin (true: the preview runs on a second port, as
-//                                 startPageServer's), device (as launchBrowser's) }. With shared: true the page gets a fresh
-//                                 context (own storage, own OPFS) in one Chromium process kept
-//                                 for the whole test file, which saves a browser start per
-//                                 test; such a file must call closeSharedBrowser() in after().
+//                                 startPageServer's), device (as launchBrowser's) }. With
+//                                 shared (the default) the page gets a fresh context (own
+//                                 storage, own OPFS) in one Chromium process kept for the whole
+//                                 test file, which saves a browser start per test, and ended
+//                                 after the file's tests; shared: false gives the page a
+//                                 Chromium of its own with a persistent profile (what
+//                                 installability needs).
 //                                 -> { page, context, url, previewUrl, logs, dialogs, close() }
 //                                 logs: [{ type, text }] from the page's console and uncaught
 //                                 errors; dialogs: [{ type, message }] of every alert, confirm
@@ -73,6 +76,13 @@
 //   openFolderAndList(page, name, files?)
 //                                 openFolderThroughModal, then waits until the workspace shows
 //                                 with its file list drawn (a file row or the empty message).
+//   pageSettled(page)             waits until the page is quiet: two animation frames have
+//                                 passed with no write of its own in flight (a file of the
+//                                 origin-private file system being written, removed or moved;
+//                                 an IndexedDB transaction), which every page opened here
+//                                 counts from its start. A check that something did NOT happen
+//                                 (nothing saved, no second dialog) comes after it, never after
+//                                 a timer.
 //   isHidden(page, selector)      whether the first match has the page's `hidden` class.
 //   pageDatabase                  { name, version } of the page's IndexedDB database (recent
 //                                 projects, backups, drafts), read from the page's own
@@ -88,6 +98,7 @@ import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after } from 'node:test';
 import { chromium } from 'playwright-core';
 import { contentTypeFor } from '../../web/src/base/content-types.js';
 import { databaseName, databaseVersion } from '../../web/src/services/database.js';
@@ -204,6 +215,10 @@ async function newSharedContext(device = {}) {
   return { context, close: () => context.close().catch(() => {}) };
 }
 
+// In a test file's process (node --test), the shared Chromium ends after the file's tests
+// (this module must be loaded with the file, as a static import, for that).
+if (process.env.NODE_TEST_CONTEXT) after(() => closeSharedBrowser());
+
 export async function closeSharedBrowser() {
   if (!sharedBrowser) return;
   const browser = sharedBrowser;
@@ -218,17 +233,88 @@ export function collectConsole(page) {
   return logs;
 }
 
+// Counts the page's writes in flight, in every frame, from before its own scripts run.
+function countWritesInFlight() {
+  const io = { inFlight: 0, started: 0 };
+  Object.defineProperty(window, '__tolamiTestIo', { value: io });
+  const track = (promise) => {
+    io.inFlight += 1;
+    io.started += 1;
+    const done = () => {
+      io.inFlight -= 1;
+    };
+    promise.then(done, done);
+    return promise;
+  };
+  const wrap = (prototype, name, opened) => {
+    const original = prototype?.[name];
+    if (typeof original !== 'function') return;
+    prototype[name] = function (...args) {
+      const result = original.apply(this, args);
+      return opened ? opened(result) : track(result);
+    };
+  };
+  // A writable stays in flight until it is closed or aborted.
+  wrap(globalThis.FileSystemFileHandle?.prototype, 'createWritable', (result) =>
+    result.then((writable) => {
+      io.inFlight += 1;
+      io.started += 1;
+      let ended = false;
+      const end = () => {
+        if (!ended) io.inFlight -= 1;
+        ended = true;
+      };
+      for (const name of ['close', 'abort']) {
+        const original = writable[name].bind(writable);
+        writable[name] = (...args) => original(...args).finally(end);
+      }
+      return writable;
+    }),
+  );
+  wrap(globalThis.FileSystemDirectoryHandle?.prototype, 'removeEntry');
+  wrap(globalThis.FileSystemHandle?.prototype, 'move');
+  wrap(globalThis.FileSystemHandle?.prototype, 'remove');
+  const transaction = globalThis.IDBDatabase?.prototype.transaction;
+  if (transaction) {
+    IDBDatabase.prototype.transaction = function (...args) {
+      const opened = transaction.apply(this, args);
+      io.inFlight += 1;
+      io.started += 1;
+      let ended = false;
+      const end = () => {
+        if (!ended) io.inFlight -= 1;
+        ended = true;
+      };
+      for (const event of ['complete', 'abort', 'error']) opened.addEventListener(event, end);
+      return opened;
+    };
+  }
+}
+
+export function pageSettled(page) {
+  return page.evaluate(async () => {
+    const frames = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    const io = window.__tolamiTestIo;
+    for (let last = -1; ; ) {
+      await frames();
+      if (io.inFlight === 0 && io.started === last) return;
+      last = io.inFlight === 0 ? io.started : -1;
+    }
+  });
+}
+
 export async function openPage({
   dir = pageDir,
   base = '/',
   path = '/index.html',
   waitReady = true,
-  shared = false,
+  shared = true,
   previewOrigin = true,
   device = {},
 } = {}) {
   const server = await startPageServer(dir, { base, previewOrigin });
   const browser = shared ? await newSharedContext(device) : await launchBrowser(device);
+  await browser.context.addInitScript(countWritesInFlight);
   const page = browser.context.pages()[0] ?? (await browser.context.newPage());
   const logs = collectConsole(page);
   const dialogs = [];

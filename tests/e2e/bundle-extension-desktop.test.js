@@ -3,6 +3,7 @@
 // one-time address the bridge handed out for a folder the pupil chose.
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { poll } from './wait.js';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -167,9 +168,7 @@ describe('the bundle web extension', () => {
     await pageEval(app.session, () => document.getElementById('btn-back-home').click());
     await waitForPageSignal(app.session, () => !document.getElementById('home-view').classList.contains('hidden'));
     assert.deepEqual(await pageEval(app.session, () => window.releases), [{ again: true, editor: null }]);
-    for (const until = Date.now() + 15000; releases() < before + 2 && Date.now() < until; ) {
-      await new Promise((done) => setTimeout(done, 200));
-    }
+    await poll(() => releases() >= before + 2, 'two releases').catch(() => {});
     assert.equal(releases(), before + 2, 'two releases after going home');
     assert.ok(Date.now() - wentHome >= 4000, 'the second release comes seconds after the first');
 

@@ -8,6 +8,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { importHostModule, launchApp, pageEval, pageSettle, pressKeyOnWindow, waitForPageSignal } from './desktop-harness.js';
 import { portIsListening, stubBrowser, writeProject } from './launcher-steps.js';
+import { poll } from './wait.js';
 
 // Calls invoke() of the bridge client module in the page; returns { ok, value | error }.
 async function invokeInPage(session, command, args) {
@@ -54,7 +55,7 @@ describe('command bridge in the window', () => {
     scratch = mkdtempSync(join(tmpdir(), 'tolami-bridge-'));
     project = join(scratch, '내 프로젝트');
     writeProject(project, { 'index.html': '<h1>안녕</h1>', 'css/style.css': 'h1 { color: red; }' });
-    // The preview server opens the system browser with xdg-open; record the call instead.
+    // The project server opens the system browser with xdg-open; record the call instead.
     browser = stubBrowser(scratch);
     app = await launchApp({ folderToPick: project, env: { PATH: browser.path } });
     // The folder commands touch only folders chosen in the dialog, as the page's are.
@@ -120,7 +121,7 @@ describe('command bridge in the window', () => {
     rmSync(join(project, 'empty.txt'));
   });
 
-  test('start, open and stop the preview server', async () => {
+  test('start, open and stop the project server', async () => {
     const started = await invokeInPage(app.session, 'start_project_server', { folderPath: project });
     assert.equal(started.ok, true, JSON.stringify(started));
     const { url, port, folderName } = started.value;
@@ -132,13 +133,13 @@ describe('command bridge in the window', () => {
 
     const opened = await invokeInPage(app.session, 'open_project_url', { url });
     assert.deepEqual(opened, { ok: true, value: null });
-    await waitFor(() => browser.opened().length >= 2);
+    await poll(() => browser.opened().length >= 2, 'the system browser asked twice');
     assert.deepEqual(browser.opened(), [url, url]);
 
     // The page omits the argument object for stop; the client sends {}.
     const stopped = await invokeInPage(app.session, 'stop_project_server');
     assert.deepEqual(stopped, { ok: true, value: null });
-    await waitFor(async () => !(await portIsListening(port)));
+    await poll(async () => !(await portIsListening(port)), 'the server stopped');
     const again = await invokeInPage(app.session, 'stop_project_server', { unused: 1 });
     assert.deepEqual(again, { ok: true, value: null }, 'stopping with no server running still succeeds');
   });
@@ -151,67 +152,29 @@ describe('command bridge in the window', () => {
     assert.doesNotMatch(outcome.error, /^invalid args /);
   });
 
-  const invalidArgs = [
-    ['list_project_files', {}, 'folderPath'],
-    ['list_project_files', { folderPath: null }, 'folderPath'],
-    ['start_project_server', { folderPath: 7 }, 'folderPath'],
-    ['write_project_file', { folderPath: 'x', filePath: 'a.txt', content: 5 }, 'content'],
-    ['write_project_file', { folderPath: 'x', filePath: 'a.txt', content: null }, 'content'],
-    ['write_project_file', { folderPath: 'x', content: 'a' }, 'filePath'],
-    // Arguments are read in order: with both missing, only the first is named.
-    ['rename_project_file', { folderPath: 'x' }, 'oldFilePath', 'newFilePath'],
-    ['rename_project_file', { folderPath: 'x', oldFilePath: 'a.txt' }, 'newFilePath'],
-    ['delete_project_file', { filePath: 'a.txt' }, 'folderPath'],
-    ['project_file_exists', { folderPath: 'x' }, 'filePath'],
-    ['open_project_url', { url: ['http://localhost:1/'] }, 'url'],
-  ];
-  for (const [command, args, key, notKey] of invalidArgs) {
-    test(`${command} ${JSON.stringify(args)} is rejected naming ${key}`, async () => {
-      const outcome = await invokeInPage(app.session, command, args);
-      assert.equal(outcome.ok, false, `expected a rejection, got ${JSON.stringify(outcome)}`);
-      assert.equal(outcome.type, 'string');
-      assert.match(outcome.error, /^invalid args /);
-      assert.ok(outcome.error.includes(key), `"${outcome.error}" should name ${key}`);
-      assert.ok(outcome.error.includes(command), `"${outcome.error}" should name ${command}`);
-      if (notKey) assert.ok(!outcome.error.includes(notKey), `"${outcome.error}" should not name ${notKey}`);
-    });
-  }
-
-  test('rejected arguments leave the folder untouched', async () => {
-    await invokeInPage(app.session, 'write_project_file', { folderPath: project, filePath: 'x.txt', content: null });
-    assert.equal(existsSync(join(project, 'x.txt')), false);
-  });
-
-  for (const name of ['nope', 'List_Project_Files', 'LIST_PROJECT_FILES', 'list_project_files ', '']) {
-    test(`command ${JSON.stringify(name)} is rejected as unknown`, async () => {
-      const outcome = await invokeInPage(app.session, name, { folderPath: project });
-      assert.equal(outcome.ok, false);
-      assert.equal(outcome.type, 'string');
-      assert.match(outcome.error, /^unknown command/);
-    });
-  }
-
-  test('open() answers the picked folder as an absolute path', async () => {
-    assert.equal(await pickFolder(app.session), project);
-  });
-
-  test('a folder not chosen in the dialog is refused by every folder command', async () => {
+  // The tables of bad arguments, unknown names and folders not chosen are answered by the
+  // host's bridge code without a window (native/tests/bridge_requests_test.cpp); here one of
+  // each reaches the page as its bridge client receives it.
+  test('a bad argument, an unknown name and a folder not chosen each reject with a string, touching nothing', async () => {
     const other = join(scratch, 'other');
     mkdirSync(other, { recursive: true });
     writeFileSync(join(other, 'index.html'), 'keep');
-    const refused = { ok: false, error: '프로젝트 폴더를 찾을 수 없습니다.', type: 'string' };
-    const calls = [
-      ['list_project_files', { folderPath: other }],
-      ['write_project_file', { folderPath: other, filePath: 'index.html', content: 'x' }],
-      ['rename_project_file', { folderPath: other, oldFilePath: 'index.html', newFilePath: 'b.html' }],
-      ['delete_project_file', { folderPath: other, filePath: 'index.html' }],
-      ['start_project_server', { folderPath: other }],
-      ['project_file_exists', { folderPath: other, filePath: 'index.html' }],
-    ];
-    for (const [command, args] of calls) {
-      assert.deepEqual(await invokeInPage(app.session, command, args), refused, command);
-    }
+    const badArgument = await invokeInPage(app.session, 'write_project_file', { folderPath: project, filePath: 'x.txt', content: null });
+    assert.equal(badArgument.ok, false, JSON.stringify(badArgument));
+    assert.equal(badArgument.type, 'string');
+    assert.match(badArgument.error, /^invalid args `content` for command `write_project_file`/);
+    assert.equal(existsSync(join(project, 'x.txt')), false);
+
+    const unknown = await invokeInPage(app.session, 'List_Project_Files', { folderPath: project });
+    assert.deepEqual(unknown, { ok: false, error: 'unknown command: List_Project_Files', type: 'string' });
+
+    const refused = await invokeInPage(app.session, 'write_project_file', { folderPath: other, filePath: 'index.html', content: 'x' });
+    assert.deepEqual(refused, { ok: false, error: '프로젝트 폴더를 찾을 수 없습니다.', type: 'string' });
     assert.equal(readFileSync(join(other, 'index.html'), 'utf8'), 'keep');
+  });
+
+  test('open() answers the picked folder as an absolute path', async () => {
+    assert.equal(await pickFolder(app.session), project);
   });
 });
 
@@ -246,12 +209,3 @@ describe('folder dialog', () => {
     assert.deepEqual(answer, { value: null });
   });
 });
-
-async function waitFor(check, timeout = 5000) {
-  const until = Date.now() + timeout;
-  while (Date.now() < until) {
-    if (await check()) return;
-    await new Promise((done) => setTimeout(done, 50));
-  }
-  assert.fail(`condition not met within ${timeout} ms: ${check}`);
-}

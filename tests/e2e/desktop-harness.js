@@ -21,7 +21,8 @@
 //                                   pageScript    JavaScript that every load of the main page
 //                                                 runs at document end (a page brought back
 //                                                 by the host too, which the WebDriver session
-//                                                 does not outlive).
+//                                                 does not outlive), after the harness's own
+//                                                 counting of writes (windowSettled).
 //                                   env           more environment variables for the app.
 //                                   waitForPage   wait until the start page has loaded and
 //                                                 the bridge is present (default true).
@@ -42,9 +43,10 @@
 //   pageSettle(session, fn, ...args)
 //                                 the same, but returns { ok: true, value } or
 //                                 { ok: false, error } instead of throwing.
-//   waitForPageSignal(session, fn, { timeout = 15000, interval = 100, args = [] })
+//   waitForPageSignal(session, fn, { timeout = pollTimeout, interval = 100, args = [] })
 //                                 polls `fn(...args)` in the page until it returns a truthy
-//                                 value and returns that value; fails after `timeout` ms.
+//                                 value and returns that value; fails after `timeout` ms
+//                                 (wait.js's poll, its one default).
 //   frameEval(session, fn, ...args), frameSettle(session, fn, ...args),
 //   waitForFrameSignal(session, fn, options)
 //                                 the same three in the document of the page's preview frame
@@ -62,9 +64,14 @@
 //   processTree(pid)              the process and all it started, parents first ->
 //                                 [{ pid, name }] (name: the kernel's 15-character one).
 //   webProcessOf(app)             the pid of the window's page process (fails without one).
+//   windowSettled(session)        waits until the page is quiet: two animation frames with
+//                                 none of its writes in flight (host requests, requests to the
+//                                 app's scheme, IndexedDB transactions), counted on every load
+//                                 of the main page. A check that something did NOT happen comes
+//                                 after it, never after a timer.
 //   waitForPageReady(session)     waits until the page has started (its pageReady mark).
-//   pressKeyOnWindow(title, key)  finds a window of this X display by its title (waiting for
-//                                 it up to 10 s) and sends it a key with xdotool, e.g. 'Escape'.
+//   pressKeyOnWindow(title, key)  finds a window of this X display by its title (polling for
+//                                 it) and sends it a key with xdotool, e.g. 'Escape'.
 //   clickElement(session, selector)  a real click (user activation) on the first match.
 //   clickInPage(session, selector)   the page's own element.click() on the first match (no
 //                                 user activation).
@@ -108,7 +115,6 @@ import {
   processTree,
   removeTree,
   screenshot,
-  sleep,
   startDriverSession,
   startSessionBus,
   waitForExit,
@@ -134,8 +140,43 @@ export {
   waitForPageSignal,
   writeSessionBusConfig,
 };
+import { poll, pollTimeout, sleep } from './wait.js';
+
+// With TOLAMI_E2E_OWN_DISPLAY=1 (run-e2e.js sets it) each test process starts an X server of
+// its own: window tests then run side by side, and xdotool's searches by title and the keys it
+// sends reach only this process's windows.
 
 const here = fileURLToPath(new URL('.', import.meta.url));
+
+// Xvfb picks a free display number and writes it to fd 3 (-displayfd).
+async function startOwnDisplay() {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-noreset', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const number = await new Promise((resolveNumber, reject) => {
+    let text = '';
+    server.once('error', reject);
+    server.once('exit', (code) => reject(new Error(`Xvfb exited with ${code}`)));
+    server.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolveNumber(text.trim());
+    });
+  });
+  server.removeAllListeners('exit');
+  server.stdio[3].destroy();
+  server.unref();
+  const end = () => server.kill('SIGTERM');
+  process.once('exit', end);
+  // The test runner ends a file that runs too long with SIGTERM, which skips 'exit'.
+  process.once('SIGTERM', () => {
+    end();
+    process.exit(143);
+  });
+  process.env.DISPLAY = `:${number}`;
+  delete process.env.XAUTHORITY;
+}
+
+if (process.env.TOLAMI_E2E_OWN_DISPLAY === '1') await startOwnDisplay();
 
 export const buildDir = resolve(process.env.TOLAMI_BUILD_DIR || join(here, '../../build-test'));
 export const appBinary = join(buildDir, 'native', 'tolami-school-launcher');
@@ -181,10 +222,10 @@ export async function launchApp({
   delete appEnv.TOLAMI_TEST_PAGE_SCRIPT;
   if (folderToPick !== undefined) appEnv.TOLAMI_TEST_PICK_FOLDER = folderToPick;
   if (saveFolder !== undefined) appEnv.TOLAMI_TEST_SAVE_FOLDER = saveFolder;
-  if (pageScript !== undefined) {
-    appEnv.TOLAMI_TEST_PAGE_SCRIPT = join(scratch, 'page-script.js');
-    writeFileSync(appEnv.TOLAMI_TEST_PAGE_SCRIPT, pageScript);
-  }
+  // Every load of the main page counts its writes in flight (windowSettled), then runs the
+  // test's own script.
+  appEnv.TOLAMI_TEST_PAGE_SCRIPT = join(scratch, 'page-script.js');
+  writeFileSync(appEnv.TOLAMI_TEST_PAGE_SCRIPT, `(${countWritesInFlight})();\n${pageScript ?? ''}`);
 
   let driven;
   let ended = false;
@@ -204,7 +245,6 @@ export async function launchApp({
       await waitForPageSignal(
         driven.session,
         () => document.readyState === 'complete' && Boolean(window.__TOLAMI_HOST__),
-        { timeout: 20000 },
       );
     }
   } catch (error) {
@@ -215,25 +255,68 @@ export async function launchApp({
   return { session, pid, env: appEnv, dataHome: home, quit, isRunning: () => isAlive(pid), output };
 }
 
+// Runs in the page: counts the host requests, the requests to the app's scheme (a file's bytes
+// going to the host) and the IndexedDB transactions in flight.
+function countWritesInFlight() {
+  if (window.__tolamiTestIo) return;
+  const io = { inFlight: 0, started: 0 };
+  Object.defineProperty(window, '__tolamiTestIo', { value: io });
+  const track = (promise) => {
+    io.inFlight += 1;
+    io.started += 1;
+    const done = () => {
+      io.inFlight -= 1;
+    };
+    Promise.resolve(promise).then(done, done);
+    return promise;
+  };
+  const host = window.__TOLAMI_HOST__;
+  if (host && typeof host.invoke === 'function') {
+    const invoke = host.invoke.bind(host);
+    try {
+      host.invoke = (...args) => track(invoke(...args));
+    } catch {
+      // a bridge that cannot be wrapped is not counted
+    }
+  }
+  const fetchOriginal = window.fetch.bind(window);
+  window.fetch = (...args) => track(fetchOriginal(...args));
+  const transaction = IDBDatabase.prototype.transaction;
+  IDBDatabase.prototype.transaction = function (...args) {
+    const opened = transaction.apply(this, args);
+    track(new Promise((done) => ['complete', 'abort', 'error'].forEach((event) => opened.addEventListener(event, done))));
+    return opened;
+  };
+}
+
+// Waits until the page is quiet: two animation frames with none of its writes in flight and
+// none started (as browser-harness's pageSettled). A check that something did NOT happen
+// comes after it, never after a timer.
+export function windowSettled(session) {
+  return pageEval(session, async () => {
+    const frames = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    const io = window.__tolamiTestIo ?? { inFlight: 0, started: 0 };
+    for (let last = -1; ; ) {
+      await frames();
+      if (io.inFlight === 0 && io.started === last) return true;
+      last = io.inFlight === 0 ? io.started : -1;
+    }
+  });
+}
+
 // Presses "미리보기 새 창" with a real click (WebKit opens windows only on a user gesture) and
 // resolves to the handle of the window it opened; the session stays in the main window.
 export async function openPreviewWindowByClick(session) {
   const main = await session.getWindowHandle();
   const button = await session.findElement('css selector', '#btn-open-tab');
   await session.elementClick(Object.values(button)[0]);
-  for (let tries = 0; tries < 100; tries += 1) {
-    const preview = (await session.getWindowHandles()).find((handle) => handle !== main);
-    if (preview) return preview;
-    await sleep(100);
-  }
-  throw new Error('no preview window opened');
+  return poll(async () => (await session.getWindowHandles()).find((handle) => handle !== main), 'the preview window');
 }
 
 export function waitForPreviewPage(session) {
   return waitForFrameSignal(
     session,
     () => location.href.includes('/virtual-server/') && document.readyState === 'complete',
-    { timeout: 20000 },
   );
 }
 
@@ -310,18 +393,11 @@ export function findWindows(title) {
   return found.stdout.trim().split('\n').filter(Boolean);
 }
 
-export async function pressKeyOnWindow(title, key, { timeout = 10000 } = {}) {
-  const until = Date.now() + timeout;
-  while (Date.now() < until) {
-    const ids = findWindows(title);
-    if (ids.length > 0) {
-      const id = ids[ids.length - 1];
-      sendKeyToWindow(id, key);
-      return id;
-    }
-    await sleep(100);
-  }
-  throw new Error(`no window titled "${title}" appeared within ${timeout} ms`);
+export async function pressKeyOnWindow(title, key, { timeout } = {}) {
+  const ids = await poll(() => findWindows(title).length > 0 && findWindows(title), `a window titled "${title}"`, { timeout });
+  const id = ids[ids.length - 1];
+  sendKeyToWindow(id, key);
+  return id;
 }
 
 export function sendKeyToWindow(windowId, key) {

@@ -2,6 +2,7 @@
 // website data, and what the page may do inside the window.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import { poll } from './wait.js';
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -46,14 +47,7 @@ const expectedTypes = {
   '.md': 'text/markdown',
 };
 
-async function waitUntil(check, what, timeout = 10000) {
-  const until = Date.now() + timeout;
-  while (Date.now() < until) {
-    if (await check()) return;
-    await new Promise((done) => setTimeout(done, 100));
-  }
-  assert.fail(`${what} did not happen within ${timeout} ms`);
-}
+const waitUntil = (check, what) => poll(check, what);
 
 describe('the application window', () => {
   let app;
@@ -304,7 +298,6 @@ describe('start-up failure', () => {
       const run = spawnSync(appBinary, [], {
         env: { ...process.env, XDG_DATA_HOME: home, TOLAMI_TEST_BREAK_CONTEXT: '1' },
         encoding: 'utf8',
-        timeout: 20000,
       });
       assert.equal(run.status, 101);
       const lines = run.stderr.trim().split('\n');

@@ -31,6 +31,7 @@ import {
   writeSessionBusConfig,
 } from './desktop-harness.js';
 import { waitFor, writeProject } from './launcher-steps.js';
+import { messages } from './views.js';
 
 const leaveWarning = '수정된 코드가 아직 저장되지 않았습니다. 정말 나갈까요?';
 
@@ -294,8 +295,8 @@ describe('the leave warning', () => {
     const { app, exited, reporting, end } = launchWithoutDriver(pageScript(project), { TOLAMI_TEST_PICK_FOLDER: project });
     try {
       const edited = '<p>hi</p><p>more</p>';
-      await waitFor(() => editorState(project)?.text === edited, 'the edit in the editor', 40000);
-      assert.equal(editorState(project).saveButton, '저장*', 'the edit is unsaved');
+      await waitFor(() => editorState(project)?.text === edited, 'the edit in the editor');
+      assert.equal(editorState(project).saveButton, messages.saveButtonUnsaved, 'the edit is unsaved');
       const [mainWindow] = findWindows(appTitle);
       let seen = await touchPage(reporting, mainWindow, 0);
       for (const key of ['Escape', 'Return']) {
@@ -317,7 +318,7 @@ describe('the leave warning', () => {
           return state && state.at > answeredAt && state;
         }, 'the page still reporting');
         assert.equal(app.exitCode, null, `${key} keeps the window`);
-        assert.deepEqual([state.text, state.saveButton], [edited, '저장*'], `${key} keeps the edits`);
+        assert.deepEqual([state.text, state.saveButton], [edited, messages.saveButtonUnsaved], `${key} keeps the edits`);
       }
       requestWindowClose(mainWindow);
       const { window } = await nextDialog(reporting, seen);

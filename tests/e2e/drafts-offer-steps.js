@@ -41,6 +41,6 @@ export function answerDraftsOffer(keep) {
 
 // Chromium: waits for the offer and reads it.
 export async function waitForDraftsOffer(page) {
-  await page.waitForSelector('#drafts-offer', { timeout: 20000 });
+  await page.waitForSelector('#drafts-offer');
   return page.evaluate(readDraftsOffer);
 }

@@ -4,7 +4,13 @@
 
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSharedBrowser, fillOpfsFolder, forgetKeptFile, openPage } from './browser-harness.js';
+import {
+  closeSharedBrowser,
+  fillOpfsFolder,
+  forgetKeptFile,
+  openPage,
+  pageSettled,
+} from './browser-harness.js';
 import { clickThroughFolderModal } from './folder-modal.js';
 import { monacoPath } from '../../web/vendor-paths.js';
 import {
@@ -26,13 +32,16 @@ const editorLoader = `${monacoPath}/loader.js`;
 test('the editor loads with every request outside the page origin cut off', async () => {
   const session = await openPage({ shared: true });
   try {
-    const { page, context, url } = session;
+    const { page, context, url, previewUrl } = session;
     const seen = [];
     const refused = [];
+    // The page's own two addresses: its origin and the preview's (whose relay the preview
+    // loads once it starts, sooner or later after the editor).
+    const own = [`${url}/`, `${previewUrl}/`, 'blob:'];
     await context.route('**/*', (route) => {
       const requestUrl = route.request().url();
       seen.push(requestUrl);
-      if (requestUrl.startsWith(`${url}/`) || requestUrl.startsWith('blob:')) {
+      if (own.some((start) => requestUrl.startsWith(start))) {
         return route.continue();
       }
       refused.push(requestUrl);
@@ -124,7 +133,7 @@ test('two openings during one failing load show a single alert', async () => {
     await openListedFile(page, 'b.html');
     release();
     await waitForDialogs(session, 1);
-    await new Promise((resolve) => setTimeout(resolve, 500));
+    await pageSettled(page);
     assert.equal(session.dialogs.length, 1, JSON.stringify(session.dialogs));
     assert.equal(await page.textContent('#active-tab-name'), 'b.html');
   } finally {
@@ -151,7 +160,7 @@ test('the editor is made while the pupil is still in the folder chooser', async 
   try {
     const { page } = session;
     const answer = await holdFolderChooser(page, 'choosing', { 'index.html': '<p>hi</p>' });
-    await page.waitForFunction(() => window.monaco?.editor.getEditors().length === 1, null, { timeout: 20000 });
+    await page.waitForFunction(() => window.monaco?.editor.getEditors().length === 1);
     await answer();
     await waitForEditorFile(page, 'index.html');
     assert.equal(await editorText(page), '<p>hi</p>');
@@ -214,10 +223,10 @@ test("going home ends the language services' workers; the next project's JavaScr
     await openProjectFolder(session, 'workers-first', files);
     await openListedFile(page, 'script.js');
     await waitForEditorFile(page, 'script.js');
-    await page.waitForFunction(() => window.workers.some((worker) => worker.name === 'javascript'), null, { timeout: 20000 });
+    await page.waitForFunction(() => window.workers.some((worker) => worker.name === 'javascript'));
 
     await page.click('#btn-back-home');
-    await page.waitForFunction(() => window.workers.every((worker) => worker.ended), null, { timeout: 5000 });
+    await page.waitForFunction(() => window.workers.every((worker) => worker.ended));
     const ended = await page.evaluate(() => window.workers.map((worker) => worker.name).sort());
     assert.ok(ended.includes('javascript') && ended.includes('html'), `ended: ${ended.join(', ')}`);
 

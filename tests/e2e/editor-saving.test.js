@@ -3,7 +3,14 @@
 
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSharedBrowser, previewFrame, previewText, readOpfsFile, withPage } from './browser-harness.js';
+import {
+  closeSharedBrowser,
+  pageSettled,
+  previewFrame,
+  previewText,
+  readOpfsFile,
+  withPage,
+} from './browser-harness.js';
 import {
   badge,
   diskText,
@@ -17,6 +24,7 @@ import {
   waitForEditorFile,
   withProject,
 } from './editor-steps.js';
+import { messages } from './views.js';
 
 after(closeSharedBrowser);
 
@@ -60,14 +68,14 @@ test('unlocking shows the unsaved badge at once; locking without edits returns t
     );
     await page.click('#btn-toggle-edit');
     await assertBadge(page, unsavedBadge, 'right after unlocking');
-    assert.equal(await page.textContent('#btn-toggle-edit'), '편집 잠그기');
+    assert.equal(await page.textContent('#btn-toggle-edit'), messages.lockButton);
     assert.match(await page.getAttribute('#btn-toggle-edit', 'class'), /btn-danger/);
     assert.ok(await page.isVisible('#btn-save-file'));
-    assert.equal(await saveButtonText(page), '저장');
+    assert.equal(await saveButtonText(page), messages.saveButton);
 
     await page.click('#btn-toggle-edit');
     await assertBadge(page, idleBadge, 'after locking without edits');
-    assert.equal(await page.textContent('#btn-toggle-edit'), '코드 수정');
+    assert.equal(await page.textContent('#btn-toggle-edit'), messages.unlockButton);
     assert.match(await page.getAttribute('#btn-toggle-edit', 'class'), /btn-secondary/);
     assert.ok(await page.isHidden('#btn-save-file'));
     assert.deepEqual(dialogs, [], 'locking without edits asks nothing');
@@ -78,7 +86,7 @@ test('typing marks the file dirty and Ctrl+S in the editor writes it to disk', a
   await withProject('ctrl-s', { 'index.html': '<p>hi</p>' }, async ({ page, logs }) => {
     await page.click('#btn-toggle-edit');
     await typeAtEnd(page, '<b>새 글</b>');
-    assert.equal(await saveButtonText(page), '저장*');
+    assert.equal(await saveButtonText(page), messages.saveButtonUnsaved);
     assert.equal(
       await page.evaluate(() => document.getElementById('btn-save-file').style.backgroundColor),
       'rgb(194, 65, 12)',
@@ -190,7 +198,7 @@ test('Ctrl+S while editing is locked writes nothing', async () => {
     await page.click('#monaco-editor-container .view-lines');
     await page.keyboard.type('typed while locked');
     await page.keyboard.press('Control+s');
-    await new Promise((resolve) => setTimeout(resolve, 400));
+    await pageSettled(page);
     assert.equal(await editorText(page), 'keep', 'a locked editor takes no typing');
     assert.equal(await diskText(page, 'locked-save', 'index.html'), 'keep');
     assert.ok(!logs.some((line) => line.text.startsWith('[Manual Save]')));
@@ -227,12 +235,12 @@ for (const { folder, answer, failWrite, disk, badge: expectedBadge, stillUnsaved
       } else if (answer) {
         await waitForDisk(page, folder, 'index.html', disk);
       } else {
-        await new Promise((resolve) => setTimeout(resolve, 300));
+        await pageSettled(page);
       }
       await waitFor(async () => (await badge(page)).className === expectedBadge.className, 'the badge');
       await assertBadge(page, expectedBadge, 'after locking');
       assert.equal(await diskText(page, folder, 'index.html'), disk);
-      assert.equal(await saveButtonText(page), stillUnsaved ? '저장*' : '저장');
+      assert.equal(await saveButtonText(page), stillUnsaved ? messages.saveButtonUnsaved : messages.saveButton);
       assert.deepEqual(
         (await listedFiles(page)).map((row) => row.unsaved),
         [stillUnsaved],
@@ -263,7 +271,7 @@ test('a failed save keeps the file dirty and shows the error badge and alert', a
     await page.keyboard.press('Control+s');
     assert.deepEqual(await waitForDialogs(session, 1), saveFailedAlert());
     await assertBadge(page, errorBadge(null), 'after the failed save');
-    assert.equal(await saveButtonText(page), '저장*');
+    assert.equal(await saveButtonText(page), messages.saveButtonUnsaved);
     assert.ok(logs.some((line) => line.type === 'error' && line.text.startsWith('수동 저장 오류:')));
     assert.equal(await editorText(page), 'x!');
   });
@@ -285,7 +293,7 @@ test('a failed write through the handle is logged by the writer and by the save'
     assert.ok(errors.some((text) => text.startsWith('파일 쓰기 오류:')), errors.join('\n'));
     assert.ok(errors.some((text) => text.startsWith('수동 저장 오류:')), errors.join('\n'));
     await assertBadge(page, errorBadge('읽기 전용'), 'after the failed write');
-    assert.equal(await saveButtonText(page), '저장*');
+    assert.equal(await saveButtonText(page), messages.saveButtonUnsaved);
   });
 });
 
@@ -329,13 +337,13 @@ test('edits in a file that is not current survive saving another file, creating 
 
     await openListedFile(page, 'style.css');
     await waitForEditorFile(page, 'style.css');
-    assert.equal(await saveButtonText(page), '저장', 'Save tells about the file in view');
+    assert.equal(await saveButtonText(page), messages.saveButton, 'Save tells about the file in view');
     await assertBadge(page, savedBadge, 'style.css is as in its folder');
     await typeAtEnd(page, ' h1 {}');
     await page.keyboard.press('Control+s');
     await waitForDisk(page, 'two-dirty', 'style.css', 'p {} h1 {}');
     assert.equal(await diskText(page, 'two-dirty', 'index.html'), 'home', 'only the shown file is written');
-    assert.equal(await saveButtonText(page), '저장', 'style.css is saved');
+    assert.equal(await saveButtonText(page), messages.saveButton, 'style.css is saved');
     await assertBadge(page, savedBadge, 'style.css is saved, whatever index.html holds');
     assert.deepEqual(
       (await listedFiles(page)).map(({ path, unsaved }) => [path, unsaved]),
@@ -351,7 +359,7 @@ test('edits in a file that is not current survive saving another file, creating 
     await openListedFile(page, 'index.html');
     await waitForEditorFile(page, 'index.html');
     assert.equal(await editorText(page), 'home edited');
-    assert.equal(await saveButtonText(page), '저장*');
+    assert.equal(await saveButtonText(page), messages.saveButtonUnsaved);
 
     // Another file becomes dirty; saving index.html leaves the flag set for it.
     await openListedFile(page, 'script.js');
@@ -361,7 +369,7 @@ test('edits in a file that is not current survive saving another file, creating 
     await waitForEditorFile(page, 'index.html');
     await page.keyboard.press('Control+s');
     await waitForDisk(page, 'two-dirty', 'index.html', 'home edited');
-    assert.equal(await saveButtonText(page), '저장', 'index.html is saved');
+    assert.equal(await saveButtonText(page), messages.saveButton, 'index.html is saved');
     await assertBadge(page, savedBadge, 'index.html is saved; the list marks script.js');
     assert.deepEqual(
       (await listedFiles(page)).filter((row) => row.unsaved).map((row) => row.path),
@@ -410,7 +418,7 @@ test('images show in the viewer and a sound file is never written by Save', asyn
     await waitFor(async () => (await page.textContent('#active-tab-name')) === 'song.mp3', 'song.mp3');
     await page.click('#btn-save-file');
     await page.keyboard.press('Control+s');
-    await new Promise((resolve) => setTimeout(resolve, 400));
+    await pageSettled(page);
     assert.deepEqual(await readOpfsFile(page, 'media', 'song.mp3'), sound);
     assert.ok(!logs.some((line) => line.text.startsWith('[Manual Save]')));
   });

@@ -1,17 +1,26 @@
-// Script marks in Chromium: a syntax mistake in a .js file and in a page's inline script is
+// Script marks on both roads: a syntax mistake in a .js file and in a page's inline script is
 // marked in Korean at its line; the editor's JavaScript service (English) says nothing.
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { waitFor } from './editor-steps.js';
-import { withPreviewProject } from './preview-helpers.js';
+import { after, before, test } from 'node:test';
+import { onEachRoad } from './roads.js';
 import { editorMarks, expectedMarks, scriptProject } from './script-marks-cases.js';
+import { fileList } from './views.js';
+import { poll } from './wait.js';
 
-test('a script\'s syntax mistake is marked in Korean at its line, in a .js file and in a page', async () => {
-  await withPreviewProject(scriptProject, async ({ page }) => {
+onEachRoad('script marks', (road) => {
+  let project;
+  before(async () => {
+    project = await road.openProject('marks', scriptProject);
+  });
+  after(() => project?.close());
+
+  test("a script's syntax mistake is marked in Korean at its line, in a .js file and in a page", async () => {
     for (const [file, line, message] of expectedMarks) {
-      await page.click(`#file-list .file-item:has(.file-name[title="${file}"])`);
-      await waitFor(async () => (await page.evaluate(editorMarks))?.file === file, `marks on ${file}`, 20000);
-      const shown = await page.evaluate(editorMarks);
+      await fileList(project).open(file);
+      const shown = await poll(async () => {
+        const marks = await project.evaluate(editorMarks);
+        return marks?.file === file && marks;
+      }, `the marks on ${file}`);
       assert.deepEqual(shown, { file, marks: [[line, message]], serviceOff: true });
     }
   });

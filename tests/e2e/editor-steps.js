@@ -7,6 +7,7 @@ import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { openFolderThroughModal, readOpfsFile, withPage } from './browser-harness.js';
+import { poll, pollTimeout } from './wait.js';
 import { readZip } from './zip-reader.js';
 
 // Opens `files` (path -> text or bytes) as OPFS folder `name` through the home card and
@@ -48,7 +49,7 @@ export async function waitForEditorFile(page, path) {
       );
     },
     path,
-    { timeout: 20000 },
+    { timeout: pollTimeout },
   );
 }
 
@@ -94,28 +95,13 @@ export function saveButtonText(page) {
 }
 
 // Waits until the page has shown `count` dialogs in all and returns the newest.
-export async function waitForDialogs(session, count, timeout = 10000) {
-  const start = Date.now();
-  while (session.dialogs.length < count) {
-    if (Date.now() - start > timeout) {
-      throw new Error(
-        `expected ${count} dialogs, saw ${session.dialogs.length}: ${JSON.stringify(session.dialogs)}`,
-      );
-    }
-    await new Promise((resolve) => setTimeout(resolve, 25));
-  }
+export async function waitForDialogs(session, count, timeout) {
+  await poll(() => session.dialogs.length >= count, `${count} dialogs (seen: ${JSON.stringify(session.dialogs)})`, { timeout, interval: 25 });
   return session.dialogs[count - 1];
 }
 
-export async function waitFor(check, what, timeout = 10000) {
-  const start = Date.now();
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() - start > timeout) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 25));
-  }
-}
+// wait.js's poll, under the name the browser tests know.
+export const waitFor = (check, what, timeout) => poll(check, what, { timeout, interval: 25 });
 
 // Paths of the file list in display order, with their marks.
 export function listedFiles(page) {

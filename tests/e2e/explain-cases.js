@@ -1,7 +1,8 @@
-// A project full of a pupil's common mistakes, shared by the console-explanation tests of
-// both roads (preview-explain.test.js in Chromium, preview-explain-desktop.test.js in the
-// window), and what the console should show for one load of its preview.
+// A project full of a pupil's common mistakes, for the console-explanation tests of both
+// roads (preview-explain.test.js), and what the console should show for one load of its
+// preview, in the page's own texts.
 import { PNG_BYTES } from './preview-cases.js';
+import { messages } from './views.js';
 
 // Line numbers matter: the null element is on line 11 of index.html, the unknown name on
 // line 14, the misspelled method on line 20, the syntax error on line 2 of syntax.js.
@@ -24,7 +25,8 @@ const INDEX = [
   '<script src="Game.js"></script>',
   '<script src="syntax.js"></script>',
   '<script src="boom.js"></script>',
-  '<script>fetch("scores.json"); setTimeout(() => fetch("scores.json"), 300);</script>',
+  // The page marks its body once its last request is answered: the test waits for that mark.
+  '<script>fetch("scores.json"); setTimeout(() => fetch("scores.json").finally(() => { document.body.dataset.settled = "yes"; }), 300);</script>',
   '<script>document.getElementByID("score");</script>',
   '</body></html>',
 ].join('\n');
@@ -38,37 +40,36 @@ export const explainProject = {
 };
 
 // The page has <p id="score"> and syntax.js makes `score`: both lines name what was meant.
-const missingElement = "💡 HTML에 id가 'scroe'인 요소가 없어요. 혹시 'score'인가요?";
-const unknownName =
-  "💡 'scroe'라는 이름을 찾을 수 없어요. 철자와 대소문자가 맞는지, 먼저 만들었는지(let, const, function) 확인해 보세요. 혹시 'score'인가요?";
-const syntax = '💡 문법이 맞지 않아요. 2번째 줄 근처의 괄호 ( ) { } [ ]와 따옴표 짝을 확인해 보세요.';
+const missingElement = messages.explainNoSuchId('scroe') + messages.didYouMean('score', false);
+const unknownName = messages.explainUnknownName('scroe') + messages.didYouMean('score', false);
+const syntax = messages.explainSyntax(2);
 // The method is found among the engine's own: only its letter case differs.
-const misspelledMethod =
-  "💡 'document.getElementByID'는 함수가 아니에요. 이름이 맞는지 확인해 보세요. 혹시 'getElementById'인가요? 대소문자만 달라요.";
+const misspelledMethod = messages.explainNotAFunction('document.getElementByID') + messages.didYouMean('getElementById', true);
+const missing = (path, otherCase) => `📁 ${messages.htmlChecks.missingFile(path, otherCase)}`;
+const place = (file, line) => `[${file}] ${messages.lineNumber(line)}`;
 
 // [what, class, visible text or pattern]: each shows exactly once per load of the preview.
 // The error lines themselves are as they always were; one plain line follows them.
 export const expectedEntries = [
-  ['null element', 'log-item error', new RegExp(`^\\[index\\.html\\] 11번째 줄\\n❌ [^\\n]+\\n${escape(missingElement)}$`)],
-  ['unknown name', 'log-item error', new RegExp(`^\\[index\\.html\\] 14번째 줄\\n❌ [^\\n]+\\n${escape(unknownName)}$`)],
-  ['syntax error', 'log-item error', new RegExp(`^\\[syntax\\.js\\] 2번째 줄\\n❌ [^\\n]*SyntaxError[^\\n]*\\n${escape(syntax)}$`)],
-  ['misspelled method', 'log-item error', new RegExp(`^\\[index\\.html\\] 20번째 줄\\n❌ [^\\n]+\\n${escape(misspelledMethod)}$`)],
-  ['an error of another kind, without explanation', 'log-item error', /^\[boom\.js\] 1번째 줄\n❌ [^\n]*Error: boom$/],
+  ['null element', 'log-item error', new RegExp(`^${escape(place('index.html', 11))}\\n❌ [^\\n]+\\n${escape(missingElement)}$`)],
+  ['unknown name', 'log-item error', new RegExp(`^${escape(place('index.html', 14))}\\n❌ [^\\n]+\\n${escape(unknownName)}$`)],
+  ['syntax error', 'log-item error', new RegExp(`^${escape(place('syntax.js', 2))}\\n❌ [^\\n]*SyntaxError[^\\n]*\\n${escape(syntax)}$`)],
+  ['misspelled method', 'log-item error', new RegExp(`^${escape(place('index.html', 20))}\\n❌ [^\\n]+\\n${escape(misspelledMethod)}$`)],
+  ['an error of another kind, without explanation', 'log-item error', new RegExp(`^${escape(place('boom.js', 1))}\\n❌ [^\\n]*Error: boom$`)],
   // Files the page's HTML names are found in its text as the preview starts, with their
   // place; the preview's own asking for them names them no second time.
   // Written twice (lines 7 and 8): named once, at the first.
-  ['missing image', 'log-item check missing-file', "[index.html] 7번째 줄\n📁 'img/dog.png' 파일을 찾을 수 없어요."],
-  ['missing style sheet', 'log-item check missing-file', "[index.html] 3번째 줄\n📁 'style.css' 파일을 찾을 수 없어요."],
+  ['missing image', 'log-item check missing-file', `${place('index.html', 7)}\n${missing('img/dog.png')}`],
+  ['missing style sheet', 'log-item check missing-file', `${place('index.html', 3)}\n${missing('style.css')}`],
   // Only a script asks for it, twice in one load: named by the preview, once.
-  ['missing data file', 'log-item missing-file', "📁 'scores.json' 파일을 찾을 수 없어요."],
-  ['image in other letter case', 'log-item check missing-file',
-    "[index.html] 6번째 줄\n📁 'img/Cat.png' 파일을 찾을 수 없어요.\n'img/cat.png' 파일은 있어요. 대소문자를 똑같이 써야 해요."],
-  ['script in other letter case', 'log-item check missing-file',
-    "[index.html] 16번째 줄\n📁 'Game.js' 파일을 찾을 수 없어요.\n'game.js' 파일은 있어요. 대소문자를 똑같이 써야 해요."],
-  ['missing file whose name looks like markup', 'log-item check missing-file', "[index.html] 9번째 줄\n📁 '<i>pic</i>.png' 파일을 찾을 수 없어요."],
+  ['missing data file', 'log-item missing-file', messages.previewFileMissing('scores.json')],
+  ['image in other letter case', 'log-item check missing-file', `${place('index.html', 6)}\n${missing('img/Cat.png', 'img/cat.png')}`],
+  ['script in other letter case', 'log-item check missing-file', `${place('index.html', 16)}\n${missing('Game.js', 'game.js')}`],
+  ['missing file whose name looks like markup', 'log-item check missing-file', `${place('index.html', 9)}\n${missing('<i>pic</i>.png')}`],
 ];
 
 // The explanation lines, in the order of the errors above, as copying gives them.
+export { place };
 export const explanationLines = [missingElement, unknownName, syntax, misspelledMethod];
 
 function escape(text) {
@@ -116,5 +117,6 @@ export function checkRuns(assert, rows, loads) {
   }
   const shape = rows.map(([kind, dimmed]) => [kind === 'entry' ? kind : 'run', dimmed]);
   assert.deepEqual(shape, expected, `runs: ${JSON.stringify(rows)}`);
-  for (const [kind] of rows) if (kind !== 'entry') assert.match(kind, /^── 다시 실행 \d\d:\d\d:\d\d ──$/);
+  const runLine = new RegExp(`^${escape(messages.consoleRunStarted('TIME')).replace('TIME', '\\d\\d:\\d\\d:\\d\\d')}$`);
+  for (const [kind] of rows) if (kind !== 'entry') assert.match(kind, runLine);
 }

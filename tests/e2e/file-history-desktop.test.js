@@ -9,6 +9,7 @@ import { after, before, test } from 'node:test';
 
 import { clickInPage, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
 import { openProjectWindow, waitFor } from './launcher-steps.js';
+import { messages } from './views.js';
 
 const v0 = '<h1>고양이 게임</h1>';
 const v1 = '<h1>고양이 게임</h1>\n<p>점수: 0</p>';
@@ -21,7 +22,7 @@ const diskText = () => readFileSync(join(opened.folder, 'index.html'), 'utf8');
 before(async () => {
   opened = await openProjectWindow('cat-game', { 'index.html': v0 });
   ({ session } = opened.app);
-  await waitForPageSignal(session, () => window.monaco?.editor.getEditors()[0]?.getModel()?.uri.path === '/index.html', { timeout: 20000 });
+  await waitForPageSignal(session, () => window.monaco?.editor.getEditors()[0]?.getModel()?.uri.path === '/index.html');
 });
 
 after(() => opened?.close());
@@ -91,10 +92,10 @@ test('saves are listed, compared, and one taken back stays an unsaved edit until
   await closedPanel();
 
   assert.equal(await pageEval(session, () => window.monaco.editor.getEditors()[0].getModel().getValue()), v0);
-  assert.equal(await pageEval(session, () => document.getElementById('btn-save-file').textContent), '저장*');
+  assert.equal(await pageEval(session, () => document.getElementById('btn-save-file').textContent), messages.saveButtonUnsaved);
   assert.equal(diskText(), v1, 'nothing written before saving');
   await openHistory(3);
-  assert.deepEqual((await historyItems())[0], ['방금', '저장 전 편집', '+2줄 −1줄', true]);
+  assert.deepEqual((await historyItems())[0], ['방금', messages.historyKinds.unsaved, '+2줄 −1줄', true]);
   assert.deepEqual(await comparison(typed), { original: typed, modified: v0 });
   await clickInPage(session, '#btn-history-close');
   await closedPanel();
@@ -110,7 +111,7 @@ test('the history is still there after the page is reloaded and the project open
   });
   await waitForPageSignal(session, () => document.documentElement.dataset.pageReady === 'true' && !document.querySelector('#workspace-view:not(.hidden)'));
   await openFolderThroughModal(session);
-  await waitForPageSignal(session, () => window.monaco?.editor.getEditors()[0]?.getModel()?.uri.path === '/index.html', { timeout: 20000 });
+  await waitForPageSignal(session, () => window.monaco?.editor.getEditors()[0]?.getModel()?.uri.path === '/index.html');
   await openHistory(4);
   assert.deepEqual(
     (await historyItems()).map(([, kind]) => kind),

@@ -18,6 +18,7 @@ import {
   waitForDialogs,
   waitForEditorFile,
 } from './editor-steps.js';
+import { messages } from './views.js';
 
 after(closeSharedBrowser);
 
@@ -100,7 +101,7 @@ test('saves are listed newest first; a version taken back is an unsaved edit unt
     ]);
     // The newest is chosen at once: the same as the editor's text.
     await waitForComparison(page, v2);
-    assert.equal(await page.textContent('#history-status'), '이 버전은 지금 에디터의 코드와 같습니다.');
+    assert.equal(await page.textContent('#history-status'), messages.historySameAsNow);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'btn-history-close');
     await page.keyboard.press('Escape');
     await page.waitForSelector('#history-modal.hidden', { state: 'attached' });
@@ -117,14 +118,14 @@ test('saves are listed newest first; a version taken back is an unsaved edit unt
     await page.waitForSelector('#history-modal.hidden', { state: 'attached' });
 
     assert.equal(await editorText(page), v0);
-    assert.equal(await saveButtonText(page), '저장*');
+    assert.equal(await saveButtonText(page), messages.saveButtonUnsaved);
     assert.deepEqual((await listedFiles(page)).find((file) => file.path === 'index.html').unsaved, true);
     assert.equal(await diskText(page, 'cat-game', 'index.html'), v2, 'the folder is unchanged until saving');
     assert.ok(await page.evaluate(() => document.activeElement.closest('#monaco-editor-container')), 'back in the editor');
 
     // The replaced unsaved text became a version of its own; undo gives it back too.
     await openHistory(page, 4);
-    assert.deepEqual((await historyItems(page))[0], { time: '방금', kind: '저장 전 편집', changes: '+1줄 −2줄', chosen: true });
+    assert.deepEqual((await historyItems(page))[0], { time: '방금', kind: messages.historyKinds.unsaved, changes: '+1줄 −2줄', chosen: true });
     assert.deepEqual(await waitForComparison(page, typed), { original: typed, modified: v0 });
     await page.click('#btn-history-close');
     await page.waitForSelector('#history-modal.hidden', { state: 'attached' });
@@ -145,7 +146,7 @@ test('a locked editor is unlocked by taking a version back; keyboard only, from 
     await page.click('#btn-toggle-edit');
     await editAndSave(page, 'keys-game', 'index.html', v1);
     await page.click('#btn-toggle-edit');
-    assert.equal(await page.textContent('#btn-toggle-edit'), '코드 수정', 'locked again');
+    assert.equal(await page.textContent('#btn-toggle-edit'), messages.unlockButton, 'locked again');
 
     await page.focus('#btn-file-history');
     await page.keyboard.press('Enter');
@@ -163,9 +164,9 @@ test('a locked editor is unlocked by taking a version back; keyboard only, from 
     await page.keyboard.press('Enter');
     await page.waitForSelector('#history-modal.hidden', { state: 'attached' });
 
-    assert.equal(await page.textContent('#btn-toggle-edit'), '편집 잠그기', 'unlocked');
+    assert.equal(await page.textContent('#btn-toggle-edit'), messages.lockButton, 'unlocked');
     assert.equal(await editorText(page), v0);
-    assert.equal(await saveButtonText(page), '저장*');
+    assert.equal(await saveButtonText(page), messages.saveButtonUnsaved);
     await page.keyboard.type('!');
     assert.equal(await editorText(page), `!${v0}`, 'the editor has the keyboard and takes typing');
     assert.equal(await diskText(page, 'keys-game', 'index.html'), v1);
@@ -218,7 +219,7 @@ test('the history stays across a reload, moves with a rename, survives a delete 
     await page.click('#file-list .file-item:has(.file-name[title="game.js"])');
     await waitForEditorFile(page, 'game.js');
     await openHistory(page, 1);
-    assert.equal((await historyItems(page))[0].kind, '백업에서 복원');
+    assert.equal((await historyItems(page))[0].kind, messages.historyKinds.backup);
     await waitForComparison(page, 'let x = 2;');
     await page.click('#btn-history-close');
   });
@@ -293,6 +294,6 @@ test('the database of the version before is upgraded with its projects, backups 
     await waitFor(async () => (await diskText(page, 'old-game', 'index.html')) === '<p>저장 안 한 글</p>', 'saved');
     await waitFor(async () => (await saveButtonText(page)) === '저장', 'the save finished');
     await openHistory(page, 2);
-    assert.deepEqual((await historyItems(page)).map((item) => item.kind), ['저장', '열었을 때']);
+    assert.deepEqual((await historyItems(page)).map((item) => item.kind), [messages.historyKinds.save, messages.historyKinds.opened]);
   });
 });

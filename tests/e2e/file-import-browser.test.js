@@ -7,7 +7,13 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSharedBrowser, listOpfsFolder, previewFrame, readOpfsFile } from './browser-harness.js';
+import {
+  closeSharedBrowser,
+  listOpfsFolder,
+  pageSettled,
+  previewFrame,
+  readOpfsFile,
+} from './browser-harness.js';
 import {
   editorText,
   listedFiles,
@@ -22,6 +28,7 @@ import {
   writeBehindPage,
 } from './editor-steps.js';
 import { importCases, onePixelPng, previewPictureWidth } from './file-import-cases.js';
+import { messages } from './views.js';
 
 // `fn` in the preview's page (its own origin), or undefined while the frame is between pages.
 const inPreview = async (page, fn) => (await previewFrame(page)).evaluate(fn).catch(() => undefined);
@@ -98,7 +105,7 @@ test('the chooser copies pictures, sounds and Korean names into the folder; list
 
     assert.deepEqual(dialogs, [], 'nothing asked, nothing refused');
     assert.equal(await editorText(page), '<img id="pic" src="cat.png"><b>mine</b>', 'the edit is still there');
-    assert.equal(await saveButtonText(page), '저장*');
+    assert.equal(await saveButtonText(page), messages.saveButtonUnsaved);
     assert.equal((await listedFiles(page)).find((row) => row.path === 'index.html').unsaved, true);
   });
 });
@@ -124,7 +131,7 @@ test('a name the folder already has is replaced only when the pupil says yes', a
     page.answerDialog = () => false;
     await chooseFiles(page, [{ name: 'cat.png', buffer: onePixelPng }]);
     assert.deepEqual(await waitForDialogs(session, 1), question);
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    await pageSettled(page);
     assert.deepEqual(await readOpfsFile(page, 'replace', 'cat.png'), Buffer.from('old picture'), 'no: kept');
 
     page.answerDialog = () => true;
@@ -140,7 +147,7 @@ test('a name the folder already has is replaced only when the pupil says yes', a
       type: 'confirm',
       message: "'notes.txt' 파일이 이미 있습니다. 바꿀까요?",
     });
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    await pageSettled(page);
     assert.equal((await readOpfsFile(page, 'replace', 'notes.txt')).toString(), 'written outside');
 
     // The file shown, replaced, shows its new text.

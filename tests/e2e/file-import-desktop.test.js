@@ -9,11 +9,11 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { frameEval, launchApp, openFolderThroughModal, pageEval, waitForFrameSignal, waitForPageSignal } from './desktop-harness.js';
+import { frameEval, launchApp, openFolderThroughModal, pageEval, waitForFrameSignal, waitForPageSignal, windowSettled } from './desktop-harness.js';
+import { poll } from './wait.js';
 import { importCases, onePixelPng, previewPictureWidth } from './file-import-cases.js';
 
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 function waitForEditorFile(session, path) {
   return waitForPageSignal(
@@ -22,7 +22,7 @@ function waitForEditorFile(session, path) {
       const model = window.monaco?.editor.getEditors()[0]?.getModel();
       return Boolean(model) && document.getElementById('active-tab-name').textContent === path;
     },
-    { args: [path], timeout: 20000 },
+    { args: [path] },
   );
 }
 
@@ -60,12 +60,8 @@ function waitForListed(session, path) {
   );
 }
 
-async function waitForDisk(file, bytes, timeout = 10000) {
-  const until = Date.now() + timeout;
-  while (Date.now() < until) {
-    if (existsSync(file) && readFileSync(file).equals(bytes)) return;
-    await sleep(50);
-  }
+async function waitForDisk(file, bytes) {
+  await poll(() => existsSync(file) && readFileSync(file).equals(bytes), `${file} on disk`).catch(() => {});
   assert.deepEqual(existsSync(file) ? readFileSync(file) : null, bytes, `${file} on disk`);
 }
 
@@ -158,7 +154,7 @@ describe('bringing files into a project in the window', () => {
     });
     await chooseFiles(session, [path]);
     await waitForPageSignal(session, () => window.__confirms.length === 1);
-    await sleep(300);
+    await windowSettled(session);
     assert.deepEqual(readFileSync(join(project, 'cat.png')), onePixelPng, 'no: kept');
 
     await pageEval(session, () => {

@@ -9,6 +9,7 @@ import {
   listOpfsFolder,
   openFolderThroughModal,
   openPage,
+  pageSettled,
   previewFrame,
   readOpfsFile,
 } from './browser-harness.js';
@@ -26,6 +27,7 @@ import {
   withProject,
   writeBehindPage,
 } from './editor-steps.js';
+import { messages } from './views.js';
 
 after(closeSharedBrowser);
 
@@ -112,7 +114,7 @@ test('a cancelled or empty prompt creates nothing', async () => {
       await page.click('#btn-new-file');
       await waitForDialogs(session, before + 1);
     }
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    await pageSettled(page);
     assert.equal(dialogs.length, 2);
     assert.deepEqual(await listOpfsFolder(page, 'prompt-cancel'), ['index.html']);
   });
@@ -168,7 +170,7 @@ test('an empty folder: the empty state button creates index.html and opens it', 
       (await listedFiles(page)).map((row) => [row.path, row.active]),
       [['index.html', true]],
     );
-    assert.equal((await page.textContent('#sync-status')).trim(), '컴퓨터 파일에 저장 완료');
+    assert.equal((await page.textContent('#sync-status')).trim(), messages.badgeSaved);
   } finally {
     await session.close();
   }
@@ -214,7 +216,7 @@ test('renaming: refusals leave the file as it was', async () => {
         const shown = await waitForDialogs(session, before + (answer === undefined ? 1 : 2));
         assert.deepEqual(shown, { type: 'alert', message }, `${path} -> ${answer}`);
       }
-      await new Promise((resolve) => setTimeout(resolve, 150));
+      await pageSettled(page);
       assert.equal(
         dialogs.length,
         before + (answer !== undefined ? 1 : 0) + (message ? 1 : 0),
@@ -292,7 +294,7 @@ test('renaming with unsaved changes saves first, or stops when refused or when t
     answerWith(page, 'b.html', false);
     await page.click('#btn-rename-file');
     assert.deepEqual(await waitForDialogs(session, 1), { type: 'confirm', message: question });
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    await pageSettled(page);
     assert.equal(dialogs.length, 1);
     assert.equal(await diskText(page, 'rename-dirty', 'a.html'), 'a');
 
@@ -331,7 +333,7 @@ test('renaming with unsaved changes saves first, or stops when refused or when t
     );
     assert.equal(await diskText(page, 'rename-dirty', 'b.html'), 'a1');
     assert.deepEqual(await listOpfsFolder(page, 'rename-dirty'), ['b.html', 'index.html']);
-    assert.equal(await page.textContent('#btn-save-file'), '저장');
+    assert.equal(await page.textContent('#btn-save-file'), messages.saveButton);
   });
 });
 
@@ -346,7 +348,7 @@ test('deleting asks with the exact text, the index.html line included, and opens
       message:
         '"index.html" 파일을 삭제할까요?\n\n삭제하면 되돌리기 어렵습니다.\n\nindex.html을 삭제하면 웹페이지가 바로 열리지 않을 수 있습니다.',
     });
-    await new Promise((resolve) => setTimeout(resolve, 200));
+    await pageSettled(page);
     assert.equal(await diskText(page, 'delete', 'index.html'), 'home', 'declined: kept');
 
     page.answerDialog = () => true;
@@ -385,7 +387,7 @@ test('deleting the last file shows "파일 없음" and the empty state', async (
       // Nothing typed under "파일 없음" reaches the map or the list.
       await page.click('#btn-toggle-edit');
       await typeAtEnd(page, 'lost');
-      assert.equal(await page.textContent('#btn-save-file'), '저장');
+      assert.equal(await page.textContent('#btn-save-file'), messages.saveButton);
       assert.equal(await page.locator('#file-list .file-item').count(), 0);
 
       await page.click('#btn-delete-file');
@@ -414,7 +416,7 @@ test('deleting another file keeps unsaved edits of the files that stay', async (
     await waitForDialogs(session, 1);
     await waitForEditorFile(page, 'index.html');
     assert.equal(await editorText(page), 'home edited');
-    assert.equal(await page.textContent('#btn-save-file'), '저장*');
+    assert.equal(await page.textContent('#btn-save-file'), messages.saveButtonUnsaved);
     assert.equal(await diskText(page, 'delete-keeps', 'index.html'), 'home');
   });
 });
@@ -866,7 +868,7 @@ test('an edit typed while a file operation lists the folder is kept', async () =
     assert.equal(Buffer.from(map.get('index.html'), 'hex').toString(), 'home edited');
     assert.equal(map.get('style.css'), '');
     // Save tells about the new file in view; the list keeps index.html marked.
-    assert.equal(await page.textContent('#btn-save-file'), '저장');
+    assert.equal(await page.textContent('#btn-save-file'), messages.saveButton);
     assert.equal(await page.locator('#file-list .file-item.unsaved .file-name[title="index.html"]').count(), 1);
   });
 });

@@ -15,49 +15,44 @@ import {
   pageEval,
   waitForFrameSignal,
   waitForPageSignal,
+  windowSettled,
 } from './desktop-harness.js';
+import { poll } from './wait.js';
 import { readZip } from './zip-reader.js';
 import { watchLoadingLines } from './file-list-watch.js';
 import { monacoPath } from '../../web/vendor-paths.js';
 import { editorActionLabel, editorKoreanText } from './editor-steps.js';
+import { messages } from './views.js';
 
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // The file list is redrawn whenever a file gains or loses its unsaved mark, so an element
 // found a moment ago may be gone; look it up again until the click lands.
-async function click(session, selector, timeout = 10000) {
-  const until = Date.now() + timeout;
-  for (;;) {
-    await waitForPageSignal(session, (selector) => Boolean(document.querySelector(selector)), {
-      args: [selector],
-    });
-    try {
-      const element = await session.findElement('css selector', selector);
-      if (!element[elementKey]) throw new Error(`${selector}: ${JSON.stringify(element)}`);
-      await session.elementClick(element[elementKey]);
-      return;
-    } catch (error) {
-      const redrawn = /not interactable|stale element|no such element/.test(error.message);
-      if (!redrawn || Date.now() > until) throw error;
-      await sleep(100);
-    }
-  }
+function click(session, selector) {
+  return poll(
+    async () => {
+      await waitForPageSignal(session, (selector) => Boolean(document.querySelector(selector)), {
+        args: [selector],
+      });
+      try {
+        const element = await session.findElement('css selector', selector);
+        if (!element[elementKey]) throw new Error(`${selector}: ${JSON.stringify(element)}`);
+        await session.elementClick(element[elementKey]);
+        return true;
+      } catch (error) {
+        const redrawn = /not interactable|stale element|no such element|was not found/.test(`${error.name} ${error.message}`);
+        if (!redrawn) throw error;
+        return false;
+      }
+    },
+    `a click on ${selector}`,
+  );
 }
 
 // Waits for the page's next alert, confirm or prompt, answers it and returns its text.
 // answer: true accepts, false dismisses, a string is typed into a prompt and accepted.
-async function answerDialog(session, answer = true, timeout = 15000) {
-  const until = Date.now() + timeout;
-  let text = null;
-  while (text === null) {
-    try {
-      text = await session.getAlertText();
-    } catch {
-      if (Date.now() > until) throw new Error('no dialog appeared');
-      await sleep(50);
-    }
-  }
+async function answerDialog(session, answer = true) {
+  const { text } = await poll(() => session.getAlertText().then((text) => ({ text }), () => null), 'a dialog');
   if (typeof answer === 'string') await session.sendAlertText(answer);
   if (answer === false) await session.dismissAlert();
   else await session.acceptAlert();
@@ -67,8 +62,10 @@ async function answerDialog(session, answer = true, timeout = 15000) {
 // The files (not the folders) directly in `folder`.
 const topFiles = (folder) => readdirSync(folder).filter((name) => !statSync(join(folder, name)).isDirectory());
 
-async function noDialogFor(session, ms) {
-  await sleep(ms);
+// The page's dialog, if one is open once the page is quiet, or null. A script can't run while
+// a dialog is open: then there is one.
+async function dialogOpenOnceSettled(session) {
+  await windowSettled(session).catch(() => {});
   try {
     const text = await session.getAlertText();
     return text;
@@ -88,7 +85,7 @@ function waitForEditorFile(session, path) {
         document.getElementById('active-tab-name').textContent === path
       );
     },
-    { args: [path], timeout: 20000 },
+    { args: [path] },
   );
 }
 
@@ -134,12 +131,8 @@ function badgeText(session) {
   return pageEval(session, () => document.getElementById('sync-status').textContent.trim());
 }
 
-async function waitForDisk(file, text, timeout = 10000) {
-  const until = Date.now() + timeout;
-  while (Date.now() < until) {
-    if (existsSync(file) && readFileSync(file, 'utf8') === text) return;
-    await sleep(50);
-  }
+async function waitForDisk(file, text) {
+  await poll(() => existsSync(file) && readFileSync(file, 'utf8') === text, `${file} on disk`).catch(() => {});
   assert.equal(existsSync(file) ? readFileSync(file, 'utf8') : null, text, `${file} on disk`);
 }
 
@@ -182,19 +175,19 @@ describe('editor and file operations in the window', () => {
   test('Ctrl+S in the editor writes the current file through the host', async () => {
     const { session } = app;
     await click(session, '#btn-toggle-edit');
-    assert.equal(await badgeText(session), '변경 사항 저장 필요');
+    assert.equal(await badgeText(session), messages.badgeUnsaved);
     await typeAtEnd(session, '<b>hi</b>');
-    assert.equal(await saveButtonText(session), '저장*');
+    assert.equal(await saveButtonText(session), messages.saveButtonUnsaved);
     await pressCtrlS(session);
     await waitForDisk(join(project, 'index.html'), '<p>home</p><b>hi</b>');
     await waitForPageSignal(session, () => document.getElementById('btn-save-file').textContent === '저장');
-    assert.equal(await badgeText(session), '컴퓨터 파일에 저장 완료');
+    assert.equal(await badgeText(session), messages.badgeSaved);
   });
 
   test('Ctrl+S with the focus outside the editor saves the current file, and the window keeps the key', async () => {
     const { session } = app;
     await typeAtEnd(session, '<i>more</i>');
-    assert.equal(await saveButtonText(session), '저장*');
+    assert.equal(await saveButtonText(session), messages.saveButtonUnsaved);
     await pageEval(session, () => {
       document.activeElement?.blur();
       window.addEventListener('keydown', (event) => {
@@ -210,7 +203,7 @@ describe('editor and file operations in the window', () => {
   test('Ctrl+S with the focus in the preview frame saves the current file: the frame forwards the key', async () => {
     const { session } = app;
     await typeAtEnd(session, '<u>frame</u>');
-    assert.equal(await saveButtonText(session), '저장*');
+    assert.equal(await saveButtonText(session), messages.saveButtonUnsaved);
     await waitForFrameSignal(session, () => document.body?.innerHTML.includes('<u>frame</u>'));
     // The focus into the frame, and inside it onto the pupil's page (its own origin).
     await pageEval(session, () => document.getElementById('preview-frame').focus());
@@ -239,8 +232,8 @@ describe('editor and file operations in the window', () => {
       '파일을 디스크에 저장하지 못했습니다. 폴더 권한이 만료되었는지 확인해 보세요.',
     );
     // No common cause: the badge names none (a permission would be the wrong one).
-    assert.equal(await badgeText(session), '저장 실패');
-    assert.equal(await saveButtonText(session), '저장*');
+    assert.equal(await badgeText(session), messages.badgeError);
+    assert.equal(await saveButtonText(session), messages.saveButtonUnsaved);
     rmSync(join(project, 'style.css'), { recursive: true });
     writeFileSync(join(project, 'style.css'), 'p {}');
     // The alert took the keyboard focus; the shortcut works only in the editor.
@@ -255,7 +248,7 @@ describe('editor and file operations in the window', () => {
     await openListedFile(session, 'song.mp3');
     await waitForPageSignal(session, () => document.getElementById('active-tab-name').textContent === 'song.mp3');
     await click(session, '#btn-save-file');
-    await sleep(300);
+    await windowSettled(session);
     assert.deepEqual(readFileSync(join(project, 'song.mp3')), before);
   });
 
@@ -293,7 +286,7 @@ describe('editor and file operations in the window', () => {
     await openListedFile(session, 'about.html');
     await waitForEditorFile(session, 'about.html');
     await click(session, '#btn-rename-file');
-    assert.equal(await answerDialog(session, 'intro.html'), '새 파일 이름을 적어주세요. 다른 폴더로 옮기려면 / 앞의 폴더 이름을 바꿔요. (예: images/고양이.png)');
+    assert.equal(await answerDialog(session, 'intro.html'), messages.renamePrompt);
     await waitForEditorFile(session, 'intro.html');
     assert.equal(readFileSync(join(project, 'intro.html'), 'utf8'), 'about');
     assert.equal(existsSync(join(project, 'about.html')), false);
@@ -319,10 +312,10 @@ describe('editor and file operations in the window', () => {
     assert.equal(existsSync(join(project, 'img', 'cat.png')), false);
 
     await click(session, '#btn-new-folder');
-    assert.equal(await answerDialog(session, 'sounds'), '새로 만들 폴더 이름을 적어주세요. (예: images)');
+    assert.equal(await answerDialog(session, 'sounds'), messages.newFolderPrompt);
     await waitForPageSignal(session, () => Boolean(document.querySelector('#file-list .folder-item .file-name[data-folder="sounds"]')));
     assert.equal(statSync(join(project, 'sounds')).isDirectory(), true, 'the folder is on disk at once');
-    assert.equal(await noDialogFor(session, 100), null);
+    assert.equal(await dialogOpenOnceSettled(session), null);
 
     // Taken: known to the page, or only to the disk (the host answers so).
     mkdirSync(join(project, 'made-outside'));
@@ -354,7 +347,7 @@ describe('editor and file operations in the window', () => {
       await answerDialog(session, false),
       '"index.html" 파일을 삭제할까요?\n\n삭제하면 되돌리기 어렵습니다.\n\nindex.html을 삭제하면 웹페이지가 바로 열리지 않을 수 있습니다.',
     );
-    assert.equal(await noDialogFor(session, 200), null);
+    assert.equal(await dialogOpenOnceSettled(session), null);
     assert.ok(existsSync(join(project, 'index.html')));
 
     // team.html came from outside after the last load: a file operation reads in only the
@@ -386,19 +379,9 @@ async function mapThroughZip(session, saveFolder, name) {
   const file = join(saveFolder, `${name}.zip`);
   rmSync(file, { force: true });
   await click(session, '#btn-download-zip');
-  const until = Date.now() + 15000;
-  for (;;) {
-    try {
-      const entries = await readZip(readFileSync(file));
-      rmSync(file);
-      return entries
-        .filter((entry) => !entry.directory)
-        .map((entry) => [entry.name, entry.bytes.toString('hex')]);
-    } catch (error) {
-      if (Date.now() > until) throw error;
-      await sleep(100);
-    }
-  }
+  const entries = await poll(() => readZip(readFileSync(file)).catch(() => null), `the download ${file}`, { retryErrors: true });
+  rmSync(file);
+  return entries.filter((entry) => !entry.directory).map((entry) => [entry.name, entry.bytes.toString('hex')]);
 }
 
 // Back to the home view and the same folder opened again: a fresh load.
@@ -586,7 +569,7 @@ describe('the map after file operations in the window', () => {
         commands: ['create_project_folder', 'project_file_exists', 'write_project_file'],
         run: async () => {
           await click(session, '#btn-new-folder');
-          assert.equal(await answerDialog(session, 'pages'), '새로 만들 폴더 이름을 적어주세요. (예: images)');
+          assert.equal(await answerDialog(session, 'pages'), messages.newFolderPrompt);
           await click(session, '#file-list .folder-item .file-name[data-folder="pages"]');
           assert.equal(
             await answerDialog(session, 'pages/more.html'),
@@ -648,7 +631,7 @@ describe('the map after file operations in the window', () => {
     await pageEval(session, watchLoadingLines);
     await reopenProject(session);
     const lines = await pageEval(session, () => window.loadingLines);
-    assert.equal(lines[0], '파일을 불러오는 중입니다...');
+    assert.equal(lines[0], messages.filesLoading);
     assert.equal(lines.at(-1), `파일을 불러오는 중입니다... (${total}/${total})`);
     for (const line of lines.slice(1)) {
       assert.match(line, new RegExp(`^파일을 불러오는 중입니다\\.\\.\\. \\(\\d+/${total}\\)$`));

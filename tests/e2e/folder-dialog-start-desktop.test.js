@@ -23,7 +23,7 @@ async function chooserStart(dataHome, report) {
     const seen = reportedDialogs(report).length;
     await openFolderThroughModal(app.session);
     let dialog;
-    await until(() => (dialog = reportedDialogs(report)[seen]), 'the folder chooser', 20000);
+    await until(() => (dialog = reportedDialogs(report)[seen]), 'the folder chooser');
     assert.equal(dialog.type, 'folder');
     sendKeyToWindow(dialog.window, 'Escape');
     return dialog.folder;

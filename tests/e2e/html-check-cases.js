@@ -1,7 +1,10 @@
-// A project whose HTML holds a pupil's common mistakes, shared by the HTML-check tests of
-// both roads (html-checks.test.js in Chromium, html-checks-desktop.test.js in the window):
-// what the console shows at each load of the preview and what the editor marks.
+// A project whose HTML holds a pupil's common mistakes, for the HTML-check tests of both roads
+// (html-checks.test.js): what the console shows at each load of the preview and what the
+// editor marks, in the page's own texts.
 import { PNG_BYTES } from './preview-cases.js';
+import { messages } from './views.js';
+
+const { htmlChecks } = messages;
 
 // Line numbers matter: each mistake is on its own line.
 const INDEX = [
@@ -32,14 +35,13 @@ export const checkProject = {
 };
 
 const say = {
-  mismatched: '<h1> 태그를 </h2> 태그로 닫았어요. 여는 태그와 이름이 같은 </h1> 태그로 닫아 보세요.',
-  voidEnd: '<img> 태그는 닫는 태그가 필요 없어요. </img> 태그를 지워 보세요.',
-  unclosed: '<div> 태그가 닫히지 않았어요. 내용이 끝나는 곳에 </div> 태그를 써 보세요.',
-  duplicateId: "id 'score' 값은 8번째 줄에서 이미 썼어요. 한 파일에서 같은 id는 한 번만 쓸 수 있으니 다른 이름으로 바꿔 보세요.",
-  scriptWithCode:
-    'src 속성이 있는 <script> 태그 안의 코드는 실행되지 않아요. 이 코드는 src가 없는 다른 <script> 태그 안으로 옮겨 보세요.',
-  missingFile: "'Cookie.png' 파일을 찾을 수 없어요.\n'cookie.png' 파일은 있어요. 대소문자를 똑같이 써야 해요.",
-  brEnd: '<br> 태그는 닫는 태그가 필요 없어요. </br> 태그를 지워 보세요.',
+  mismatched: htmlChecks.mismatchedEndTag('h1', 'h2'),
+  voidEnd: htmlChecks.voidEndTag('img'),
+  unclosed: htmlChecks.unclosedElement('div'),
+  duplicateId: htmlChecks.duplicateId('score', 8),
+  scriptWithCode: htmlChecks.scriptSourceWithCode,
+  missingFile: htmlChecks.missingFile('Cookie.png', 'cookie.png'),
+  brEnd: htmlChecks.voidEndTag('br'),
 };
 
 // The marks on index.html in the editor: [line, column, end column, message].
@@ -56,15 +58,15 @@ export const expectedMarkers = [
 export const expectedEntries = [
   ...expectedMarkers.map(([line, , , message]) =>
     message === say.missingFile
-      ? ['log-item check missing-file', `[index.html] ${line}번째 줄\n📁 ${message}`]
-      : ['log-item check', `[index.html] ${line}번째 줄\n💡 ${message}`],
+      ? ['log-item check missing-file', `[index.html] ${messages.lineNumber(line)}\n📁 ${message}`]
+      : ['log-item check', `[index.html] ${messages.lineNumber(line)}\n💡 ${message}`],
   ),
-  ...Array.from({ length: 20 }, (_, index) => ['log-item check', `[many.html] ${index + 2}번째 줄\n💡 ${say.brEnd}`]),
-  ['log-item check', '[many.html] 살펴볼 곳이 3개 더 있어요. 편집기의 물결 밑줄에서 확인해 보세요.'],
+  ...Array.from({ length: 20 }, (_, index) => ['log-item check', `[many.html] ${messages.lineNumber(index + 2)}\n💡 ${say.brEnd}`]),
+  ['log-item check', `[many.html] ${htmlChecks.more(3)}`],
 ];
 
 // Typed at the end of index.html in the editor, and the mark it gets on line 13.
-export const typedMistake = { text: '\n<p>end</span>', marker: [13, 7, 14, '</span> 닫는 태그와 짝이 되는 여는 태그가 없어요. 위쪽에 <span> 태그를 쓰거나 이 닫는 태그를 지워 보세요.'] };
+export const typedMistake = { text: '\n<p>end</span>', marker: [13, 7, 14, htmlChecks.strayEndTag('span')] };
 
 // Runs in the page: the console's entries as [class, visible text] (earlier runs' dimming
 // left out) and its rows, a run line as its text and an entry as "entry".

@@ -116,7 +116,7 @@ describe('a hostile project in the window', () => {
     symlinkSync('../home/diary.txt', join(project, 'secret.txt'));
     app = await launchApp({ folderToPick: project });
     await openFolderThroughModal(app.session);
-    await waitForFrameSignal(app.session, () => document.getElementById('ready')?.textContent, { timeout: 30000 });
+    await waitForFrameSignal(app.session, () => document.getElementById('ready')?.textContent);
     await pageEval(app.session, () => {
       window.__stillTheSamePage = true;
     });

@@ -1,5 +1,5 @@
 // The desktop launcher in the real window: "브라우저로 열기" serves the open folder through
-// the host's preview server and shows its address; a folder without index.html gets the
+// the host's project server and shows its address; a folder without index.html gets the
 // offer first; the hidden launcher panel reopens and stops. The system browser is a stub
 // command on PATH that records the address it is given.
 import assert from 'node:assert/strict';
@@ -53,7 +53,6 @@ async function openProjectThroughCard(session) {
       !document.getElementById('workspace-view').classList.contains('hidden') &&
       document.querySelectorAll('#file-list .file-item').length > 0 &&
       document.getElementById('preview-address').value === '미리보기: index.html',
-    { timeout: 30000 },
   );
 }
 
@@ -130,7 +129,7 @@ describe('desktop launcher with a folder that has index.html', () => {
     await waitFor(() => browser.opened().length === before + 2, 'the second browser call');
     const [first, second] = browser.opened().slice(before);
     assert.notEqual(portOf(first), portOf(second));
-    await waitFor(async () => !(await portIsListening(portOf(first))), 'the first server to stop', 3000);
+    await waitFor(async () => !(await portIsListening(portOf(first))), 'the first server to stop');
     const answer = await fetch(loopback(second));
     assert.equal(await answer.text(), files['index.html']);
     await waitForPageSignal(app.session, (url) => document.getElementById('preview-address').value === url, {
@@ -158,7 +157,7 @@ describe('desktop launcher with a folder that has index.html', () => {
       [state.url, state.urlHidden, state.reopenDisabled, state.stopDisabled],
       ['', true, true, true],
     );
-    await waitFor(async () => !(await portIsListening(portOf(url))), 'the server to stop', 3000);
+    await waitFor(async () => !(await portIsListening(portOf(url))), 'the server to stop');
 
     // Pick and run: the host dialog's folder is served and its address remembered.
     const opened = browser.opened().length;

@@ -1,23 +1,15 @@
 // Steps shared by the desktop-road tests (the launcher's above all): project folders on
-// disk, a stand-in for the system browser, the preview server's port, and waiting for a
+// disk, a stand-in for the system browser, the project server's port, and waiting for a
 // download the window writes.
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createConnection } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { launchApp, openFolderThroughModal, waitForPageSignal } from './desktop-harness.js';
+import { poll } from './wait.js';
 
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
-export async function waitFor(check, what, timeout = 15000) {
-  const until = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
+// wait.js's poll, under the name the window tests know.
+export const waitFor = (check, what, timeout) => poll(check, what, { timeout });
 
 // files: path -> string or bytes; "a/b.css" creates the folder "a".
 export function writeProject(folder, files) {

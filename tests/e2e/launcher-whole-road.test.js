@@ -114,7 +114,6 @@ test('desktop road offline: open, edit, save, preview, native server, back up, r
     });
     await openFolderThroughModal(session);
     await waitForPageSignal(session, () => window.monaco?.editor.getEditors()[0]?.getModel() != null, {
-      timeout: 30000,
     });
 
     // Typed through the editor's own typing command, which goes where a key press goes.

@@ -78,7 +78,7 @@ test('each example becomes a new folder inside the chosen one, opens on index.ht
         await waitForOpened(page);
         assert.equal(await page.textContent('#project-title'), id === 'quiz' ? `${folder} (2)` : folder);
         const frame = await previewFrame(page);
-        await frame.waitForFunction(startedChecks[id], null, { timeout: 10000 });
+        await frame.waitForFunction(startedChecks[id]);
         assert.deepEqual(await page.evaluate(troubleEntries), [], `${id}: the console stays quiet`);
         const written = id === 'quiz' ? `${folder} (2)` : folder;
         for (const [path, text] of files) {
@@ -194,7 +194,7 @@ test("without a folder chooser an example is kept in the app's storage", async (
     await startExample(page, 'quiz');
     await waitForOpened(page);
     const frame = await previewFrame(page);
-    await frame.waitForFunction(startedChecks.quiz, null, { timeout: 10000 });
+    await frame.waitForFunction(startedChecks.quiz);
     assert.equal(await page.isVisible('#uploaded-folder-notice'), false);
     const kept = await page.evaluate(readKeptProjects);
     assert.deepEqual(kept.map(({ name, files }) => [name, files]), [[messages.examples.quiz.title, Object.fromEntries(starterProjects.find(({ id }) => id === 'quiz').files)]]);

@@ -8,6 +8,7 @@
 
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { poll } from './wait.js';
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -64,7 +65,7 @@ async function waitForOpened(title) {
       document.getElementById('project-title').textContent === title &&
       Boolean(window.monaco?.editor.getEditors()[0]?.getModel()) &&
       document.getElementById('active-tab-name').textContent === 'index.html',
-    { args: [title], timeout: 30000 },
+    { args: [title] },
   );
 }
 
@@ -80,7 +81,7 @@ test('each example becomes a new folder inside the chosen one, opens on index.ht
     await clickInPage(session, '#btn-start-example');
     await clickInPage(session, `.example-card[data-example="${id}"]`);
     await waitForOpened(folder);
-    await waitForFrameSignal(session, startedChecks[id], { timeout: 15000 });
+    await waitForFrameSignal(session, startedChecks[id]);
     assert.deepEqual(await pageEval(session, troubleEntries), [], `${id}: the console stays quiet`);
     assert.deepEqual(filesUnder(join(parent, folder)), files.map(([path]) => path).sort());
     for (const [path, text] of files) {
@@ -88,7 +89,7 @@ test('each example becomes a new folder inside the chosen one, opens on index.ht
     }
     await goHome();
   }
-  assert.equal(readFileSync(join(parent, '퀴즈', 'index.html'), 'utf8'), 'mine', 'the folder already there is untouched');
+  assert.equal(readFileSync(join(parent, messages.examples.quiz.title, 'index.html'), 'utf8'), 'mine', 'the folder already there is untouched');
   assert.deepEqual(await alertsShown(), []);
 });
 
@@ -133,11 +134,7 @@ test('refused entries are listed in one alert and the rest opens', async () => {
 async function waitForDownload(file) {
   const endRecord = Buffer.from([0x50, 0x4b, 0x05, 0x06]);
   const complete = () => existsSync(file) && readFileSync(file).subarray(-22).subarray(0, 4).equals(endRecord);
-  const deadline = Date.now() + 15000;
-  while (!complete()) {
-    assert.ok(Date.now() < deadline, `the download ${file} within 15 s`);
-    await new Promise((done) => setTimeout(done, 100));
-  }
+  await poll(complete, `the download ${file}`);
 }
 
 test("the project's own ZIP download opens back into the same files, byte for byte", async () => {

@@ -15,7 +15,7 @@ import { appTitle, findWindows, removeTree, requestWindowClose, writeSessionBusC
 const repoRoot = resolve(fileURLToPath(new URL('.', import.meta.url)), '../..');
 const appId = 'kr.tolami.school.launcher';
 const packageName = 'tolami-school-launcher';
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+import { poll, sleep } from './wait.js';
 
 let debFile;
 let root;
@@ -165,12 +165,10 @@ test('the packaged executable opens its window, with the icon and the class its 
   app.stdout.on('data', (chunk) => (output += chunk));
   const exited = new Promise((done) => app.once('exit', (code, signal) => done({ code, signal })));
   try {
-    let windowId;
-    for (const until = Date.now() + 20000; !windowId && Date.now() < until; await sleep(200)) {
+    const windowId = await poll(() => {
       assert.equal(app.exitCode, null, `the packaged executable ended before showing its window:\n${errors}\n${displayState()}`);
-      windowId = findWindows(appTitle)[0];
-    }
-    assert.ok(windowId, `no window titled "${appTitle}" appeared within 20 s:\n${errors}`);
+      return findWindows(appTitle)[0];
+    }, `a window titled "${appTitle}"`).catch((error) => assert.fail(`${error.message}:\n${errors}`));
 
     const entry = desktopEntry();
     const wmClass = windowProperty(windowId, 'WM_CLASS').match(/= "(.*)", "(.*)"/);
@@ -179,7 +177,7 @@ test('the packaged executable opens its window, with the icon and the class its 
     assert.match(windowProperty(windowId, '_GTK_APPLICATION_ID'), new RegExp(`= "${appId}"`), 'the window carries the application id');
     assert.match(windowProperty(windowId, '_NET_WM_ICON'), /Icon \(48 x 48\)/, "the window's icon comes from the packaged icons");
 
-    for (const until = Date.now() + 10000; !output.includes('the bundle web extension is loaded') && Date.now() < until; ) await sleep(200);
+    await poll(() => output.includes('the bundle web extension is loaded'), 'the web extension loaded').catch(() => {});
     assert.ok(
       output.includes(`web extensions from ${join(root, extensionPath, '..')}`),
       `the packaged executable looks for its web extension inside the unpacked package:\n${output}`,

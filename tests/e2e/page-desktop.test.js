@@ -16,7 +16,9 @@ import {
   waitForPageReady,
   waitForPageSignal,
   waitForPreviewPage,
+  windowSettled,
 } from './desktop-harness.js';
+import { messages } from './views.js';
 
 const allBytes = Uint8Array.from({ length: 256 }, (_, index) => index);
 
@@ -117,11 +119,10 @@ describe('opening a project folder in the desktop window', () => {
         '빈 프로젝트 폴더에 index.html 파일을 만들까요?\n\n생성될 파일:\n- index.html (빈 파일)\n\n확인을 누르면 현재 프로젝트 폴더 안에 위 파일이 만들어집니다.',
       ]);
       // The desktop road never fills the recent-project list.
-      const recent = await pageEval(app.session, async () => {
-        document.getElementById('btn-back-home').click();
-        await new Promise((resolve) => setTimeout(resolve, 300));
-        return document.querySelectorAll('#recent-list .project-card').length;
-      });
+      await pageEval(app.session, () => document.getElementById('btn-back-home').click());
+      await waitForPageSignal(app.session, () => !document.getElementById('home-view').classList.contains('hidden'));
+      await windowSettled(app.session);
+      const recent = await pageEval(app.session, () => document.querySelectorAll('#recent-list .project-card').length);
       assert.equal(recent, 0);
     } finally {
       await app.quit();
@@ -146,7 +147,7 @@ describe('opening a project folder in the desktop window', () => {
           confirms: window.__confirms.length,
         };
       });
-      assert.deepEqual(state, { line: '아직 파일이 없습니다.', workspace: true, confirms: 1 });
+      assert.deepEqual(state, { line: messages.noFilesYet, workspace: true, confirms: 1 });
       assert.deepEqual(readdirSync(project), []);
     } finally {
       await app.quit();
@@ -168,7 +169,8 @@ describe('opening a project folder in the desktop window', () => {
         launcherStatus: '프로젝트 폴더를 선택하면 localhost 서버가 열립니다.',
       });
       await openFolderThroughModal(app.session);
-      await new Promise((resolve) => setTimeout(resolve, 500));
+      // The dialog's answer (cancelled) has come back once the page is quiet.
+      await windowSettled(app.session);
       const page = await pageEval(app.session, async () => ({
         home: !document.getElementById('home-view').classList.contains('hidden'),
         modal: document.getElementById('modal-confirm') !== null,

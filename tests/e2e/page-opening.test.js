@@ -11,6 +11,7 @@ import {
   openFolderAndList,
   openFolderThroughModal,
   pageDatabase,
+  pageSettled,
   previewFrame,
   readOpfsFile,
   withPage,
@@ -19,6 +20,8 @@ import { waitForFrameLoad } from './preview-helpers.js';
 import { clickThroughFolderModal } from './folder-modal.js';
 import { mapThroughZip } from './editor-steps.js';
 import { watchLoadingLines } from './file-list-watch.js';
+import { poll } from './wait.js';
+import { messages } from './views.js';
 
 after(closeSharedBrowser);
 
@@ -139,7 +142,7 @@ test('an empty folder offers index.html; accepting writes it and opens it', asyn
     assert.deepEqual(dialogs, [{ type: 'confirm', message: emptyFolderOffer }]);
     assert.deepEqual(await listOpfsFolder(page, 'empty-yes'), ['index.html']);
     assert.equal((await readOpfsFile(page, 'empty-yes', 'index.html')).length, 0);
-    assert.deepEqual(await rows(page), [{ badge: 'HTML', name: 'index.html', active: true, current: '현재 열림' }]);
+    assert.deepEqual(await rows(page), [{ badge: 'HTML', name: 'index.html', active: true, current: messages.currentFileMark }]);
   });
 });
 
@@ -149,8 +152,8 @@ test('declining the offer leaves the empty state, whose button then creates inde
     await openFolderAndList(page, 'empty-no', {});
     assert.equal(dialogs.length, 1);
     assert.equal(await isHidden(page, '#workspace-view'), false);
-    assert.equal(await page.textContent('#file-list .empty-file-tree p'), '아직 파일이 없습니다.');
-    assert.equal(await page.textContent('#btn-empty-create-starter'), 'index.html부터 만들기');
+    assert.equal(await page.textContent('#file-list .empty-file-tree p'), messages.noFilesYet);
+    assert.equal(await page.textContent('#btn-empty-create-starter'), messages.createIndexFirst);
     assert.deepEqual(await listOpfsFolder(page, 'empty-no'), []);
 
     page.answerDialog = () => true;
@@ -222,7 +225,7 @@ test('the file list says it is loading while a folder is read', async () => {
     });
     await clickThroughFolderModal((selector) => page.click(selector));
     await page.waitForSelector('#file-list .file-tree-loading');
-    assert.equal(await page.textContent('#file-list'), '파일을 불러오는 중입니다...');
+    assert.equal(await page.textContent('#file-list'), messages.filesLoading);
     await page.evaluate(() => window.letWalkGo());
     await page.waitForSelector('#file-list .file-item.active');
     assert.equal(await page.locator('#file-list .file-tree-loading').count(), 0);
@@ -304,7 +307,11 @@ test('a folder is read several files at a time into the map in the order of a pl
     await openFolderThroughModal(page, 'nested');
     // Nothing is let through until the reads have piled up.
     await page.waitForFunction(() => window.readsHeld.now > 1);
-    await page.waitForTimeout(200);
+    // The reads asked for at once have all started by the time the page is quiet.
+    await page.waitForFunction(() => {
+      const { now } = window.readsHeld;
+      return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(window.readsHeld.now === now))));
+    });
     const held = await page.evaluate(() => window.readsHeld.now);
     assert.ok(held > 1 && held <= 16, `${held} files were being read at once`);
     await page.evaluate(() => window.allowReads(1000));
@@ -341,8 +348,7 @@ test('a read that fails part-way leaves the files before it in the map, and none
     }, broken.split('/').pop());
     await openFolderThroughModal(page, 'breaks');
     await page.waitForFunction(() => document.querySelector('#file-list .file-item'));
-    await page.waitForTimeout(300);
-    assert.ok(logs.some((entry) => entry.text.startsWith('폴더 선택 취소 또는 오류:')));
+    await poll(() => logs.some((entry) => entry.text.startsWith('폴더 선택 취소 또는 오류:')), 'the warning');
     const map = await mapThroughZip(page);
     assert.deepEqual(
       map.map(([path]) => path),
@@ -360,7 +366,7 @@ test('the loading line counts the files read, up to the total', async () => {
     // Every text the loading line shows, in turn.
     await page.evaluate(watchLoadingLines);
     await openFolderThroughModal(page, 'counted');
-    const counted = (done) => `파일을 불러오는 중입니다... (${done}/${total})`;
+    const counted = (done) => messages.filesLoadingCount(done, total);
     await page.waitForFunction((text) => document.getElementById('file-list').textContent === text, counted(0));
 
     await page.evaluate(() => window.allowReads(6));
@@ -371,7 +377,7 @@ test('the loading line counts the files read, up to the total', async () => {
     await page.evaluate(() => window.allowReads(1000));
     await page.waitForSelector('#file-list .file-item.active');
     const lines = await page.evaluate(() => window.loadingLines);
-    assert.equal(lines[0], '파일을 불러오는 중입니다...');
+    assert.equal(lines[0], messages.filesLoading);
     assert.equal(lines.at(-1), counted(total));
     const counts = lines.slice(1).map((line) => {
       const match = /^파일을 불러오는 중입니다\.\.\. \((\d+)\/(\d+)\)$/.exec(line);
@@ -387,10 +393,7 @@ test('the loading line counts the files read, up to the total', async () => {
 test('a cancelled directory picker leaves the home view with a console warning only', async () => {
   await withPage({ shared: true }, async ({ page, dialogs, logs }) => {
     await openFolderThroughModal(page, null);
-    const deadline = Date.now() + 5000;
-    while (!logs.some((entry) => entry.text.startsWith('폴더 선택 취소 또는 오류:')) && Date.now() < deadline) {
-      await page.waitForTimeout(50);
-    }
+    await poll(() => logs.some((entry) => entry.text.startsWith('폴더 선택 취소 또는 오류:')), 'the warning');
     const warning = logs.find((entry) => entry.text.startsWith('폴더 선택 취소 또는 오류:'));
     assert.equal(warning?.type, 'warning');
     assert.deepEqual(dialogs, []);
@@ -455,11 +458,7 @@ test('a recent project whose folder is gone is reported and removed from the lis
 });
 
 async function waitForDialog(page, dialogs, message) {
-  const deadline = Date.now() + 10000;
-  while (!dialogs.some((dialog) => dialog.message === message) && Date.now() < deadline) {
-    await page.waitForTimeout(50);
-  }
-  assert.ok(dialogs.some((dialog) => dialog.message === message), `expected the alert "${message}"`);
+  await poll(() => dialogs.some((dialog) => dialog.message === message), `the alert "${message}"`);
 }
 
 // The opening flow remembers the folder as its last step; going home before that finishes
@@ -493,9 +492,5 @@ async function waitForRecentRecord(page, name) {
         }),
       pageDatabase.name,
     );
-  const deadline = Date.now() + 15000;
-  while (!(await recentNames()).includes(name)) {
-    assert.ok(Date.now() < deadline, `the folder "${name}" was never remembered`);
-    await page.waitForTimeout(100);
-  }
+  await poll(async () => (await recentNames()).includes(name), `the folder "${name}" remembered`);
 }

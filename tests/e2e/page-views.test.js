@@ -2,9 +2,15 @@
 // the leave warning and dropped files.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSharedBrowser, isHidden, openFolderAndList, withPage } from './browser-harness.js';
+import { closeSharedBrowser, isHidden, openFolderAndList, pageSettled, withPage } from './browser-harness.js';
+import { poll } from './wait.js';
+import { messages } from './views.js';
 
 after(closeSharedBrowser);
+
+// Waits until no transition or animation of the page runs.
+const animationsEnded = (page) =>
+  page.waitForFunction(() => document.getAnimations().every((animation) => animation.playState !== 'running'));
 
 test('start-up shows the home view with its texts and the preview size 360 x 520', async () => {
   await withPage({ shared: true }, async ({ page, logs }) => {
@@ -12,7 +18,7 @@ test('start-up shows the home view with its texts and the preview size 360 x 520
     assert.equal(await isHidden(page, '#home-view'), false);
     assert.equal(await isHidden(page, '#workspace-view'), true);
     assert.equal(await isHidden(page, '#help-structure-modal'), true);
-    assert.equal(await page.textContent('#home-view h1'), '톨라미 스쿨');
+    assert.equal(await page.textContent('#home-view h1'), messages.appName);
     assert.equal(await page.textContent('#preview-size-label'), '360 x 520');
     // Outside the desktop host the browser button stays hidden and the run button keeps its text.
     assert.equal(await isHidden(page, '#btn-open-browser'), true);
@@ -108,7 +114,7 @@ test('column toggles collapse and restore each column with their texts and aria-
     });
     // With all three collapsed the side columns take no width once their animations end and
     // the editor column keeps only its own toggle, so every column can come back.
-    await page.waitForTimeout(500);
+    await animationsEnded(page);
     const widths = await page.evaluate(() =>
       ['#sidebar-panel', '.workspace-right'].map(
         (selector) => document.querySelector(selector).getBoundingClientRect().width,
@@ -122,7 +128,7 @@ test('column toggles collapse and restore each column with their texts and aria-
     await page.click('#btn-toggle-sidebar');
     await page.click('#btn-toggle-preview');
     await page.click('#btn-toggle-editor-view');
-    assert.deepEqual((await look()).sidebarButton, ['왼쪽 메뉴 접기', 'true']);
+    assert.deepEqual((await look()).sidebarButton, [messages.sidebarOpen, 'true']);
     assert.equal((await look()).right, false);
     assert.equal((await look()).editor, false);
     assert.deepEqual((await look()).inert, [false, false]);
@@ -142,7 +148,7 @@ test('the right column collapses even when the preview size set its width direct
       document.querySelector('.workspace-right').style.width = '700px';
     });
     await page.click('#btn-toggle-preview');
-    await page.waitForTimeout(400);
+    await animationsEnded(page);
     const width = await page.$eval('.workspace-right', (element) => element.getBoundingClientRect().width);
     assert.equal(width, 0);
   });
@@ -206,11 +212,7 @@ test('leaving the page warns only while there are unsaved changes, also from the
     assert.equal(await leavePrevented(), true, 'the home view still warns');
 
     await page.close({ runBeforeUnload: true });
-    const deadline = Date.now() + 5000;
-    while (!dialogs.some((dialog) => dialog.type === 'beforeunload') && Date.now() < deadline) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    assert.ok(dialogs.some((dialog) => dialog.type === 'beforeunload'), 'closing asks first');
+    await poll(() => dialogs.some((dialog) => dialog.type === 'beforeunload'), 'closing asks first');
   });
 });
 
@@ -244,14 +246,18 @@ test('going home stops the pupil page in the preview, also when an edit was abou
     await page.click('#btn-toggle-edit');
     await page.click('#monaco-editor-container .view-lines');
     page.answerDialog = () => true;
+    // The page's timers under playwright's clock, so that its time can jump ahead below.
+    await page.clock.install();
     await page.keyboard.type('x');
     // From inside the page, so that the click comes well before the update is due.
     await page.evaluate(() => setTimeout(() => document.getElementById('btn-back-home').click(), 0));
     await page.waitForSelector('#home-view:not(.hidden)');
     assert.equal(dialogs.at(-1).type, 'confirm', 'the edit was there to leave');
-    await page.waitForTimeout(300);
+    await page.waitForFunction(() => document.getElementById('preview-frame').getAttribute('src') === 'about:blank');
     const ticksAtHome = await page.evaluate(() => window.previewTicks);
-    await page.waitForTimeout(700);
+    // Past the update's time and many of the pupil page's ticks: neither happens.
+    await page.clock.runFor(1000);
+    await pageSettled(page);
     assert.equal(await page.evaluate(() => window.previewTicks), ticksAtHome, 'no timer of the pupil page runs');
     assert.equal(await page.getAttribute('#preview-frame', 'src'), 'about:blank');
     assert.equal(await page.evaluate(() => document.getElementById('preview-frame').contentDocument.body.childElementCount), 0);

@@ -1,5 +1,4 @@
-// Picking on a page with mistakes, shared by both engines' picking tests (preview-pick.test.js
-// in Chromium, preview-pick-desktop.test.js in the window).
+// Picking on a page with mistakes, for the picking tests of both roads (preview-pick.test.js).
 
 // A page with a pupil's mistakes: "<h1>…</h2>" and a paragraph a table puts in front of
 // itself. The browser's own tree decides which start tag wrote what was clicked.

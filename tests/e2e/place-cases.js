@@ -1,10 +1,13 @@
-// Pages of every shape a pupil writes, each throwing an error on a known line, shared by the
-// place tests of both engines (preview-places.test.js in Chromium, preview-places-desktop
-// .test.js in the window): the console names the pupil's own file and line (never the
-// preview's address or query), opening the place shows that line, and a page with a doctype
+// Pages of every shape a pupil writes, each throwing an error on a known line, for the place
+// tests of both roads (preview-places.test.js): the console names the pupil's own file and
+// line (never the preview's address or query), opening the place shows that line, and a page with a doctype
 // keeps its standards mode.
 
+import { messages } from './views.js';
+
 const lines = (...rows) => rows.join('\n');
+// A place as the console writes it.
+export const placeText = ([file, line]) => `[${file}] ${messages.lineNumber(line)}`;
 
 export const placeProject = {
   // a few tags, no html, head or doctype
@@ -20,16 +23,16 @@ export const placeProject = {
   'js/game.js': lines('// 게임', 'gameScript();'),
 };
 
-// [page the frame shows, place lines its errors give, other entries the page logs]
+// [page the frame shows, places ([file, line]) its errors give, other entries the page logs]
 export const placeCases = [
-  ['index.html', ['[index.html] 4번째 줄']],
-  ['lang.html', ['[js/game.js] 2번째 줄', '[lang.html] 5번째 줄']],
-  ['doctype.html', ['[doctype.html] 5번째 줄'], ['📢 mode CSS1Compat']],
-  ['full.html', ['[full.html] 6번째 줄']],
-  ['old.htm', ['[old.htm] 7번째 줄']],
-  ['LOUD.HTML', ['[LOUD.HTML] 3번째 줄']],
-  ['sub/page.html', ['[sub/page.html] 5번째 줄']],
-  ['sub/index.html', ['[sub/index.html] 3번째 줄']],
+  ['index.html', [['index.html', 4]]],
+  ['lang.html', [['js/game.js', 2], ['lang.html', 5]]],
+  ['doctype.html', [['doctype.html', 5]], ['📢 mode CSS1Compat']],
+  ['full.html', [['full.html', 6]]],
+  ['old.htm', [['old.htm', 7]]],
+  ['LOUD.HTML', [['LOUD.HTML', 3]]],
+  ['sub/page.html', [['sub/page.html', 5]]],
+  ['sub/index.html', [['sub/index.html', 3]]],
 ];
 
 // Runs in the page: the preview frame goes to `page` of the project, as a link would take it.

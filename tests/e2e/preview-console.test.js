@@ -4,6 +4,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openListedFile, waitFor, waitForEditorFile } from './editor-steps.js';
 import { withPreviewProject } from './preview-helpers.js';
+import { pageSettled } from './browser-harness.js';
+import { messages } from './views.js';
 
 // Line numbers matter: the uncaught error below is thrown on line 11 of index.html.
 const INDEX = [
@@ -80,9 +82,9 @@ test('copy puts the entries on the clipboard and reads "복사됨" for 1.2 s; cl
     await waitFor(async () => (await page.textContent('#btn-copy-console')) === '복사됨', '"복사됨"');
     assert.match(await page.evaluate(() => navigator.clipboard.readText()), /^── 다시 실행 \d\d:\d\d:\d\d ──\n📢   first\n❌ second$/);
     await page.clock.runFor(1199);
-    assert.equal(await page.textContent('#btn-copy-console'), '복사됨');
+    assert.equal(await page.textContent('#btn-copy-console'), messages.copied);
     await page.clock.runFor(1);
-    assert.equal(await page.textContent('#btn-copy-console'), '복사');
+    assert.equal(await page.textContent('#btn-copy-console'), messages.copy);
     await page.clock.resume();
 
     await page.click('#btn-clear-console');
@@ -90,12 +92,14 @@ test('copy puts the entries on the clipboard and reads "복사됨" for 1.2 s; cl
     await page.evaluate(() => navigator.clipboard.writeText('left alone'));
     await page.click('#btn-copy-console');
     await waitFor(() => dialogs.length === 1, 'the alert');
-    assert.deepEqual(dialogs, [{ type: 'alert', message: '복사할 콘솔 내용이 없습니다.' }]);
+    assert.deepEqual(dialogs, [{ type: 'alert', message: messages.nothingToCopy }]);
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'left alone');
-    assert.equal(await page.textContent('#btn-copy-console'), '복사');
+    assert.equal(await page.textContent('#btn-copy-console'), messages.copy);
   });
 });
 
+// The permission is set through the browser's own protocol, which sets it for its default
+// context: the page gets a Chromium of its own.
 test('a refused clipboard write is reported and the console stays as it was', async () => {
   const files = { 'index.html': '<script>console.log("kept");</script>' };
   await withPreviewProject(files, async ({ page, context, url, dialogs, logs }) => {
@@ -113,9 +117,9 @@ test('a refused clipboard write is reported and the console stays as it was', as
       { type: 'alert', message: '콘솔 내용을 복사하지 못했습니다. 내용을 드래그해서 복사해 주세요.' },
     ]);
     assert.ok(logs.some((entry) => entry.type === 'error' && entry.text.startsWith('콘솔 복사 실패:')));
-    assert.equal(await page.textContent('#btn-copy-console'), '복사');
+    assert.equal(await page.textContent('#btn-copy-console'), messages.copy);
     assert.deepEqual(await entries(page), [['log-item log', '📢 kept']]);
-  });
+  }, { shared: false });
 });
 
 test('the hint names the first text file with a computer path and goes once it is fixed', async () => {
@@ -172,7 +176,9 @@ test('a preview window keeps its console to itself and its own message listeners
     await waitForEntries(page, 2);
     const [preview] = await Promise.all([context.waitForEvent('page'), page.click('#btn-open-tab')]);
     await preview.waitForLoadState('load');
-    await preview.waitForTimeout(500);
+    // A message posted to the new window at its load would have been heard by now.
+    await pageSettled(preview);
+    await pageSettled(page);
     assert.equal(await preview.evaluate(() => window.heard), 0);
     assert.equal(await preview.locator('#tolami-console-bridge').count(), 1, 'the bridge is there all the same');
     assert.deepEqual(

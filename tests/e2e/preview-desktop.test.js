@@ -20,6 +20,7 @@ import {
 import { writeProject } from './launcher-steps.js';
 import { checkAnswer, fetchVirtualFiles, projectFiles, requestCases } from './preview-cases.js';
 import { DESKTOP_PREVIEW_ORIGIN_PREFIX } from '../../web/src/base/preview-settings.js';
+import { messages } from './views.js';
 
 // In the preview frame's page.
 const frameShowsData = () => document.getElementById('out')?.textContent === 'n=42';
@@ -34,7 +35,7 @@ describe('virtual server in the desktop window', () => {
     writeProject(project, projectFiles);
     app = await launchApp({ folderToPick: project });
     await openFolderThroughModal(app.session);
-    await waitForFrameSignal(app.session, frameShowsData, { timeout: 30000 });
+    await waitForFrameSignal(app.session, frameShowsData);
   });
 
   after(async () => {
@@ -69,7 +70,7 @@ describe('virtual server in the desktop window', () => {
       origin: /^tolami:\/\/[^/]+/.exec(frame.src)[0],
       scripts: ['tolami-console-bridge', 'tolami-hot-css-bridge', 'tolami-pick-bridge', 'tolami-quiet-dialogs-bridge', '', ''],
     });
-    assert.equal(frame.address, '미리보기: index.html');
+    assert.equal(frame.address, messages.previewAddress);
     // the console bridge reaches the panel from this engine's frame too
     const entry = await waitForPageSignal(app.session, () =>
       [...document.querySelectorAll('#console-logs .log-item')].map((item) => item.innerText).find((text) => text.includes('loaded')),
@@ -88,7 +89,6 @@ describe('virtual server in the desktop window', () => {
       row.click();
     });
     await waitForPageSignal(session, () => window.monaco?.editor.getEditors()[0]?.getModel()?.getValue() === 'document.title = "v1";', {
-      timeout: 30000,
     });
     await pageEval(session, () => {
       document.getElementById('btn-toggle-edit').click();

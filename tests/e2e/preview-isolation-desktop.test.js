@@ -12,6 +12,7 @@ import { frameEval, launchApp, openFolderThroughModal, pageEval, waitForFrameSig
 import { writeProject } from './launcher-steps.js';
 import { appAttempts, hostilePage, ownStorage } from './hostile-project.js';
 import { DESKTOP_PREVIEW_ORIGIN_PREFIX } from '../../web/src/base/preview-settings.js';
+import { messages } from './views.js';
 
 // The name of the script message handler the window's bridge once had: it registers none now
 // (the web extension defines the bridge in the app page alone), and a page must find none.
@@ -61,7 +62,7 @@ describe('a hostile project in the desktop window', () => {
     });
     app = await launchApp({ folderToPick: project });
     await openFolderThroughModal(app.session);
-    await waitForFrameSignal(app.session, () => document.title === 'tried', { timeout: 30000 });
+    await waitForFrameSignal(app.session, () => document.title === 'tried');
   });
 
   after(async () => {
@@ -92,6 +93,6 @@ describe('a hostile project in the desktop window', () => {
     );
     const forged = (await pageEval(app.session, consoleTexts)).filter((text) => text.includes('FORGED'));
     assert.deepEqual(forged, []);
-    assert.equal(await pageEval(app.session, () => document.getElementById('btn-save-file').textContent), '저장');
+    assert.equal(await pageEval(app.session, () => document.getElementById('btn-save-file').textContent), messages.saveButton);
   });
 });

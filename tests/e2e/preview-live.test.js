@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { previewFrame, readOpfsFile, withPage } from './browser-harness.js';
 import { openListedFile, openProjectFolder, typeAtEnd, waitFor, waitForEditorFile } from './editor-steps.js';
 import { waitForFrameLoad } from './preview-helpers.js';
+import { messages } from './views.js';
 
 const INDEX =
   '<!doctype html><html><head><link rel="stylesheet" href="style.css"></head>' +
@@ -100,13 +101,15 @@ test('the switch shows the off page, stops updates and preview windows, and relo
   await withLiveProject(async ({ page, context, dialogs }) => {
     await page.click('.switch');
     assert.equal(await page.isChecked('#server-toggle'), false);
-    assert.equal(await page.inputValue('#preview-address'), '미리보기 꺼짐');
+    assert.equal(await page.inputValue('#preview-address'), messages.previewOffAddress);
     const srcdoc = await page.getAttribute('#preview-frame', 'srcdoc');
     assert.match(srcdoc, /<h2 style="color: #ef4444;">로컬 서버 꺼짐<\/h2>/);
     assert.match(srcdoc, /<p>오른쪽 위의 스위치를 켜면 프로젝트 폴더의 웹페이지가 다시 실행됩니다\.<\/p>/);
 
+    // Page time moves on at once past any update the edit could have scheduled.
+    await page.clock.install();
     await typeBurst(page, '<i id="while-off">x</i>');
-    await page.waitForTimeout(800);
+    await page.clock.runFor(800);
     assert.equal(await page.getAttribute('#preview-frame', 'srcdoc'), srcdoc, 'edits schedule nothing while off');
 
     await page.click('#btn-open-tab');
@@ -120,7 +123,7 @@ test('the switch shows the off page, stops updates and preview windows, and relo
 
     await page.click('.switch');
     assert.equal(await page.getAttribute('#preview-frame', 'srcdoc'), null);
-    assert.equal(await page.inputValue('#preview-address'), '미리보기: index.html');
+    assert.equal(await page.inputValue('#preview-address'), messages.previewAddress);
     await waitForFrameLoad(page);
     assert.equal(await frameEval(page, () => document.getElementById('while-off')?.textContent), 'x');
   });

@@ -5,6 +5,7 @@
 // fix is saved to disk as the pupil wrote it.
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { poll } from './wait.js';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -44,8 +45,6 @@ const WAIT = [
   '  console.log("waited", Date.now() - started >= 3000, rounds > 10);',
   '}',
 ].join('\n');
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const consoleEntries = () => [...document.querySelectorAll('#console-logs .log-item')].map((item) => item.innerText);
 
@@ -92,7 +91,7 @@ describe('loop guard in the desktop window', () => {
     writeProject(project, { 'index.html': INDEX, 'game.js': GAME, 'wait.js': WAIT });
     app = await launchApp({ folderToPick: project });
     await openFolderThroughModal(app.session);
-    await waitForEntry(app.session, /^📢 later script$/, 30000);
+    await waitForEntry(app.session, /^📢 later script$/);
   });
 
   after(async () => {
@@ -122,7 +121,7 @@ describe('loop guard in the desktop window', () => {
 
   test('a loop that awaits a timer runs for 3 s untouched', async () => {
     await clickInFrame(app.session, 'wait');
-    const entry = await waitForEntry(app.session, /^📢 waited/, 20000);
+    const entry = await waitForEntry(app.session, /^📢 waited/);
     assert.equal(entry, '📢 waited true true');
     const stops = (await pageEval(app.session, consoleEntries)).filter((text) => text.includes(STOPPED));
     assert.equal(stops.length, 3, 'no further stop');
@@ -130,11 +129,7 @@ describe('loop guard in the desktop window', () => {
 
   test('alert from the preview frame shows its text', async () => {
     await clickInFrame(app.session, 'answer');
-    let text = null;
-    for (let tries = 0; tries < 100 && text === null; tries += 1) {
-      text = await app.session.getAlertText().catch(() => null);
-      if (text === null) await sleep(100);
-    }
+    const text = await poll(() => app.session.getAlertText().catch(() => null), 'the alert');
     assert.equal(text, '정답이에요!');
     await app.session.acceptAlert();
     assert.equal(await pageEval(app.session, () => 1 + 1), 2);
@@ -150,7 +145,6 @@ describe('loop guard in the desktop window', () => {
       row.click();
     });
     await waitForPageSignal(session, (text) => window.monaco?.editor.getEditors()[0]?.getModel()?.getValue() === text, {
-      timeout: 30000,
       args: [GAME],
     });
     await pageEval(
@@ -162,7 +156,7 @@ describe('loop guard in the desktop window', () => {
       },
       fixed,
     );
-    for (let tries = 0; tries < 100 && readFileSync(join(project, 'game.js'), 'utf8') !== fixed; tries += 1) await sleep(100);
+    await poll(() => readFileSync(join(project, 'game.js'), 'utf8') === fixed, 'the fix on disk').catch(() => {});
     assert.equal(readFileSync(join(project, 'game.js'), 'utf8'), fixed);
     assert.equal(await waitForEntry(session, /^📢 fixed 3$/), '📢 fixed 3');
   });

@@ -115,7 +115,7 @@ test('a loop that awaits a timer runs for 3 s untouched', async () => {
     ].join('\n'),
   };
   await withPreviewProject(files, async ({ page }) => {
-    await waitForEntry(page, /^📢 done after/, 'the end of the waiting loop', 20000);
+    await waitForEntry(page, /^📢 done after/, 'the end of the waiting loop');
     const shown = await entries(page);
     assert.deepEqual(shown, ['📢 done after true true'], `console: ${JSON.stringify(shown)}`);
   });

@@ -1,55 +1,55 @@
-// The preview says its size on the browser road: at each screen size the frame drawn smaller
-// than chosen shows its scale ("56 %") on a button that draws it at 100 % instead, the section
-// then scrolling. The window's twin is preview-scale-desktop.test.js.
+// The preview says its size, on both roads: at each screen size (the window's default and
+// minimum size) the frame drawn smaller than its chosen size shows its scale ("56 %") on a
+// button that draws it at 100 % instead, the section then scrolling; pressed again, it fits.
 
-import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSharedBrowser } from './browser-harness.js';
-import { withProject } from './editor-steps.js';
+import { test } from 'node:test';
 import { previewScaleView } from './preview-scale-steps.js';
+import { onEachRoad } from './roads.js';
+import { settledRead } from './views.js';
 
-after(closeSharedBrowser);
+const sizes = {
+  browser: [
+    [1366, 768],
+    [1024, 600],
+    [980, 760],
+  ],
+  window: [
+    [980, 760],
+    [860, 640],
+  ],
+};
 
-const sizes = [
-  { width: 1366, height: 768 },
-  { width: 1024, height: 600 },
-  { width: 980, height: 760 },
-];
-
-async function settledView(page) {
-  let last = null;
-  for (let attempt = 0; attempt < 30; attempt += 1) {
-    await page.waitForTimeout(150);
-    const now = await page.evaluate(previewScaleView);
-    if (last && JSON.stringify(now) === JSON.stringify(last)) return now;
-    last = now;
-  }
-  return last;
-}
-
-test('at each size the shrunk frame says its scale, and pressing it shows the frame at 100 %', async () => {
-  await withProject('preview-scale', { 'index.html': '<p>크기</p>' }, async ({ page }) => {
-    let shrunkSeen = 0;
-    for (const size of sizes) {
-      const at = `${size.width}×${size.height}`;
-      await page.setViewportSize(size);
-      const view = await settledView(page);
-      if (view.percent < 100) {
-        shrunkSeen += 1;
-        assert.deepEqual(
-          { label: view.label, pressed: view.pressed },
-          { label: `${view.percent} %`, pressed: 'false' },
-          at,
-        );
-        await page.click('#preview-scale-label');
-        const real = await settledView(page);
-        assert.deepEqual({ percent: real.percent, label: real.label, pressed: real.pressed, scrolls: real.scrolls }, { percent: 100, label: '100 %', pressed: 'true', scrolls: true }, `${at} at real size`);
-        await page.click('#preview-scale-label');
-        assert.deepEqual(await settledView(page), view, `${at} fitted again`);
-      } else {
-        assert.equal(view.label, null, `${at}: drawn at its size, nothing to say`);
+onEachRoad('the preview scale', (road) => {
+  test('at each size the shrunk frame says its scale, and pressing it shows the frame at 100 %', async () => {
+    const project = await road.openProject('preview-scale', { 'index.html': '<p>크기</p>' });
+    try {
+      let shrunkSeen = 0;
+      for (const [width, height] of sizes[road.name]) {
+        const at = `${width}×${height}`;
+        await project.setViewSize(width, height);
+        const view = await settledRead(project, previewScaleView);
+        // The window is never wide enough for the frame's chosen size.
+        if (road.name === 'window') assert.ok(view.percent < 100, `${at}: the frame is drawn smaller (${view.percent} %)`);
+        if (view.percent < 100) {
+          shrunkSeen += 1;
+          assert.deepEqual({ label: view.label, pressed: view.pressed }, { label: `${view.percent} %`, pressed: 'false' }, at);
+          await project.click('#preview-scale-label');
+          const real = await settledRead(project, previewScaleView);
+          assert.deepEqual(
+            { percent: real.percent, label: real.label, pressed: real.pressed, scrolls: real.scrolls },
+            { percent: 100, label: '100 %', pressed: 'true', scrolls: true },
+            `${at} at real size`,
+          );
+          await project.click('#preview-scale-label');
+          assert.deepEqual(await settledRead(project, previewScaleView), view, `${at} fitted again`);
+        } else {
+          assert.equal(view.label, null, `${at}: drawn at its size, nothing to say`);
+        }
       }
+      assert.ok(shrunkSeen > 0, 'some size draws the frame smaller');
+    } finally {
+      await project.close();
     }
-    assert.ok(shrunkSeen > 0, 'some size draws the frame smaller');
   });
 });

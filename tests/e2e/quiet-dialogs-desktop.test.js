@@ -23,7 +23,7 @@ function reportedDialogs(report) {
 // Waits for the host's dialog number `count` and closes it with Enter.
 async function answerDialog(report, count) {
   let dialogs = [];
-  await until(() => (dialogs = reportedDialogs(report)).length >= count, `dialog ${count}`, 20000);
+  await until(() => (dialogs = reportedDialogs(report)).length >= count, `dialog ${count}`);
   const dialog = dialogs[count - 1];
   sendKeyToWindow(dialog.window, 'Return');
   return dialog;
@@ -42,7 +42,7 @@ test('typing a line into a page that alerts at load shows no dialog; 다시 실�
   try {
     // The opening run's alert, as today; the page waits on it.
     assert.equal((await answerDialog(report, 1)).message, '환영해요!');
-    await until(async () => (await consoleLines(session)).includes('📢 after the alert'), 'the opening run to its end', 20000);
+    await until(async () => (await consoleLines(session)).includes('📢 after the alert'), 'the opening run to its end');
 
     await webDriverClick(session, '#btn-toggle-edit');
     await webDriverClick(session, '#monaco-editor-container .view-lines');
@@ -51,13 +51,13 @@ test('typing a line into a page that alerts at load shows no dialog; 다시 실�
     for (const key of '<p>우리 반</p>') actions.push({ type: 'keyDown', value: key }, { type: 'keyUp', value: key }, { type: 'pause', duration: 400 });
     await session.performActions([{ type: 'key', id: 'keyboard', actions }]);
     await session.releaseActions();
-    await until(async () => (await consoleLines(session)).filter((line) => line === '💬 alert: 환영해요!').length >= 3, 'quiet alerts in the console', 20000);
+    await until(async () => (await consoleLines(session)).filter((line) => line === '💬 alert: 환영해요!').length >= 3, 'quiet alerts in the console');
     assert.equal(reportedDialogs(report).length, 1, 'no dialog while typing');
     assert.match(await pageEval(session, () => document.getElementById('preview-dialog-note').textContent), /^💬 alert: 환영해요!\n/);
 
     await webDriverClick(session, '#btn-refresh-preview').catch(() => {});
     assert.equal((await answerDialog(report, 2)).message, '환영해요!');
-    await until(async () => (await consoleLines(session)).at(-1) === '📢 after the alert', 'the run to its end', 20000);
+    await until(async () => (await consoleLines(session)).at(-1) === '📢 after the alert', 'the run to its end');
     assert.equal(reportedDialogs(report).length, 2, 'the run showed the alert once');
   } finally {
     await opened.close();

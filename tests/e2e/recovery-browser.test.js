@@ -30,10 +30,10 @@ import {
 } from './editor-steps.js';
 import { answerDraftsOffer, readDraftsOffer, waitForDraftsOffer } from './drafts-offer-steps.js';
 import { messages } from '../../web/src/base/messages.js';
+import { poll, sleep } from './wait.js';
 
 after(closeSharedBrowser);
-const hangNotice =
-  '미리보기 코드가 너무 오래 멈춰 있어서 미리보기를 껐습니다. 코드를 고친 뒤 미리보기를 다시 켜 보세요.';
+const hangNotice = messages.previewStoppedAfterHang;
 
 // The texts of the drafts the page keeps, path -> text.
 function keptDrafts(page) {
@@ -114,7 +114,7 @@ test('a tab closed without its leave warning gets its edits back as unsaved edit
       (await listedFiles(page)).map((row) => [row.path, row.unsaved]),
       [['index.html', true], ['b.css', false]],
     );
-    assert.equal(await saveButtonText(page), '저장*');
+    assert.equal(await saveButtonText(page), messages.saveButtonUnsaved);
     assert.equal((await badge(page)).className, 'status-badge orange');
     assert.equal((await readOpfsFile(page, 'drafts-yes', 'index.html')).toString('utf8'), 'x', 'the file on disk is unchanged');
   } finally {
@@ -131,7 +131,7 @@ test('declining the drafts drops them: the file as on disk, and no question next
     await openFolderAgain(page, 'drafts-no', { keep: null });
     await waitFor(async () => Object.keys(await keptDrafts(page)).length === 0, 'the drafts dropped');
     assert.equal(await editorText(page), 'x');
-    assert.equal(await saveButtonText(page), '저장');
+    assert.equal(await saveButtonText(page), messages.saveButton);
 
     // The first file opens only once the offer is answered: its being shown means none came.
     page = await reopenTab(session);
@@ -277,6 +277,13 @@ test('the database of an earlier version keeps its recent projects and backups w
   }
 });
 
+// Waits until the tab stops answering: the preview's code froze it. A frozen tab runs no
+// handler on its way out, which is what the next tab's start tells from a tab closed.
+function waitUntilFrozen(page) {
+  const answers = () => Promise.race([page.evaluate(() => 'answers').catch(() => 'answers'), sleep(1000).then(() => 'frozen')]);
+  return poll(async () => (await answers()) === 'frozen', 'the tab frozen by its preview');
+}
+
 test('a preview that froze the tab starts switched off, with the reason, in the next tab', async () => {
   const session = await openPage({ shared: true });
   try {
@@ -286,7 +293,7 @@ test('a preview that froze the tab starts switched off, with the reason, in the 
       'index.html': '<!doctype html><html><head></head><body><script src="hang.js"></script></body></html>',
       'hang.js': 'function count(n) { return n < 2 ? n : count(n - 1) + count(n - 2); }\ncount(80);\n',
     });
-    await new Promise((resolve) => setTimeout(resolve, 3000));
+    await waitUntilFrozen(session.page);
     const page = await reopenTab(session);
     assert.equal(await page.isChecked('#server-toggle'), false, 'the preview starts switched off');
     const offPage = await page.getAttribute('#preview-frame', 'srcdoc');
@@ -326,9 +333,8 @@ const settleCases = [
       'index.html': '<!doctype html><html><head></head><body><p>quick</p><script src="later.js"></script></body></html>',
       'later.js': hangLater,
     },
-    // The tab is frozen by now: nothing waits on it.
     end: async (session) => {
-      await new Promise((resolve) => setTimeout(resolve, 1500));
+      await waitUntilFrozen(session.page);
       return reopenTab(session);
     },
     previewOn: false,

@@ -23,10 +23,18 @@ import {
   waitForPageSignal,
   webProcessOf,
 } from './desktop-harness.js';
-import { waitFor, writeProject } from './launcher-steps.js';
+import { writeProject } from './launcher-steps.js';
 import { answerDraftsOffer, readDraftsOffer } from './drafts-offer-steps.js';
-const hangNotice =
-  '미리보기 코드가 너무 오래 멈춰 있어서 미리보기를 껐습니다. 코드를 고친 뒤 미리보기를 다시 켜 보세요.';
+import { messages } from './views.js';
+import { poll, pollTimeout } from './wait.js';
+
+const hangNotice = messages.previewStoppedAfterHang;
+
+// The watchdog's time for an unanswered question, shortened through the test build's seam
+// (5 s in the application): long enough for a page that is only busy starting on a loaded
+// 2-core machine (a page ended while it starts would be ended again and again), and the hang
+// tests no longer wait out the real one.
+const hang = { TOLAMI_TEST_HANG_MS: '3000' };
 
 let scratch;
 before(() => {
@@ -53,16 +61,15 @@ function editorState(session) {
   return pageSettle(session, pageState);
 }
 
-async function waitForEditor(session, check, what, timeout = 45000) {
+async function waitForEditor(session, check, what) {
   let last = null;
-  await waitFor(
+  await poll(
     async () => {
       const state = await editorState(session).catch(() => null);
       if (state?.ok) last = state.value;
       return state?.ok && check(state.value);
     },
     `${what} (last seen: ${JSON.stringify(last)})`,
-    timeout,
   );
   return last;
 }
@@ -93,10 +100,12 @@ function reportAfterRecovery(folderPath) {
   })();`;
 }
 
-async function waitForReport(folderPath, check, what, timeout = 60000) {
+// A report comes from a page brought back: a hang waited out, a page process ended and a new
+// one started, which takes longer than one poll's default on a loaded machine.
+async function waitForReport(folderPath, check, what) {
   const file = join(folderPath, 'recovery-report.txt');
   let last = null;
-  await waitFor(
+  await poll(
     () => {
       try {
         last = JSON.parse(readFileSync(file, 'utf8'));
@@ -106,7 +115,7 @@ async function waitForReport(folderPath, check, what, timeout = 60000) {
       return check(last);
     },
     `${what} (last report: ${JSON.stringify(last)})`,
-    timeout,
+    2 * pollTimeout,
   );
   return last;
 }
@@ -144,7 +153,7 @@ async function openAndType(app, typed) {
     },
     typed,
   );
-  await waitFor(async () => (await keptDraftCount(app.session)) === 1, 'the draft kept');
+  await poll(async () => (await keptDraftCount(app.session)) === 1, 'the draft kept');
 }
 
 describe('recovery in the desktop window', () => {
@@ -166,13 +175,13 @@ describe('recovery in the desktop window', () => {
       await openFolderThroughModal(second.session);
       const offer = await waitForPageSignal(second.session, readDraftsOffer);
       assert.deepEqual(offer.files, [
-        { file: 'index.html 되살리기', ticked: true, changes: '1줄 추가, 1줄 삭제', lines: ['− x', '+ xyz'], more: '' },
+        { file: messages.draftsOfferFile('index.html'), ticked: true, changes: messages.draftsOfferChanges(1, 1), lines: ['− x', '+ xyz'], more: '' },
       ]);
       await pageEval(second.session, answerDraftsOffer, ['index.html']);
       const state = await waitForEditor(second.session, (state) => state.text === 'xyz', 'the draft in the editor');
       assert.deepEqual(await confirmsAsked(second.session), [], 'no dialog of the host');
       assert.deepEqual(state.unsaved, ['index.html']);
-      assert.equal(state.saveButton, '저장*');
+      assert.equal(state.saveButton, messages.saveButtonUnsaved);
       assert.equal(readFileSync(join(project, 'index.html'), 'utf8'), 'x', 'the file on disk is unchanged');
     } finally {
       await second.quit();
@@ -182,11 +191,12 @@ describe('recovery in the desktop window', () => {
   test('a killed page process comes back with the project open and its edits, without a question', async () => {
     const project = join(scratch, 'crashed');
     writeProject(project, { 'index.html': '<p>hi</p>' });
-    const app = await launchApp({ folderToPick: project, pageScript: reportAfterRecovery(project) });
+    const app = await launchApp({ folderToPick: project, pageScript: reportAfterRecovery(project), env: hang });
     try {
       await openAndType(app, '<p>more</p>');
-      // Past the preview's settling time, so the crash is not blamed on the preview.
-      await new Promise((resolve) => setTimeout(resolve, 3500));
+      // Past the preview's settling time (the page clears its mark then), so the crash is not
+      // blamed on the preview.
+      await waitForPageSignal(app.session, () => localStorage.getItem('tolami.previewLoading') === null);
       process.kill(webProcessOf(app), 'SIGKILL');
       const state = await waitForReport(
         project,
@@ -194,15 +204,16 @@ describe('recovery in the desktop window', () => {
         'the project back with its edit',
       );
       assert.deepEqual(state.unsaved, ['index.html']);
-      assert.equal(state.saveButton, '저장*');
+      assert.equal(state.saveButton, messages.saveButtonUnsaved);
       assert.equal(state.previewOn, true, 'the preview stays on');
       assert.equal(state.readBundle, 'function', 'the new page process loaded the web extension again');
       assert.equal(readFileSync(join(project, 'index.html'), 'utf8'), '<p>hi</p>');
-      // The page brought back stays: the watchdog's probes reach it, so it is not ended again.
+      // The page brought back stays: the watchdog's probes reach it, so it is not ended again
+      // (it would be after one unanswered question's time).
       const later = await waitForReport(
         project,
-        (report) => report.reportedAt > state.reportedAt + 9000,
-        'reports from the page brought back, 9 s on',
+        (report) => report.reportedAt > state.reportedAt + 3 * Number(hang.TOLAMI_TEST_HANG_MS),
+        'reports from the page brought back, three watchdog times on',
       );
       assert.equal(later.loadedAt, state.loadedAt, 'the page brought back was not replaced again');
     } finally {
@@ -224,7 +235,7 @@ describe('recovery in the desktop window', () => {
         'index.html': '<!doctype html><html><head></head><body><script src="hang.js"></script></body></html>',
         'hang.js': hangScript,
       });
-      const app = await launchApp({ folderToPick: project, pageScript: reportAfterRecovery(project) });
+      const app = await launchApp({ folderToPick: project, pageScript: reportAfterRecovery(project), env: hang });
       try {
         await openFolderThroughModal(app.session);
         const state = await waitForReport(
@@ -246,7 +257,11 @@ describe('recovery in the desktop window', () => {
       'index.html': '<!doctype html><html><head></head><body><script src="game.js"></script></body></html>',
       'game.js': `${fib}count(3);\n`,
     });
-    const app = await launchApp({ folderToPick: project, pageScript: reportAfterRecovery(project) });
+    // A longer watchdog here, through the same seam: the page is busy with the edit (checks, a
+    // draft, the preview's reload) around the hang, and on a loaded 2-core machine 5 s and less
+    // ended it before the preview was blamed, and the page brought back as it started, again
+    // and again.
+    const app = await launchApp({ folderToPick: project, pageScript: reportAfterRecovery(project), env: { TOLAMI_TEST_HANG_MS: '10000' } });
     try {
       await openFolderThroughModal(app.session);
       await waitForEditor(app.session, (state) => state.tab === 'index.html', 'index.html open');
@@ -264,9 +279,7 @@ describe('recovery in the desktop window', () => {
         (state) => state.previewOn === false && state.tab === 'game.js' && state.console.length > 0,
         'the project back on game.js with the preview off and a console line',
       );
-      assert.deepEqual(state.console, [
-        "⏸ 'game.js' 파일을 고치는 동안 미리보기 코드가 너무 오래 멈춰 있어서 미리보기를 껐어요. 끝나지 않는 반복이나 자기 자신을 계속 부르는 함수가 있는지 살펴본 뒤, 미리보기 스위치를 다시 켜 보세요.",
-      ]);
+      assert.deepEqual(state.console, [messages.previewHangConsole('game.js')]);
     } finally {
       await app.quit();
     }
@@ -283,7 +296,7 @@ describe('recovery in the desktop window', () => {
       await waitForPageSignal(first.session, () => localStorage.getItem('tolami.previewLoading') !== null);
       const [mainWindow] = findWindows(appTitle);
       requestWindowClose(mainWindow);
-      await waitFor(() => !findWindows(appTitle).includes(mainWindow), 'the window closed');
+      await poll(() => !findWindows(appTitle).includes(mainWindow), 'the window closed');
     } finally {
       await first.quit();
     }

@@ -5,6 +5,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeSharedBrowser } from './browser-harness.js';
 import { badge, saveButtonText, typeAtEnd, waitForDialogs, withProject } from './editor-steps.js';
+import { messages } from './views.js';
 
 after(closeSharedBrowser);
 
@@ -36,7 +37,7 @@ async function assertFailedSave(session, count, line, badgeText, why) {
   const alert = await waitForDialogs(session, count);
   assert.deepEqual(alert, { type: 'alert', message: alertOf('save', line) }, why);
   assert.equal((await badge(session.page)).text.trim(), badgeText, `badge: ${why}`);
-  assert.equal(await saveButtonText(session.page), '저장*', `still unsaved: ${why}`);
+  assert.equal(await saveButtonText(session.page), messages.saveButtonUnsaved, `still unsaved: ${why}`);
 }
 
 for (const [name, line, badgeText] of refusals) {

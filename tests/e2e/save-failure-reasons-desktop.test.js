@@ -12,8 +12,9 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 
 import { launchApp, openFolderThroughModal, pageEval, waitForPageSignal } from './desktop-harness.js';
+import { poll } from './wait.js';
+import { messages } from './views.js';
 
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const leads = {
   save: '파일을 디스크에 저장하지 못했습니다.',
   create: '파일을 만들지 못했습니다.',
@@ -74,19 +75,11 @@ const cases = [
 ];
 
 // Answers the next dialog (typing `text` into a prompt first) -> its message.
-async function answerAlert(session, { text, timeout = 15000 } = {}) {
-  const until = Date.now() + timeout;
-  for (;;) {
-    try {
-      const message = await session.getAlertText();
-      if (text !== undefined) await session.sendAlertText(text);
-      await session.acceptAlert();
-      return message;
-    } catch {
-      if (Date.now() > until) throw new Error('no alert appeared');
-      await sleep(50);
-    }
-  }
+async function answerAlert(session, { text } = {}) {
+  const { message } = await poll(() => session.getAlertText().then((message) => ({ message }), () => null), 'an alert');
+  if (text !== undefined) await session.sendAlertText(text);
+  await session.acceptAlert();
+  return message;
 }
 
 // Clicked after the script returns: a dialog would hold up its answer.
@@ -114,7 +107,6 @@ for (const { name, skip, mountFolder, breakFolder, reason, badge, fileKept, oper
       await waitForPageSignal(
         session,
         () => window.monaco?.editor.getEditors()[0]?.getModel()?.getValue() === '<p>home</p>',
-        { timeout: 20000 },
       );
       breakFolder(project);
 
@@ -122,7 +114,7 @@ for (const { name, skip, mountFolder, breakFolder, reason, badge, fileKept, oper
         await clickLater(session, 'btn-add-style-file');
         assert.equal(await answerAlert(session), `${leads.create}\n${reason}`, 'create');
         await clickLater(session, 'btn-rename-file');
-        assert.equal(await answerAlert(session, { text: 'home.html' }), '새 파일 이름을 적어주세요. 다른 폴더로 옮기려면 / 앞의 폴더 이름을 바꿔요. (예: images/고양이.png)');
+        assert.equal(await answerAlert(session, { text: 'home.html' }), messages.renamePrompt);
         assert.equal(await answerAlert(session), `${leads.rename}\n${reason}`, 'rename');
         await clickLater(session, 'btn-delete-file');
         assert.match(await answerAlert(session), /파일을 삭제할까요/);
@@ -138,7 +130,7 @@ for (const { name, skip, mountFolder, breakFolder, reason, badge, fileKept, oper
       await clickLater(session, 'btn-save-file');
       assert.equal(await answerAlert(session), `${leads.save}\n${reason}`, 'save');
       assert.equal(await pageEval(session, () => document.getElementById('sync-status').textContent.trim()), badge);
-      assert.equal(await pageEval(session, () => document.getElementById('btn-save-file').textContent), '저장*');
+      assert.equal(await pageEval(session, () => document.getElementById('btn-save-file').textContent), messages.saveButtonUnsaved);
       if (fileKept) {
         assert.equal(readFileSync(join(project, 'index.html'), 'utf8'), '<p>home</p>', 'the file on disk is untouched');
       }

@@ -1,7 +1,8 @@
-// A script with a pupil's syntax mistake and a misspelled name, shared by the editor-marker
-// tests of both engines (editor-script-marks.test.js in Chromium, editor-script-marks-desktop
-// .test.js in the window): the editor marks the mistake in Korean at its place, and no English
-// diagnostic of the editor's own JavaScript service reaches the pupil.
+// A script with a pupil's syntax mistake and a misspelled name, for the editor-marker tests of
+// both roads (editor-script-marks.test.js): the editor marks the mistake in Korean at its
+// place, and no English diagnostic of the editor's own JavaScript service reaches the pupil.
+import { messages } from './views.js';
+
 export const scriptProject = {
   'index.html': '<!doctype html>\n<p id="score">0</p>\n<script src="game.js"></script>\n<script>\nlet a = (1;\n</script>',
   'game.js': 'let score = 0;\nif (score > 1 {\n  console.log(scroe);\n}\n',
@@ -10,8 +11,8 @@ export const scriptProject = {
 // The marks the editor should show: [file, line, message]. index.html first: the project
 // opens on it, and a file chosen before that opening ends would give way to it.
 export const expectedMarks = [
-  ['index.html', 5, "';' 앞에 ')'가 빠진 것 같아요. 괄호의 짝을 확인해 보세요."],
-  ['game.js', 2, "'{' 앞에 ')'가 빠진 것 같아요. 괄호의 짝을 확인해 보세요."],
+  ['index.html', 5, messages.jsChecks.missingBefore(')', ';')],
+  ['game.js', 2, messages.jsChecks.missingBefore(')', '{')],
 ];
 
 // Runs in the page: the marks on the open file's model, once there are some, and whether the

@@ -24,6 +24,7 @@ import {
   waitForEditorFile,
   writeBehindPage,
 } from './editor-steps.js';
+import { messages } from './views.js';
 
 const png = Uint8Array.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 255, 128, 7]);
 const mp3 = Uint8Array.from([0x49, 0x44, 0x33, 0x04, 0xff, 0xfb, 0x90, 0x00]);
@@ -183,7 +184,7 @@ test('a restore asks line by line, then recreates deleted files with their folde
       'the file list to show the restored file',
     );
     assert.equal((await badge(page)).text, ' 컴퓨터 파일에 저장 완료');
-    assert.equal(await page.textContent('#btn-save-file'), '저장', 'the overwritten edit is no longer unsaved');
+    assert.equal(await page.textContent('#btn-save-file'), messages.saveButton, 'the overwritten edit is no longer unsaved');
     assert.equal(await editorText(page), project['index.html'], 'the editor shows the restored text');
     assert.equal(session.dialogs.length, 2, 'no alert after a restore that worked');
   });
@@ -313,7 +314,7 @@ test('unsaved changes: no stops, a failed save stops the backup, a good save goe
     await page.click('#btn-save-backup');
     await waitFor(() => readBackup(page, 'folder:draft:slot:1'), 'the backup record');
     const saved = (await readOpfsFile(page, 'draft', 'index.html')).toString();
-    assert.ok(saved.includes('추가'), `the edit was saved first: ${saved}`);
+    assert.ok(saved.includes(messages.draftsOfferAdded), `the edit was saved first: ${saved}`);
     assert.equal((await readBackup(page, 'folder:draft:slot:1')).files['index.html'], saved);
     assert.equal(session.dialogs.length, 5);
   });

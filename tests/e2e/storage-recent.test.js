@@ -10,17 +10,16 @@ import {
   readStoredRecord,
   withPage,
 } from './browser-harness.js';
+import { poll } from './wait.js';
 
 const recordTime = async (page, name) => (await readStoredRecord(page, 'projects', name))?.updatedAt ?? null;
 
 // Waits until the opening flow has ended with its remembered record, newer than `after`.
 async function waitForRecord(page, name, after = 0) {
-  for (let tries = 0; tries < 200; tries += 1) {
+  return poll(async () => {
     const time = await recordTime(page, name);
-    if (time !== null && time > after) return time;
-    await page.waitForTimeout(100);
-  }
-  throw new Error(`no record for "${name}" newer than ${after}`);
+    return time !== null && time > after && time;
+  }, `a record for "${name}" newer than ${after}`);
 }
 
 async function openFolderFromHome(page, name, files) {

@@ -12,6 +12,7 @@ import { dirname, join } from 'node:path';
 import { closeSharedBrowser, previewFrame, previewText, readStoredRecord, withPage } from './browser-harness.js';
 import { badge, listedFiles, mapThroughZip, saveButtonText, typeAtEnd, waitFor, waitForDialogs } from './editor-steps.js';
 import { answerDraftsOffer, waitForDraftsOffer } from './drafts-offer-steps.js';
+import { messages } from './views.js';
 
 after(closeSharedBrowser);
 
@@ -82,14 +83,14 @@ test('the uploaded folder opens from memory: edits stay unsaved and in drafts, b
       await page.keyboard.press('Control+s');
       await waitFor(async () => (await previewText(page)).includes('더 많이'), 'the preview showing the edit');
       // Saving keeps the edit as unsaved, in its draft; the folder on the disk is unchanged.
-      assert.equal(await saveButtonText(page), '저장*');
+      assert.equal(await saveButtonText(page), messages.saveButtonUnsaved);
       const draft = await waitFor(() => readStoredRecord(page, 'drafts', 'folder:cookie-upload:draft:index.html'), 'the draft');
       assert.equal(draft.text, `${files['index.html']}<p>더 많이</p>`);
       assert.equal(readFileSync(join(folder, 'index.html'), 'utf8'), files['index.html']);
 
       // Locking keeps the edit unsaved, without asking to save.
       await page.click('#btn-toggle-edit');
-      assert.equal(await saveButtonText(page), '저장*');
+      assert.equal(await saveButtonText(page), messages.saveButtonUnsaved);
 
       // A backup takes the edits from memory, without a save first.
       await page.click('#btn-save-backup');

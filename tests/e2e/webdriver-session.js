@@ -26,7 +26,7 @@
 //                                 the same, but returns { ok: true, value } or
 //                                 { ok: false, error } instead of throwing (null when a load
 //                                 of the page or a dialog ended the script).
-//   waitForPageSignal(session, fn, { timeout = 15000, interval = 100, args = [] })
+//   waitForPageSignal(session, fn, { timeout = pollTimeout, interval = 100, args = [] })
 //                                 polls `fn(...args)` in the page until it returns a truthy
 //                                 value and returns that value; fails after `timeout` ms.
 //   frameEval, frameSettle, waitForFrameSignal
@@ -53,6 +53,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { poll, pollTimeout, sleep } from './wait.js';
 
 // The client logs every request and every expected failure (a poll for a dialog that is not
 // there yet); tests report what matters themselves. WDIO_LOG_LEVEL=info brings it back.
@@ -68,7 +69,7 @@ export class PageRejection extends Error {
   }
 }
 
-export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+export { sleep };
 
 // A WebDriver process left over from an earlier run keeps its port, and a new session on it
 // hangs instead of failing: every session gets a port of its own.
@@ -83,19 +84,14 @@ export function freePort() {
   });
 }
 
-async function waitForDriver(port, driver, timeout = 10000) {
-  const until = Date.now() + timeout;
-  while (Date.now() < until) {
-    if (driver.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${driver.exitCode}`);
-    try {
-      const answer = await fetch(`http://127.0.0.1:${port}/status`);
-      if (answer.ok) return;
-    } catch {
-      // not listening yet
-    }
-    await sleep(50);
-  }
-  throw new Error(`WebKitWebDriver did not listen on port ${port} within ${timeout} ms`);
+function waitForDriver(port, driver) {
+  return poll(
+    async () => {
+      if (driver.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${driver.exitCode}`);
+      return (await fetch(`http://127.0.0.1:${port}/status`).catch(() => null))?.ok;
+    },
+    `WebKitWebDriver listening on port ${port}`,
+  );
 }
 
 export function childPids(pid) {
@@ -295,21 +291,22 @@ export async function pageEval(session, fn, ...args) {
   return outcome.value;
 }
 
-export async function waitForPageSignal(session, fn, { timeout = 15000, interval = 100, args = [] } = {}) {
-  const until = Date.now() + timeout;
-  let last;
-  while (Date.now() < until) {
-    try {
-      const outcome = await pageSettle(session, fn, ...args);
-      if (outcome?.ok && outcome.value) return outcome.value;
-      last = outcome?.ok ? outcome.value : outcome?.error;
-    } catch (error) {
-      // a page that is still navigating can't run scripts yet
-      last = error.message;
-    }
-    await sleep(interval);
-  }
-  throw new Error(`page signal ${fn.toString()} not seen within ${timeout} ms (last: ${JSON.stringify(last)})`);
+export function waitForPageSignal(session, fn, { timeout = pollTimeout, interval = 100, args = [] } = {}) {
+  return signal(() => pageSettle(session, fn, ...args), `page signal ${fn.toString()}`, { timeout, interval });
+}
+
+// Polls a settle (pageSettle or frameSettle) until its value is truthy; a script that can't
+// run yet (a page or frame still navigating) counts as not yet.
+function signal(settle, what, options) {
+  return poll(
+    async () => {
+      const outcome = await settle();
+      if (!outcome?.ok) throw new Error(String(outcome?.error));
+      return outcome.value;
+    },
+    what,
+    { ...options, retryErrors: true },
+  );
 }
 
 // Runs `fn` in the preview frame's document: into the frame, the script, back to the page.
@@ -332,21 +329,8 @@ export async function frameEval(session, fn, ...args) {
   return outcome.value;
 }
 
-export async function waitForFrameSignal(session, fn, { timeout = 15000, interval = 100, args = [] } = {}) {
-  const until = Date.now() + timeout;
-  let last;
-  while (Date.now() < until) {
-    try {
-      const outcome = await frameSettle(session, fn, ...args);
-      if (outcome?.ok && outcome.value) return outcome.value;
-      last = outcome?.ok ? outcome.value : outcome?.error;
-    } catch (error) {
-      // a frame that is still navigating can't run scripts yet
-      last = error.message;
-    }
-    await sleep(interval);
-  }
-  throw new Error(`frame signal ${fn.toString()} not seen within ${timeout} ms (last: ${JSON.stringify(last)})`);
+export function waitForFrameSignal(session, fn, { timeout = pollTimeout, interval = 100, args = [] } = {}) {
+  return signal(() => frameSettle(session, fn, ...args), `frame signal ${fn.toString()}`, { timeout, interval });
 }
 
 export async function clickElement(session, selector) {

@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { clickElement, frameSettle, PageRejection, pageEval, pageSettle, waitForFrameSignal, waitForPageSignal } from './webdriver-session.js';
 import { waitForDownload } from './launcher-steps.js';
 import { keys, typeKeys, waitForWindowEditorFile, webDriverClick } from './window-steps.js';
+import { poll, sleep } from './wait.js';
 
 export const isShown = (session, selector) =>
   pageEval(session, (selector) => !document.querySelector(selector).classList.contains('hidden'), selector);
@@ -60,18 +61,17 @@ export async function unlockEditing(session) {
 
 // Waits for the page's alert, confirm or prompt and answers it (accept: true presses OK)
 // -> its text.
-export async function answerDialog(session, { accept = true, timeout = 15000 } = {}) {
-  const until = Date.now() + timeout;
-  for (;;) {
-    try {
+export async function answerDialog(session, { accept = true, timeout } = {}) {
+  const answered = await poll(
+    async () => {
       const text = await session.getAlertText();
       await (accept ? session.acceptAlert() : session.dismissAlert());
-      return text;
-    } catch (error) {
-      if (Date.now() > until) throw new Error(`no dialog within ${timeout} ms: ${error.message}`);
-      await new Promise((done) => setTimeout(done, 100));
-    }
-  }
+      return { text };
+    },
+    'a dialog',
+    { timeout, interval: 100, retryErrors: true },
+  );
+  return answered.text;
 }
 
 // "메인 화면으로 돌아가기"; with unsaved edits the page asks first, which `leaveUnsaved`
@@ -89,13 +89,11 @@ export async function goHome(session, { leaveUnsaved = false } = {}) {
 export async function downloadProjectZip(session, downloads) {
   const before = new Set(readdirSync(downloads));
   await clickElement(session, '#btn-download-zip');
-  let name;
-  const until = Date.now() + 30000;
-  while (!name) {
-    name = readdirSync(downloads).find((file) => !before.has(file) && file.endsWith('.zip'));
-    if (!name && Date.now() > until) throw new Error(`no ZIP saved in ${downloads}`);
-    if (!name) await new Promise((done) => setTimeout(done, 100));
-  }
+  const name = await poll(
+    () => readdirSync(downloads).find((file) => !before.has(file) && file.endsWith('.zip')),
+    `a ZIP saved in ${downloads}`,
+    { interval: 100 },
+  );
   const path = join(downloads, name);
   const bytes = await waitForDownload(path);
   rmSync(path);
@@ -149,7 +147,7 @@ export function webkitRoad(webkit) {
     // replacement is not whole for a reader meanwhile (bench/page/webkit-storage.sh), which
     // meets the file empty, cut short or missing for a moment.
     if (outcome?.ok === false && tries < 5 && midReplacement.test(String(outcome.error))) {
-      await new Promise((done) => setTimeout(done, 100));
+      await sleep(100);
       return evaluate(fn, arg, tries + 1);
     }
     if (!outcome?.ok) throw new PageRejection(outcome?.error ?? 'no answer');

@@ -3,8 +3,9 @@
 
 import { pageEval, waitForPageSignal } from './desktop-harness.js';
 import { openProjectWindow } from './launcher-steps.js';
+import { poll } from './wait.js';
 
-export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+export { sleep } from './wait.js';
 
 // `files` (path -> text or bytes) as folder `name`, opened through the folder modal in a
 // window started with `launch` (launchApp's options), once `firstFile` is in the editor
@@ -20,7 +21,7 @@ export async function openWindowProject(name, files, { firstFile = 'index.html',
   return opened;
 }
 
-export function waitForWindowEditorFile(session, path, timeout = 20000) {
+export function waitForWindowEditorFile(session, path, timeout) {
   return waitForPageSignal(
     session,
     (path) => {
@@ -66,8 +67,10 @@ export async function webDriverClick(session, selector) {
       await session.elementClick(Object.values(element)[0]);
       return;
     } catch (error) {
-      // WebKitWebDriver says "Node with identifier … was not found" for an element drawn anew.
-      if (tries >= 3 || !/stale element|Node with identifier .* was not found/.test(String(error?.message ?? error))) throw error;
+      // The client names the error "stale element reference"; WebKitWebDriver's message says
+      // "Node with identifier … was not found" for an element drawn anew.
+      const stale = /stale element|was not found/.test(`${error?.name} ${error?.message ?? error}`);
+      if (tries >= 5 || !stale) throw error;
     }
   }
 }
@@ -101,12 +104,5 @@ export async function windowTypeAtEnd(session, text) {
   await typeKeys(session, [[keys.control, keys.end], ...text]);
 }
 
-export async function until(check, what, timeout = 10000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
+// wait.js's poll, under the name the window tests know.
+export const until = (check, what, timeout) => poll(check, what, { timeout });

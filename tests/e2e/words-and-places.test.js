@@ -1,83 +1,119 @@
-// Words and places on the browser road: no label breaks inside a word at the common screen
-// sizes, the folder modal closes with its own button, the history's one-column comparison
-// names its sides as drawn, and a preview tab whose app is gone says so in plain Korean.
+// Words and places on both roads: no label breaks inside a word at the common screen sizes
+// (the window's default and minimum sizes), the folder modal closes with its own button and
+// gives the focus back, the history's comparison names its sides as drawn, and (Chromium) a
+// preview tab whose app is gone says so in plain Korean.
 
-import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSharedBrowser, withPage } from './browser-harness.js';
-import { openProjectFolder, typeAtEnd, withProject } from './editor-steps.js';
+import { after, before, test } from 'node:test';
+import { onEachRoad } from './roads.js';
+import { editor, layoutSettled, messages } from './views.js';
 import { brokenWords } from './word-breaks.js';
 
-after(closeSharedBrowser);
+// The sizes a classroom screen gives the page: a browser's viewport; the window from its
+// default size down to its minimum.
+const sizes = {
+  browser: [
+    [1366, 768],
+    [1024, 600],
+    [980, 760],
+  ],
+  window: [
+    [980, 760],
+    [860, 640],
+  ],
+};
 
-const sizes = [
-  { width: 1366, height: 768 },
-  { width: 1024, height: 600 },
-  { width: 980, height: 760 },
-];
+// A text of the page with one part that varies, as a pattern.
+const pattern = (text, part) => new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&').replace(part, '.+')}$`);
+const twoColumns = pattern(messages.historyComparing('TIME'), 'TIME');
+const oneColumn = pattern(messages.historyComparingOneColumn('TIME'), 'TIME');
 
-test('no label breaks inside a word, on the home view and in the workspace, at each size', async () => {
-  await withProject('word-breaks', { 'index.html': '<p>hi</p>', 'style.css': 'p {}' }, async ({ page }) => {
-    for (const size of sizes) {
-      await page.setViewportSize(size);
-      // The columns animate their widths.
-      await page.waitForTimeout(400);
-      assert.deepEqual(await page.evaluate(brokenWords), [], `workspace at ${size.width}×${size.height}`);
+onEachRoad('words and places', (road) => {
+  let project;
+  before(async () => {
+    project = await road.openProject('words', { 'index.html': 'one', 'style.css': 'p {}' });
+  });
+  after(() => project?.close());
+
+  async function resize([width, height]) {
+    await project.setViewSize(width, height);
+    await layoutSettled(project);
+  }
+
+  test('no label breaks inside a word in the workspace at each size', async () => {
+    for (const size of sizes[road.name]) {
+      await resize(size);
+      assert.deepEqual(await project.evaluate(brokenWords), [], `workspace at ${size.join('×')}`);
     }
-    await page.click('#btn-back-home');
-    await page.waitForSelector('#home-view:not(.hidden)');
-    for (const size of sizes) {
-      await page.setViewportSize(size);
-      await page.waitForTimeout(200);
-      assert.deepEqual(await page.evaluate(brokenWords), [], `home at ${size.width}×${size.height}`);
+    await resize(sizes[road.name][0]);
+  });
+
+  test('the history comparison names its sides as drawn', async () => {
+    await editor(project).unlock();
+    await editor(project).typeAtEnd(' two');
+    await project.press('Control+s');
+    await project.waitFor((text) => document.getElementById('btn-save-file').textContent === text, { args: [messages.saveButton] });
+    await editor(project).typeAtEnd(' three');
+    await project.click('#btn-file-history');
+    await project.click('#history-list .history-item');
+    // Down to one column in the browser's narrow viewport; the window's minimum decides there.
+    const shapes = road.name === 'browser' ? [[1366, 768], [700, 600], [1366, 768]] : sizes.window;
+    const seen = new Set();
+    for (const size of shapes) {
+      await resize(size);
+      const shown = await project.waitFor(
+        (two, one) => {
+          const status = document.getElementById('history-status').textContent;
+          const narrow = document.getElementById('history-diff').clientWidth < 700;
+          return new RegExp(narrow ? one : two).test(status) && { status, narrow };
+        },
+        { args: [twoColumns.source, oneColumn.source] },
+      );
+      seen.add(shown.narrow);
     }
+    if (road.name === 'browser') assert.deepEqual([...seen].sort(), [false, true], 'both layouts drawn');
+    await project.click('#btn-history-close');
+    await resize(sizes[road.name][0]);
   });
-});
 
-test('the folder modal has a close button that closes it and gives the focus back', async () => {
-  await withPage({ shared: true }, async ({ page, dialogs }) => {
-    await page.click('#btn-open-folder');
-    await page.waitForSelector('#modal-confirm');
-    assert.equal(await page.textContent('#modal-close'), '닫기');
-    await page.click('#modal-close');
-    assert.equal(await page.locator('#modal-confirm').count(), 0, 'the modal is gone');
-    assert.equal(await page.evaluate(() => document.activeElement?.id), 'btn-open-folder');
-    assert.ok(await page.isVisible('#home-view'));
-    assert.deepEqual(dialogs, []);
-  });
-});
-
-test('in one column the history comparison says 위 and 아래, side by side 왼쪽 and 오른쪽', async () => {
-  await withProject('history-columns', { 'index.html': 'one' }, async ({ page }) => {
-    await page.click('#btn-toggle-edit');
-    await typeAtEnd(page, ' two');
-    await page.keyboard.press('Control+s');
-    await typeAtEnd(page, ' three');
-    await page.setViewportSize({ width: 1366, height: 768 });
-    await page.click('#btn-file-history');
-    await page.click('#history-list .history-item >> nth=0');
-    await page.waitForFunction(() => document.getElementById('history-status').textContent.includes('·'));
-    assert.match(await page.textContent('#history-status'), /^왼쪽: .+ 버전 · 오른쪽: 지금 에디터의 코드$/);
-    await page.setViewportSize({ width: 700, height: 600 });
-    await page.waitForFunction(() => document.getElementById('history-status').textContent.startsWith('위:'));
-    assert.match(await page.textContent('#history-status'), /^위: .+ 버전 · 아래: 지금 에디터의 코드$/);
-    await page.setViewportSize({ width: 1366, height: 768 });
-    await page.waitForFunction(() => document.getElementById('history-status').textContent.startsWith('왼쪽:'));
-  });
-});
-
-test('a preview tab left open after its app is gone says to go back to the app', async () => {
-  await withPage({ shared: true }, async (session) => {
-    const { page, context } = session;
-    await openProjectFolder(session, 'orphan-tab', { 'index.html': '<p>hi</p>' });
-    const address = await page.evaluate(() => new URL('virtual-server/index.html', location.href).href);
-    const tab = await context.newPage();
-    await page.close();
-    const response = await tab.goto(address);
-    assert.equal(response.status(), 404);
-    assert.equal(
-      (await tab.textContent('body')).trim(),
-      '이 미리보기는 톨라미 스쿨 앱이 열려 있을 때만 보여요. 톨라미 스쿨 앱으로 돌아가서 [미리보기 새 창]을 다시 눌러 주세요.',
+  test('on the home view no label breaks inside a word, and the folder modal closes with its own button', async () => {
+    await project.evaluate(() => {
+      window.confirm = () => true;
+    });
+    await project.click('#btn-back-home');
+    await project.waitFor(() => !document.getElementById('home-view').classList.contains('hidden'));
+    for (const size of sizes[road.name]) {
+      await resize(size);
+      assert.deepEqual(await project.evaluate(brokenWords), [], `home at ${size.join('×')}`);
+    }
+    await project.click('#btn-open-folder');
+    await project.waitFor(() => document.getElementById('modal-close'));
+    assert.equal(await project.evaluate(() => document.getElementById('modal-close').textContent), messages.folderModalClose);
+    await project.click('#modal-close');
+    assert.deepEqual(
+      await project.evaluate(() => ({
+        modal: Boolean(document.getElementById('modal-confirm')),
+        focus: document.activeElement?.id,
+        home: !document.getElementById('home-view').classList.contains('hidden'),
+      })),
+      { modal: false, focus: 'btn-open-folder', home: true },
     );
+    if (road.name === 'browser') assert.deepEqual(project.dialogs(), []);
+  });
+
+  if (road.name !== 'browser') return;
+  test('a preview tab left open after its app is gone says to go back to the app', async () => {
+    const orphan = await road.openProject('orphan-tab', { 'index.html': '<p>hi</p>' });
+    try {
+      const { page } = orphan;
+      const address = await orphan.evaluate(() => new URL('virtual-server/index.html', location.href).href);
+      const tab = await page.context().newPage();
+      await page.close();
+      const response = await tab.goto(address);
+      assert.equal(response.status(), 404);
+      assert.equal((await tab.textContent('body')).trim(), messages.noVirtualServerClient);
+    } finally {
+      await orphan.close();
+    }
   });
 });

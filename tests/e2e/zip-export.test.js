@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { forgetKeptFile, withPage } from './browser-harness.js';
+import { forgetKeptFile, pageSettled, withPage } from './browser-harness.js';
 import { readZip } from './zip-reader.js';
 import { badge, editorText, openProjectFolder, typeAtEnd, waitFor } from './editor-steps.js';
 
@@ -147,7 +147,7 @@ test('while the library loads the badge says saving; a failed load downloads not
     assert.equal((await badge(page)).text, ' 파일 저장 중...');
     release('fail');
     await badgeReturned();
-    await page.waitForTimeout(500);
+    await pageSettled(page);
     assert.equal(downloads.length, 0);
     assert.deepEqual(session.dialogs, [], 'a library that does not load is not reported');
 

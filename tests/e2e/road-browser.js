@@ -1,0 +1,130 @@
+// The browser road's driver: the page in Chromium through playwright-core (browser-harness.js),
+// the project an origin-private folder handed to the directory picker. The interface both
+// drivers share is described in roads.js.
+
+import { closeSharedBrowser, fillOpfsFolder, openPage, previewFrame, readOpfsFile, usePickerFolder } from './browser-harness.js';
+import { clickThroughFolderModal } from './folder-modal.js';
+import { waitForEditorFile } from './editor-steps.js';
+import { poll } from './wait.js';
+
+// A function and its arguments as one expression, which playwright evaluates as it stands
+// (CDP's evaluate is not bound by the page's script policy).
+const call = (fn, args) => `(${fn})(...${JSON.stringify(args)})`;
+
+class BrowserProject {
+  road = 'browser';
+
+  constructor(session, folder) {
+    this.session = session;
+    this.page = session.page;
+    this.folder = folder;
+  }
+
+  // The home card's road into the project: "open folder", then the modal's confirm, which
+  // the directory picker answers with the project's folder.
+  chooseFolder() {
+    return clickThroughFolderModal((selector) => this.page.click(selector));
+  }
+
+  evaluate(fn, ...args) {
+    return this.page.evaluate(call(fn, args));
+  }
+
+  async frameEvaluate(fn, ...args) {
+    return (await previewFrame(this.page)).evaluate(call(fn, args));
+  }
+
+  waitFor(fn, { args = [], what = String(fn), timeout } = {}) {
+    return poll(() => this.evaluate(fn, ...args), what, { timeout, retryErrors: true });
+  }
+
+  waitForFrame(fn, { args = [], what = String(fn), timeout } = {}) {
+    return poll(() => this.frameEvaluate(fn, ...args), what, { timeout, retryErrors: true });
+  }
+
+  click(selector) {
+    return this.page.click(selector);
+  }
+
+  // The pointer moved onto the element's centre (from a little to its left, so the element
+  // sees the pointer arrive), as a pupil's mouse would.
+  async hover(selector) {
+    const box = await this.page.locator(selector).first().boundingBox();
+    const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
+    await this.page.mouse.move(x - 4, y, { steps: 5 });
+    await this.page.mouse.move(x, y, { steps: 5 });
+  }
+
+  // A mouse press and release at the element's centre: what lies on top there gets it.
+  async clickAtCentre(selector) {
+    const box = await this.page.locator(selector).first().boundingBox();
+    await this.page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  }
+
+  // The pointer over (a click on) an element of the previewed page, as a pupil's mouse.
+  async frameHover(selector) {
+    await (await previewFrame(this.page)).hover(selector);
+  }
+
+  async frameClick(selector) {
+    await (await previewFrame(this.page)).click(selector);
+  }
+
+  press(keys) {
+    return this.page.keyboard.press(keys);
+  }
+
+  type(text, { delay = 0 } = {}) {
+    return this.page.keyboard.type(text, { delay });
+  }
+
+  async setViewSize(width, height) {
+    await this.page.setViewportSize({ width, height });
+    await this.waitFor((size) => window.innerWidth === size[0] && window.innerHeight === size[1], { args: [[width, height]] });
+  }
+
+  async readFile(path) {
+    const bytes = await readOpfsFile(this.page, this.folder, path);
+    return bytes === null ? null : bytes.toString('utf8');
+  }
+
+  dialogs() {
+    return this.session.dialogs;
+  }
+
+  close() {
+    return this.session.close();
+  }
+}
+
+// The page at its home view in a fresh context of the file's shared Chromium, `files` (path ->
+// text or bytes) in OPFS folder `name`, which the directory picker answers with. -> a project
+// (roads.js) not open yet.
+export async function openHome(name, files) {
+  const session = await openPage({ shared: true });
+  try {
+    await fillOpfsFolder(session.page, name, files);
+    await usePickerFolder(session.page, name);
+  } catch (error) {
+    await session.close();
+    throw error;
+  }
+  return new BrowserProject(session, name);
+}
+
+// openHome, then the folder chosen through the home card; waits for `firstFile` in the editor
+// (none: the workspace). -> a project (roads.js).
+export async function openProject(name, files, { firstFile = 'index.html' } = {}) {
+  const project = await openHome(name, files);
+  try {
+    await project.chooseFolder();
+    await project.page.waitForSelector('#workspace-view:not(.hidden)');
+    if (firstFile) await waitForEditorFile(project.page, firstFile);
+  } catch (error) {
+    await project.close();
+    throw error;
+  }
+  return project;
+}
+
+export const end = closeSharedBrowser;

@@ -1,0 +1,178 @@
+// The window road's driver: the real application window (a test build) through WebKitWebDriver
+// (desktop-harness.js), the project a folder on disk that the host's folder dialog answers
+// with. The interface both drivers share is described in roads.js.
+
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import {
+  frameEval,
+  launchApp,
+  openFolderThroughModal,
+  pageEval,
+  waitForFrameSignal,
+  waitForPageReady,
+  waitForPageSignal,
+} from './desktop-harness.js';
+import { writeProject } from './launcher-steps.js';
+import { pointerClickAtCentre, typeKeys, waitForWindowEditorFile, webDriverClick } from './window-steps.js';
+
+// WebDriver's codes for the named keys of a chord written as playwright writes it
+// ('Control+s', 'Control+End', 'Home').
+const keyCodes = {
+  Control: '\uE009',
+  Shift: '\uE008',
+  Alt: '\uE00A',
+  Enter: '\uE007',
+  Escape: '\uE00C',
+  Tab: '\uE004',
+  Backspace: '\uE003',
+  Home: '\uE011',
+  End: '\uE010',
+  ArrowUp: '\uE013',
+  ArrowDown: '\uE015',
+  ArrowLeft: '\uE012',
+  ArrowRight: '\uE014',
+};
+
+const keyCode = (name) => keyCodes[name] ?? (name.length === 1 ? name : assertKnown(name));
+
+function assertKnown(name) {
+  throw new Error(`no WebDriver code for the key "${name}"`);
+}
+
+class WindowProject {
+  road = 'window';
+
+  constructor(app, folder, scratch) {
+    this.app = app;
+    this.session = app.session;
+    this.folder = folder;
+    this.scratch = scratch;
+  }
+
+  // The home card's road into the project: "open folder", then the modal's confirm, which
+  // the host's folder dialog answers with the project's folder.
+  chooseFolder() {
+    return openFolderThroughModal(this.session);
+  }
+
+  evaluate(fn, ...args) {
+    return pageEval(this.session, fn, ...args);
+  }
+
+  frameEvaluate(fn, ...args) {
+    return frameEval(this.session, fn, ...args);
+  }
+
+  waitFor(fn, { args = [], timeout } = {}) {
+    return waitForPageSignal(this.session, fn, { args, timeout });
+  }
+
+  waitForFrame(fn, { args = [], timeout } = {}) {
+    return waitForFrameSignal(this.session, fn, { args, timeout });
+  }
+
+  async click(selector) {
+    await this.waitFor((selector) => Boolean(document.querySelector(selector)), { args: [selector] });
+    await webDriverClick(this.session, selector);
+  }
+
+  async hover(selector) {
+    const element = await this.session.findElement('css selector', selector);
+    await this.session.performActions([
+      {
+        type: 'pointer',
+        id: 'mouse',
+        parameters: { pointerType: 'mouse' },
+        actions: [
+          { type: 'pointerMove', origin: element, x: -4, y: 0, duration: 100 },
+          { type: 'pointerMove', origin: element, x: 0, y: 0, duration: 100 },
+        ],
+      },
+    ]);
+  }
+
+  clickAtCentre(selector) {
+    return pointerClickAtCentre(this.session, selector);
+  }
+
+  // The frame's own pointer events on an element of the previewed page (it runs in the
+  // preview's origin, reached through WebDriver's frame switch).
+  frameHover(selector) {
+    return this.frameEvaluate((selector) => document.querySelector(selector).dispatchEvent(new MouseEvent('mousemove', { bubbles: true })), selector);
+  }
+
+  frameClick(selector) {
+    return this.frameEvaluate((selector) => document.querySelector(selector).click(), selector);
+  }
+
+  press(keys) {
+    return typeKeys(this.session, [keys.split('+').map(keyCode)]);
+  }
+
+  async type(text, { delay = 0 } = {}) {
+    if (!delay) return typeKeys(this.session, [...text]);
+    const actions = [];
+    for (const key of text) actions.push({ type: 'keyDown', value: key }, { type: 'keyUp', value: key }, { type: 'pause', duration: delay });
+    await this.session.performActions([{ type: 'key', id: 'keyboard', actions }]);
+    await this.session.releaseActions();
+  }
+
+  async setViewSize(width, height) {
+    await this.session.setWindowRect(null, null, width, height);
+    await this.waitFor(
+      (size) => window.innerWidth === size[0] && window.innerHeight === size[1],
+      { args: [[width, height]] },
+    );
+  }
+
+  readFile(path) {
+    try {
+      return readFileSync(join(this.folder, path), 'utf8');
+    } catch {
+      return null;
+    }
+  }
+
+  async close() {
+    await this.app.quit();
+    rmSync(this.scratch, { recursive: true, force: true });
+  }
+}
+
+// A fresh window at its home view, `files` (path -> text or bytes) written as folder `name`,
+// which the folder dialog answers with; `launch`: more of launchApp's options. -> a project
+// (roads.js) not open yet.
+export async function openHome(name, files, { launch = {} } = {}) {
+  const scratch = mkdtempSync(join(tmpdir(), `tolami-${name}-`));
+  const folder = join(scratch, name);
+  writeProject(folder, files);
+  let app;
+  try {
+    app = await launchApp({ folderToPick: folder, ...launch });
+    await waitForPageReady(app.session);
+  } catch (error) {
+    await app?.quit();
+    rmSync(scratch, { recursive: true, force: true });
+    throw error;
+  }
+  return new WindowProject(app, folder, scratch);
+}
+
+// openHome, then the folder chosen through the home card; waits for `firstFile` in the editor
+// (none: the workspace). -> a project (roads.js).
+export async function openProject(name, files, { firstFile = 'index.html', launch = {} } = {}) {
+  const project = await openHome(name, files, { launch });
+  try {
+    await project.chooseFolder();
+    await project.waitFor(() => !document.getElementById('workspace-view').classList.contains('hidden'));
+    if (firstFile) await waitForWindowEditorFile(project.session, firstFile);
+  } catch (error) {
+    await project.close();
+    throw error;
+  }
+  return project;
+}
+
+export async function end() {}

@@ -1,0 +1,85 @@
+// One test body, both roads: the page in Chromium (road-browser.js) and the real window
+// (road-window.js), through one driver interface.
+//
+// Exports
+//   roadNames                   the roads this process runs: env TOLAMI_E2E_ROADS
+//                               ("browser,window" by default; run-e2e.js runs each road of a
+//                               file in its own lane).
+//   onEachRoad(title, body)     a describe block per road, "title (browser)" and "title
+//                               (window)"; body(road) declares the tests (test, before, after
+//                               of node:test). The road's driver loads when its first project
+//                               opens, and its shared parts end after the block.
+//   onRoad(name, title, body)   a describe block for one road only (what only that road can
+//                               do), in a file of both roads.
+//   road = { name, openHome(name, files, options), openProject(name, files, options) }
+//     openHome: the page at its home view, `files` (path -> text or bytes) the folder that the
+//     folder choice answers with -> project; openProject: openHome, then the folder chosen
+//     through the home card -> project. options: firstFile ('index.html': waited for in the
+//     editor; null waits for the workspace only), launch (the window's launchApp options).
+//   project (both drivers)
+//     road                      'browser' | 'window'
+//     chooseFolder()            the home card's "open folder" and the modal's confirm (the
+//                               folder choice answers with the project's folder)
+//     evaluate(fn, ...args)     runs fn(...args) in the page (fn is serialised: no closure;
+//                               args JSON) -> its result
+//     frameEvaluate(fn, ...args) the same in the preview frame's document
+//     waitFor(fn, { args })     polls fn(...args) in the page until truthy -> that value
+//                               (wait.js's poll and its default)
+//     waitForFrame(fn, { args }) the same in the preview frame
+//     click(selector)           a real click on the first match (user activation)
+//     clickAtCentre(selector)   a mouse press at the element's centre: what lies on top
+//                               there gets it
+//     hover(selector)           the pointer moved onto the element
+//     frameHover(selector), frameClick(selector)
+//                               the pointer over / a click on an element of the previewed
+//                               page (Chromium: the real pointer; the window: the frame's own
+//                               events, dispatched in the preview's origin)
+//     press(keys)               one key or chord, named as playwright names them:
+//                               'Control+s', 'Control+End', 'Home', 'Enter'
+//     type(text, { delay })     real key presses, `delay` ms apart (a pupil's pace)
+//     setViewSize(w, h)         the page's viewport (the window's size), waited for
+//     readFile(path)            the project file's text on disk (the OPFS folder, the real
+//                               folder) or null
+//     close()
+//   The road's own driver stays reachable for what only it can do: project.page (playwright,
+//   browser), project.session / project.app / project.folder (window).
+
+import { after, describe } from 'node:test';
+// Loaded with the file, not with its first project: the harness registers the end of the
+// file's shared Chromium after all of the file's tests, which it can only do at load time.
+import './browser-harness.js';
+
+export const roadNames = (process.env.TOLAMI_E2E_ROADS || 'browser,window').split(',').map((name) => name.trim()).filter(Boolean);
+
+const drivers = { browser: () => import('./road-browser.js'), window: () => import('./road-window.js') };
+
+function road(name) {
+  let driver = null;
+  return {
+    name,
+    async openHome(projectName, files, options) {
+      driver ??= await drivers[name]();
+      return driver.openHome(projectName, files, options);
+    },
+    async openProject(projectName, files, options) {
+      driver ??= await drivers[name]();
+      return driver.openProject(projectName, files, options);
+    },
+    // The shared parts (the file's Chromium) end also when a block used the harness itself.
+    end: async () => (driver ?? (await drivers[name]())).end(),
+  };
+}
+
+export function onRoad(name, title, body) {
+  if (!drivers[name]) throw new Error(`no road "${name}" (TOLAMI_E2E_ROADS)`);
+  if (!roadNames.includes(name)) return;
+  describe(`${title} (${name})`, () => {
+    const each = road(name);
+    after(() => each.end());
+    body(each);
+  });
+}
+
+export function onEachRoad(title, body) {
+  for (const name of roadNames) onRoad(name, title, body);
+}
