@@ -16,6 +16,7 @@ import assert from 'node:assert/strict';
 import { closeSharedBrowser } from './browser-harness.js';
 import { openPreviewProject } from './preview-helpers.js';
 import { waitForEditorFile } from './editor-steps.js';
+import { poll } from './wait.js';
 
 after(closeSharedBrowser);
 
@@ -92,16 +93,19 @@ function layout(page) {
   });
 }
 
-// The columns animate their widths: read once two readings agree.
-async function settled(page, read) {
+// The columns animate their widths: read once two readings 100 ms apart agree.
+function settled(page, read) {
   let last = null;
-  for (let attempt = 0; attempt < 40; attempt += 1) {
-    await page.waitForTimeout(100);
-    const now = await read(page);
-    if (last && JSON.stringify(now) === JSON.stringify(last)) return now;
-    last = now;
-  }
-  return last;
+  return poll(
+    async () => {
+      const now = await read(page);
+      const same = last !== null && JSON.stringify(now) === JSON.stringify(last);
+      last = now;
+      return same && now;
+    },
+    'the columns at rest',
+    { interval: 100 },
+  );
 }
 
 for (const tablet of tablets) {
@@ -256,12 +260,14 @@ async function tapLowLine(page, cdp) {
 
 async function waitUntilSeen(page, what) {
   let seen = null;
-  for (let attempt = 0; attempt < 50; attempt += 1) {
-    seen = await cursorLineSeen(page);
-    if (isSeen(seen)) return seen;
-    await page.waitForTimeout(100);
+  try {
+    return await poll(async () => {
+      seen = await cursorLineSeen(page);
+      return isSeen(seen) && seen;
+    }, what);
+  } catch {
+    assert.fail(`${what}: the cursor's line ${seen.line} drawn at ${seen.top}–${seen.bottom}, seen ${seen.editorTop}–${seen.seenBottom}`);
   }
-  assert.fail(`${what}: the cursor's line ${seen.line} drawn at ${seen.top}–${seen.bottom}, seen ${seen.editorTop}–${seen.seenBottom}`);
 }
 
 for (const tablet of tablets) {
