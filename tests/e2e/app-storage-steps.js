@@ -41,7 +41,16 @@ export async function readKeptProjects() {
   const projects = [];
   for await (const [id, folder] of top.entries()) {
     if (folder.kind !== 'directory') continue;
-    const record = JSON.parse(await (await (await folder.getFileHandle('project.json')).getFile()).text());
+    // The page replaces the record after each save: read again while it is being replaced.
+    let record = null;
+    for (let attempt = 0; !record; attempt += 1) {
+      try {
+        record = JSON.parse(await (await (await folder.getFileHandle('project.json')).getFile()).text());
+      } catch (error) {
+        if (attempt === 40) throw error;
+        await new Promise((resolve) => setTimeout(resolve, 25));
+      }
+    }
     const files = {};
     const walk = async (dir, prefix) => {
       for await (const [name, entry] of dir.entries()) {
@@ -62,7 +71,16 @@ export async function readKeptFile({ name, path }) {
   const top = await root.getDirectoryHandle('tolami-projects');
   for await (const [, folder] of top.entries()) {
     if (folder.kind !== 'directory') continue;
-    const record = JSON.parse(await (await (await folder.getFileHandle('project.json')).getFile()).text());
+    // The page replaces the record after each save: read again while it is being replaced.
+    let record = null;
+    for (let attempt = 0; !record; attempt += 1) {
+      try {
+        record = JSON.parse(await (await (await folder.getFileHandle('project.json')).getFile()).text());
+      } catch (error) {
+        if (attempt === 40) throw error;
+        await new Promise((resolve) => setTimeout(resolve, 25));
+      }
+    }
     if (record.name !== name) continue;
     try {
       let dir = await folder.getDirectoryHandle('files');

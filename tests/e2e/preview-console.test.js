@@ -272,7 +272,9 @@ test('each load of the preview starts a run: a separator with the time, earlier 
 
 const editorPlace = (page) =>
   page.evaluate(() => {
-    const editor = window.monaco.editor.getEditors()[0];
+    // The preview runs while the editor may still be starting.
+    const editor = window.monaco?.editor.getEditors()[0];
+    if (!editor) return { path: null };
     const position = editor.getPosition();
     return { path: document.getElementById('active-tab-name').textContent, line: position.lineNumber, column: position.column, focused: editor.hasTextFocus() };
   });

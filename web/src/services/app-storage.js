@@ -55,14 +55,25 @@ export async function canKeepProjects() {
   return (await keptProjectsFolder()) !== null;
 }
 
+const recordReadAttempts = 4;
+
+// The record, or null when the folder has none. A record being replaced this moment (the
+// last-worked time after a save) may be missing, empty or cut short for a reader (WebKit
+// writes it in place): it is read again a few times before the folder counts as having none.
 async function readRecord(projectFolder) {
-  try {
-    const file = await (await projectFolder.getFileHandle(recordFileName)).getFile();
-    return parseProjectRecord(await file.text());
-  } catch {
-    return null;
+  for (let attempt = 0; ; attempt += 1) {
+    try {
+      const file = await (await projectFolder.getFileHandle(recordFileName)).getFile();
+      const record = parseProjectRecord(await file.text());
+      if (record) return record;
+    } catch {
+      // not there, or not readable this moment
+    }
+    if (attempt === recordReadAttempts - 1) return null;
+    await new Promise((resolve) => setTimeout(resolve, 25));
   }
 }
+
 
 async function writeRecord(projectFolder, record) {
   await writeWholeFile(await projectFolder.getFileHandle(recordFileName, { create: true }), JSON.stringify(record));
