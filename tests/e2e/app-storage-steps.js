@@ -19,7 +19,7 @@
 //          chooseSlot(slot), backUp(slot), restore(slot), downloadZip() -> base64 of the
 //          archive, openZip(fileName, base64), deleteCard(name), waitFor(fn, arg, what) }
 //   keptBadge                     the badge's text after a save there
-//   Page-side functions (for road.evaluate): readKeptProjects, readKeptFile, editorShows,
+//   Page-side functions (for road.evaluate): readKeptProjects, editorShows,
 //   captureDownloads, takeDownload, dropZip.
 
 import assert from 'node:assert/strict';
@@ -63,35 +63,6 @@ export async function readKeptProjects() {
     projects.push({ id, name: record.name, files });
   }
   return projects;
-}
-
-// -> the text of `path` in the kept project named `name`, or null.
-export async function readKeptFile({ name, path }) {
-  const root = await navigator.storage.getDirectory();
-  const top = await root.getDirectoryHandle('tolami-projects');
-  for await (const [, folder] of top.entries()) {
-    if (folder.kind !== 'directory') continue;
-    // The page replaces the record after each save: read again while it is being replaced.
-    let record = null;
-    for (let attempt = 0; !record; attempt += 1) {
-      try {
-        record = JSON.parse(await (await (await folder.getFileHandle('project.json')).getFile()).text());
-      } catch (error) {
-        if (attempt === 40) throw error;
-        await new Promise((resolve) => setTimeout(resolve, 25));
-      }
-    }
-    if (record.name !== name) continue;
-    try {
-      let dir = await folder.getDirectoryHandle('files');
-      const pieces = path.split('/');
-      for (const piece of pieces.slice(0, -1)) dir = await dir.getDirectoryHandle(piece);
-      return await (await (await dir.getFileHandle(pieces[pieces.length - 1])).getFile()).text();
-    } catch {
-      return null;
-    }
-  }
-  return null;
 }
 
 // Whether the workspace shows `path` in the editor.
@@ -203,7 +174,8 @@ export function keptRoad(road) {
       await waitFor((expected) => document.getElementById('sync-status').textContent.trim() === expected, text, `the badge "${text}"`);
     },
 
-    keptText: (name, path) => road.evaluate(readKeptFile, { name, path }),
+    keptText: async (name, path) =>
+      (await road.evaluate(readKeptProjects)).find((project) => project.name === name)?.files[path] ?? null,
 
     async goHome() {
       await road.click('#btn-back-home');
