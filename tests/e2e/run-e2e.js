@@ -10,6 +10,11 @@
 //                                 workers per lane; default from the cores this process may use
 //                                 (taskset counts): browser max(2, cores), window
 //                                 max(1, cores / 2), at most 6 and 4.
+//   TOLAMI_E2E_LANES              'parallel' or 'serial'; by default the lanes run one after
+//                                 the other on two cores or fewer. There, with both lanes at
+//                                 once, the window's recovery from a hang typed into a script
+//                                 failed in every full run (its page never came back within a
+//                                 minute), while each lane alone passed.
 
 import { spawn } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
@@ -70,6 +75,9 @@ function runLane({ name, jobs: workers, files: laneFiles }) {
   );
 }
 
-const results = await Promise.all(lanes.map(runLane));
+const serial = (process.env.TOLAMI_E2E_LANES ?? (cores <= 2 ? 'serial' : 'parallel')) === 'serial';
+const results = [];
+if (serial) for (const lane of lanes) results.push(await runLane(lane));
+else results.push(...(await Promise.all(lanes.map(runLane))));
 for (const { summary } of results) console.log(summary);
 process.exit(results.every(({ ok }) => ok) ? 0 : 1);

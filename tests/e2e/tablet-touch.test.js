@@ -235,27 +235,40 @@ function editorSteady(page) {
 }
 
 // Taps the lowest line the editor shows whole, in the screen's lower part: a keyboard covers it.
+// A tap is the setup here, not what is tested: on a loaded machine the editor may still move
+// under the finger (a late layout), so a tap that did not place the cursor is made again, at
+// most three times.
 async function tapLowLine(page, cdp) {
-  await editorSteady(page);
-  const point = await page.evaluate(() => {
-    const editor = window.monaco.editor.getEditors()[0];
-    const box = editor.getDomNode().getBoundingClientRect();
-    const ranges = editor.getVisibleRanges();
-    let line = ranges.at(-1).endLineNumber;
-    for (; line > 1; line -= 1) {
+  for (let attempt = 1; ; attempt += 1) {
+    await editorSteady(page);
+    const point = await page.evaluate(() => {
+      const editor = window.monaco.editor.getEditors()[0];
+      const box = editor.getDomNode().getBoundingClientRect();
+      const ranges = editor.getVisibleRanges();
+      let line = ranges.at(-1).endLineNumber;
+      for (; line > 1; line -= 1) {
+        const at = editor.getScrolledVisiblePosition({ lineNumber: line, column: 3 });
+        if (at.top + at.height <= editor.getLayoutInfo().height - 4) break;
+      }
       const at = editor.getScrolledVisiblePosition({ lineNumber: line, column: 3 });
-      if (at.top + at.height <= editor.getLayoutInfo().height - 4) break;
-    }
-    const at = editor.getScrolledVisiblePosition({ lineNumber: line, column: 3 });
-    return { line, x: box.left + at.left + 1, y: box.top + at.top + at.height / 2 };
-  });
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: point.x, y: point.y }] });
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  await page.waitForFunction((line) => {
-    const editor = window.monaco.editor.getEditors()[0];
-    return editor.hasTextFocus() && editor.getPosition().lineNumber === line;
-  }, point.line);
-  return point.line;
+      return { line, x: box.left + at.left + 1, y: box.top + at.top + at.height / 2 };
+    });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: point.x, y: point.y }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    const placed = await poll(
+      () =>
+        page.evaluate((line) => {
+          const editor = window.monaco.editor.getEditors()[0];
+          return editor.hasTextFocus() && editor.getPosition().lineNumber === line;
+        }, point.line),
+      `the cursor on line ${point.line} after a tap`,
+      { timeout: 5000 },
+    ).catch((error) => {
+      if (attempt === 3) throw error;
+      return false;
+    });
+    if (placed) return point.line;
+  }
 }
 
 async function waitUntilSeen(page, what) {
