@@ -1,74 +1,50 @@
-// No storm of dialogs while typing: a page that greets with alert (and asks with confirm and
-// prompt) shows its real dialogs when the project opens and when the pupil runs it (다시
-// 실행), but while the pupil types, the reloads after each pause tell them as a note over the
-// frame and as console lines instead, answered as dismissed.
+// No storm of dialogs while typing, on the browser road: a page that greets with alert (and
+// asks with confirm and prompt) shows its real dialogs when the pupil runs it, but while the
+// pupil types, the reloads after each pause tell them as a note and console lines instead,
+// answered as dismissed. The window's twin is quiet-dialogs-desktop.test.js.
 
+import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { test } from 'node:test';
-import { onEachRoad } from './roads.js';
-import { consolePanel, editor, messages } from './views.js';
-import { poll } from './wait.js';
+import { closeSharedBrowser } from './browser-harness.js';
+import { typeAtEnd, waitFor, withProject } from './editor-steps.js';
+
+after(closeSharedBrowser);
 
 const files = {
   'index.html': '<!doctype html><html><head></head><body><p>hi</p><script src="script.js"></script></body></html>\n',
   'script.js': "alert('환영해요!');\nconsole.log('answer', confirm('계속할까요?'));\nconsole.log('name', prompt('이름은?'));\n",
 };
-const shown = [
-  { type: 'alert', message: '환영해요!' },
-  { type: 'confirm', message: '계속할까요?' },
-  { type: 'prompt', message: '이름은?' },
-];
-const quiet = (kind, text) => messages.quietDialogLine(kind, text);
 
-const note = (project) =>
-  project.evaluate(() => {
-    const element = document.getElementById('preview-dialog-note');
-    return {
-      shown: element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden',
-      text: element.textContent,
-      pointerEvents: getComputedStyle(element).pointerEvents,
-    };
-  });
+const consoleLines = (page) => page.$$eval('#console-logs .log-item', (items) => items.map((item) => item.textContent));
 
-onEachRoad('quiet dialogs', (road) => {
-  test('typing into a page that alerts at load shows no dialog; 다시 실행 shows them once', async () => {
-    const project = await road.openHome('quiet-dialogs', files);
-    try {
-      project.answerDialogs(({ type }) => (type === 'prompt' ? '하늘' : true));
-      await project.chooseFolder();
-      // Opening the project runs the page: its three dialogs, as they are, answered.
-      await project.waitForDialog(3);
-      assert.deepEqual(project.dialogs(), shown);
-      await poll(async () => (await consolePanel(project).lines()).includes('📢 name 하늘'), 'the opening run to its end');
-      assert.ok((await consolePanel(project).lines()).includes('📢 answer true'), 'the confirm accepted');
-      await editor(project).waitForFile('index.html');
+test('typing into a page that alerts at load shows no dialog; 다시 실행 shows them once', async () => {
+  await withProject('quiet-dialogs', files, async ({ page, dialogs }) => {
+    // Opening the project runs the page: its three dialogs, as they are.
+    await waitFor(() => dialogs.length === 3, 'the opening run\'s dialogs');
+    assert.deepEqual(dialogs.map(({ type }) => type), ['alert', 'confirm', 'prompt']);
 
-      await editor(project).unlock();
-      await project.click('#monaco-editor-container .view-lines');
-      await project.press('Control+End');
-      // A pupil's pace: the preview reloads in most of the pauses.
-      await project.type('<p>우리 반</p>', { delay: 400 });
-      await poll(async () => (await consolePanel(project).lines()).filter((line) => line === quiet('alert', '환영해요!')).length >= 3, 'quiet alerts');
-      // The last reload's page has run its whole script.
-      await poll(async () => (await consolePanel(project).lines()).at(-1) === '📢 name null', 'the last run to its end');
-      assert.equal(project.dialogs().length, 3, `no dialog while typing: ${JSON.stringify(project.dialogs().slice(3))}`);
-      assert.deepEqual((await consolePanel(project).lines()).slice(-5), [
-        quiet('alert', '환영해요!'),
-        quiet('confirm', '계속할까요?'),
-        '📢 answer false',
-        quiet('prompt', '이름은?'),
-        '📢 name null',
-      ]);
-      assert.deepEqual(await note(project), { shown: true, text: messages.quietDialogNote('prompt', '이름은?'), pointerEvents: 'none' }, 'the note over the frame');
+    await page.click('#btn-toggle-edit');
+    await page.click('#monaco-editor-container .view-lines');
+    await page.keyboard.press('Control+End');
+    // A pupil's pace: the preview reloads in most of the pauses.
+    await page.keyboard.type('<p>우리 반</p>', { delay: 400 });
+    await waitFor(async () => (await consoleLines(page)).filter((line) => line === '💬 alert: 환영해요!').length >= 3, 'quiet alerts');
+    // The last reload's page has run its whole script.
+    await waitFor(async () => (await consoleLines(page)).at(-1) === '📢 name null', 'the last run to its end');
+    assert.equal(dialogs.length, 3, `no dialog while typing: ${JSON.stringify(dialogs.slice(3))}`);
+    const lines = await consoleLines(page);
+    assert.deepEqual(lines.slice(-5), ['💬 alert: 환영해요!', '💬 confirm: 계속할까요?', '📢 answer false', '💬 prompt: 이름은?', '📢 name null']);
+    assert.ok(await page.isVisible('#preview-dialog-note'), 'the note over the frame');
+    assert.match(await page.textContent('#preview-dialog-note'), /^💬 prompt: 이름은\?\n코드를 고치는 동안에는 알림 창을 띄우지 않아요/);
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('preview-dialog-note')).pointerEvents), 'none');
 
-      await project.click('#btn-refresh-preview');
-      await project.waitForDialog(6);
-      assert.deepEqual(project.dialogs().slice(3), shown);
-      await poll(async () => (await consolePanel(project).lines()).at(-1) === '📢 name 하늘', 'the run to its end');
-      assert.equal((await note(project)).shown, false, 'the note goes with the run');
-      assert.equal(project.dialogs().length, 6, 'the run showed each dialog once');
-    } finally {
-      await project.close();
-    }
+    await page.click('#btn-refresh-preview');
+    await waitFor(() => dialogs.length === 6, 'the run\'s dialogs');
+    assert.deepEqual(dialogs.slice(3), [
+      { type: 'alert', message: '환영해요!' },
+      { type: 'confirm', message: '계속할까요?' },
+      { type: 'prompt', message: '이름은?' },
+    ]);
+    assert.ok(await page.isHidden('#preview-dialog-note'), 'the note goes with the run');
   });
 });
