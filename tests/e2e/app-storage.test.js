@@ -6,12 +6,12 @@
 // steps are shared with the other engines' tests (app-storage-steps.js).
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { readFileSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
 import { closeSharedBrowser, readStoredRecord, withPage } from './browser-harness.js';
 import { editorText, typeAtEnd, waitFor as waitUntil, waitForDialogs } from './editor-steps.js';
 import { answerDraftsOffer, waitForDraftsOffer } from './drafts-offer-steps.js';
+import { uploadThroughCard, writeFolder } from './upload-steps.js';
 import { readZip } from './zip-reader.js';
 import { axeViolations, describeViolations } from './accessibility.js';
 import { keptBadge, keptRoad, readKeptProjects } from './app-storage-steps.js';
@@ -170,23 +170,6 @@ test('a starter kept in the app: saved there, opened again from its card after a
     assert.deepEqual(dialogs.filter(({ type }) => type === 'alert'), []);
   });
 });
-
-function writeFolder(files) {
-  const scratch = mkdtempSync(join(tmpdir(), 'tolami-upload-'));
-  const folder = join(scratch, 'cookie-upload');
-  for (const [path, content] of Object.entries(files)) {
-    mkdirSync(dirname(join(folder, path)), { recursive: true });
-    writeFileSync(join(folder, path), content);
-  }
-  return { scratch, folder };
-}
-
-async function uploadThroughCard(page, folder) {
-  const chooser = page.waitForEvent('filechooser');
-  await page.click('#btn-open-folder');
-  await (await chooser).setFiles(folder);
-  await page.waitForSelector('#workspace-view:not(.hidden)');
-}
 
 test('an uploaded folder is copied into the app: saves change the copy, the folder on the disk stays, a second upload gets a name of its own', async () => {
   const files = { 'index.html': '<h1>쿠키</h1>', 'css/style.css': 'h1 { color: tomato; }', '.git/config': 'hidden' };

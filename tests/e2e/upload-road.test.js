@@ -6,12 +6,12 @@
 // keeps files, the upload is kept there: app-storage.test.js).
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { readFileSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
 import { closeSharedBrowser, previewFrame, previewText, readStoredRecord, withPage } from './browser-harness.js';
 import { badge, listedFiles, mapThroughZip, saveButtonText, typeAtEnd, waitFor, waitForDialogs } from './editor-steps.js';
 import { answerDraftsOffer, waitForDraftsOffer } from './drafts-offer-steps.js';
+import { uploadThroughCard, writeFolder } from './upload-steps.js';
 import { messages } from './views.js';
 
 after(closeSharedBrowser);
@@ -31,16 +31,6 @@ const files = {
 const notice =
   '이 브라우저에서는 폴더에 바로 저장할 수 없어요. 고친 내용은 이 브라우저에 보관되니, 다 만들면 [ZIP 압축]으로 내려받으세요. 폴더에 바로 저장하려면 Chrome, Edge 또는 Whale에서 열어 주세요.';
 
-function writeFolder(files) {
-  const scratch = mkdtempSync(join(tmpdir(), 'tolami-upload-'));
-  const folder = join(scratch, 'cookie-upload');
-  for (const [path, content] of Object.entries(files)) {
-    mkdirSync(dirname(join(folder, path)), { recursive: true });
-    writeFileSync(join(folder, path), content);
-  }
-  return { scratch, folder };
-}
-
 async function withoutChooser(page) {
   await page.addInitScript(() => {
     delete window.showDirectoryPicker;
@@ -50,14 +40,6 @@ async function withoutChooser(page) {
   await page.reload();
   await page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
 }
-
-async function uploadThroughCard(page, folder) {
-  const chooser = page.waitForEvent('filechooser');
-  await page.click('#btn-open-folder');
-  await (await chooser).setFiles(folder);
-  await page.waitForSelector('#workspace-view:not(.hidden)');
-}
-
 
 test('the uploaded folder opens from memory: edits stay unsaved and in drafts, backups and the ZIP take them, the disk is never written', async () => {
   const { scratch, folder } = writeFolder(files);
