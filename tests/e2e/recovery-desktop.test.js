@@ -102,7 +102,7 @@ function reportAfterRecovery(folderPath) {
 
 // A report comes from a page brought back: a hang waited out, a page process ended and a new
 // one started, which takes longer than one poll's default on a loaded machine.
-async function waitForReport(folderPath, check, what) {
+async function waitForReport(folderPath, check, what, timeout = 2 * pollTimeout) {
   const file = join(folderPath, 'recovery-report.txt');
   let last = null;
   await poll(
@@ -115,7 +115,7 @@ async function waitForReport(folderPath, check, what) {
       return check(last);
     },
     `${what} (last report: ${JSON.stringify(last)})`,
-    2 * pollTimeout,
+    timeout,
   );
   return last;
 }
@@ -257,11 +257,14 @@ describe('recovery in the desktop window', () => {
       'index.html': '<!doctype html><html><head></head><body><script src="game.js"></script></body></html>',
       'game.js': `${fib}count(3);\n`,
     });
-    // A longer watchdog here, through the same seam: the page is busy with the edit (checks, a
-    // draft, the preview's reload) around the hang, and on a loaded 2-core machine 5 s and less
-    // ended it before the preview was blamed, and the page brought back as it started, again
-    // and again.
-    const app = await launchApp({ folderToPick: project, pageScript: reportAfterRecovery(project), env: { TOLAMI_TEST_HANG_MS: '10000' } });
+    // A much longer watchdog here, through the same seam: this page must live through its
+    // start, the project's opening and the edit before the hang, and the page brought back
+    // through its own start. On 2 cores with both end-to-end lanes running, the host's log
+    // showed those busy stretches leave the question unanswered for 9 to 11 s: a 10 s
+    // watchdog ended the page before game.js was open, or every page brought back while it
+    // started, until the host stopped trying.
+    const watchdog = 30000;
+    const app = await launchApp({ folderToPick: project, pageScript: reportAfterRecovery(project), env: { TOLAMI_TEST_HANG_MS: String(watchdog) } });
     try {
       await openFolderThroughModal(app.session);
       await waitForEditor(app.session, (state) => state.tab === 'index.html', 'index.html open');
@@ -278,6 +281,7 @@ describe('recovery in the desktop window', () => {
         project,
         (state) => state.previewOn === false && state.tab === 'game.js' && state.console.length > 0,
         'the project back on game.js with the preview off and a console line',
+        watchdog + 2 * pollTimeout,
       );
       assert.deepEqual(state.console, [messages.previewHangConsole('game.js')]);
     } finally {
