@@ -1,6 +1,6 @@
-// Shared by the new-project tests of both roads: each example with a check, run in the
-// preview frame's document, that its page has run (each returns true once it has), and the
-// ZIP files a teacher might hand out.
+// Shared by the new-project test (both roads) and the kept road's tests: each example with a
+// check, run in the preview frame's document, that its page has run (each returns true once
+// it has), and the ZIP files a teacher might hand out.
 import { buildZip, cp949Bytes } from '../../web/tests/fixtures/zip-builder.js';
 import { starterProjects } from '../../web/src/base/starter-projects.js';
 import { messages } from '../../web/src/base/messages.js';

@@ -2,7 +2,8 @@
 // the project an origin-private folder handed to the directory picker. The interface both
 // drivers share is described in roads.js.
 
-import { closeSharedBrowser, fillOpfsFolder, openPage, previewFrame, readOpfsFile, usePickerFolder } from './browser-harness.js';
+import { readFile } from 'node:fs/promises';
+import { closeSharedBrowser, fillOpfsFolder, listOpfsFolder, openPage, pageSettled, previewFrame, readOpfsFile, usePickerFolder } from './browser-harness.js';
 import { clickThroughFolderModal } from './folder-modal.js';
 import { waitForEditorFile } from './editor-steps.js';
 import { poll } from './wait.js';
@@ -86,6 +87,26 @@ class BrowserProject {
   async readFile(path) {
     const bytes = await readOpfsFile(this.page, this.folder, path);
     return bytes === null ? null : bytes.toString('utf8');
+  }
+
+  readBytes(path) {
+    return readOpfsFile(this.page, this.folder, path);
+  }
+
+  listFiles() {
+    return listOpfsFolder(this.page, this.folder).catch((error) => (error.message.includes('NotFoundError') ? [] : Promise.reject(error)));
+  }
+
+  async download(selector, fileName) {
+    const started = this.page.waitForEvent('download');
+    await this.click(selector);
+    const download = await started;
+    if (download.suggestedFilename() !== fileName) throw new Error(`the download is named "${download.suggestedFilename()}", not "${fileName}"`);
+    return readFile(await download.path());
+  }
+
+  settled() {
+    return pageSettled(this.page);
   }
 
   dialogs() {

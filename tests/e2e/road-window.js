@@ -2,9 +2,9 @@
 // (desktop-harness.js), the project a folder on disk that the host's folder dialog answers
 // with. The interface both drivers share is described in roads.js.
 
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, relative, sep } from 'node:path';
 import {
   frameEval,
   launchApp,
@@ -13,8 +13,9 @@ import {
   waitForFrameSignal,
   waitForPageReady,
   waitForPageSignal,
+  windowSettled,
 } from './desktop-harness.js';
-import { writeProject } from './launcher-steps.js';
+import { waitForDownload, writeProject } from './launcher-steps.js';
 import { pointerClickAtCentre, typeKeys, waitForWindowEditorFile, webDriverClick } from './window-steps.js';
 
 // WebDriver's codes for the named keys of a chord written as playwright writes it
@@ -44,11 +45,12 @@ function assertKnown(name) {
 class WindowProject {
   road = 'window';
 
-  constructor(app, folder, scratch) {
+  constructor(app, folder, scratch, downloads) {
     this.app = app;
     this.session = app.session;
     this.folder = folder;
     this.scratch = scratch;
+    this.downloads = downloads;
   }
 
   // The home card's road into the project: "open folder", then the modal's confirm, which
@@ -135,6 +137,40 @@ class WindowProject {
     }
   }
 
+  readBytes(path) {
+    try {
+      return readFileSync(join(this.folder, path));
+    } catch {
+      return null;
+    }
+  }
+
+  listFiles() {
+    let entries;
+    try {
+      entries = readdirSync(this.folder, { recursive: true, withFileTypes: true });
+    } catch {
+      return [];
+    }
+    return entries
+      .filter((entry) => entry.isFile())
+      .map((entry) => relative(this.folder, join(entry.parentPath ?? entry.path, entry.name)).split(sep).join('/'))
+      .sort();
+  }
+
+  // The host saves a download under its suggested name (WebKit writes it under another name
+  // until it is whole); its size settling is waited for as well.
+  async download(selector, fileName) {
+    const file = join(this.downloads, fileName);
+    rmSync(file, { force: true });
+    await this.click(selector);
+    return waitForDownload(file);
+  }
+
+  settled() {
+    return windowSettled(this.session);
+  }
+
   async close() {
     await this.app.quit();
     rmSync(this.scratch, { recursive: true, force: true });
@@ -148,16 +184,18 @@ export async function openHome(name, files, { launch = {} } = {}) {
   const scratch = mkdtempSync(join(tmpdir(), `tolami-${name}-`));
   const folder = join(scratch, name);
   writeProject(folder, files);
+  const downloads = launch.saveFolder ?? join(scratch, 'downloads');
+  mkdirSync(downloads, { recursive: true });
   let app;
   try {
-    app = await launchApp({ folderToPick: folder, ...launch });
+    app = await launchApp({ folderToPick: folder, saveFolder: downloads, ...launch });
     await waitForPageReady(app.session);
   } catch (error) {
     await app?.quit();
     rmSync(scratch, { recursive: true, force: true });
     throw error;
   }
-  return new WindowProject(app, folder, scratch);
+  return new WindowProject(app, folder, scratch, downloads);
 }
 
 // openHome, then the folder chosen through the home card; waits for `firstFile` in the editor

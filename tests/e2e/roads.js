@@ -40,6 +40,18 @@
 //     setViewSize(w, h)         the page's viewport (the window's size), waited for
 //     readFile(path)            the project file's text on disk (the OPFS folder, the real
 //                               folder) or null
+//     readBytes(path)           the same file's bytes (a Buffer) or null
+//     listFiles()               the path of every file under the project's folder, sorted
+//                               ([] while the folder is missing)
+//     download(selector, fileName)
+//                               clicks selector and waits for the download it starts, which
+//                               must be named fileName -> its bytes (a Buffer); the window
+//                               saves downloads into a scratch folder of its own (launchApp's
+//                               saveFolder) without asking
+//     settled()                 waits until the page is quiet: no write or host request of
+//                               its own in flight for two animation frames (browser-harness's
+//                               pageSettled, desktop-harness's windowSettled); a check that
+//                               something did NOT happen comes after it
 //     close()
 //   The road's own driver stays reachable for what only it can do: project.page (playwright,
 //   browser), project.session / project.app / project.folder (window).
