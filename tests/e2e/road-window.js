@@ -2,9 +2,9 @@
 // (desktop-harness.js), the project a folder on disk that the host's folder dialog answers
 // with. The interface both drivers share is described in roads.js.
 
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join, relative } from 'node:path';
 import {
   frameEval,
   launchApp,
@@ -13,6 +13,7 @@ import {
   waitForFrameSignal,
   waitForPageReady,
   waitForPageSignal,
+  windowSettled,
 } from './desktop-harness.js';
 import { writeProject } from './launcher-steps.js';
 import { pointerClickAtCentre, typeKeys, waitForWindowEditorFile, webDriverClick } from './window-steps.js';
@@ -138,6 +139,50 @@ class WindowProject {
   async close() {
     await this.app.quit();
     rmSync(this.scratch, { recursive: true, force: true });
+  }
+
+  // The project's folder seen from outside the page, and the page's quiet moment.
+  readBytes(path) {
+    try {
+      return readFileSync(join(this.folder, path));
+    } catch {
+      return null;
+    }
+  }
+
+  listFiles() {
+    return readdirSync(this.folder, { recursive: true, withFileTypes: true })
+      .filter((entry) => !entry.isDirectory())
+      .map((entry) => relative(this.folder, join(entry.parentPath ?? entry.path, entry.name)))
+      .sort();
+  }
+
+  writeFile(path, content) {
+    mkdirSync(dirname(join(this.folder, path)), { recursive: true });
+    writeFileSync(join(this.folder, path), content);
+  }
+
+  settled() {
+    return windowSettled(this.session);
+  }
+
+  // The page loaded again (the old document carries a mark, so the wait sees the new one).
+  async reload() {
+    await this.evaluate(() => {
+      window.__tolamiTestOldPage = true;
+      setTimeout(() => window.location.reload(), 0);
+    });
+    await this.waitFor(() => !window.__tolamiTestOldPage && document.documentElement.dataset.pageReady === 'true');
+  }
+
+  // WebDriver can't answer the engine's own file chooser: the files are set on the chooser's
+  // input itself (send keys takes one path per line), as the chooser's answer would.
+  async chooseFiles(opener, input, paths) {
+    const element = await this.session.findElement('css selector', input);
+    const id = element && Object.values(element)[0];
+    if (!id || element.error) throw new Error(`no file input ${input}: ${JSON.stringify(element)}`);
+    await this.session.elementSendKeys(id, paths.join('\n'));
+    return { multiple: await this.evaluate((input) => document.querySelector(input).multiple, input) };
   }
 }
 

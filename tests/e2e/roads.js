@@ -41,6 +41,20 @@
 //     readFile(path)            the project file's text on disk (the OPFS folder, the real
 //                               folder) or null
 //     close()
+//     readBytes(path)           the project file's bytes on disk (a Buffer) or null
+//     listFiles()               the paths of every file in the project's folder, sorted
+//     writeFile(path, content)  a file written into the folder behind the page's back (text
+//                               or bytes; the page's hold on the folder stays valid)
+//     settled()                 waits until the page is quiet (no write of its own in flight
+//                               for two frames: browser-harness's pageSettled, the window's
+//                               windowSettled); a check that something did NOT happen follows it
+//     reload()                  the page loaded again, waited for until it has started; the
+//                               folder choice still answers with the project's folder
+//     chooseFiles(opener, input, paths)
+//                               the page's file chooser answered with the files at `paths`:
+//                               Chromium's that a click on `opener` opens; in the window the
+//                               files set on the chooser's `input` (WebDriver can't answer the
+//                               engine's chooser) -> { multiple } (whether it takes several)
 //   The road's own driver stays reachable for what only it can do: project.page (playwright,
 //   browser), project.session / project.app / project.folder (window).
 
