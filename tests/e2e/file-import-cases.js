@@ -1,18 +1,22 @@
-// What both roads' file-import tests bring in and expect: the files, the refusals with their
-// one alert, and a look into the preview.
+// What the file-import tests bring in and expect: the files, the refusals with their one
+// alert (in the page's own words), and a look into the preview.
 //
 // Exports
 //   onePixelPng          a real 1 x 1 PNG (Buffer).
+//   importLimit          the largest file the project takes (bytes).
 //   importCases          { chooser: [{ name, buffer }], refusals: { files, alert } }.
-//   previewPictureWidth  runs in the page (page.evaluate or pageEval): the natural width of
-//                        the preview's <img id="pic">, 0 while it shows no picture.
+//   previewPictureWidth  runs in the preview frame's document: the natural width of the
+//                        previewed page's <img id="pic">, 0 while it shows no picture.
+
+import { limits } from '../../web/src/base/bridge-contract.js';
+import { messages } from './views.js';
 
 export const onePixelPng = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==',
   'base64',
 );
 
-const limit = 20 * 1024 * 1024;
+export const importLimit = limits.importFileBytes;
 
 export const importCases = {
   chooser: [
@@ -25,13 +29,13 @@ export const importCases = {
     files: [
       { name: 'notes.doc', buffer: Buffer.from('x') },
       { name: '.hidden.png', buffer: onePixelPng },
-      { name: 'big.mp4', buffer: Buffer.alloc(limit + 1) },
+      { name: 'big.mp4', buffer: Buffer.alloc(importLimit + 1) },
       { name: 'ok.png', buffer: onePixelPng },
     ],
     alert: [
-      "'notes.doc' 파일은 가져올 수 없습니다. 만들 수 있는 파일은 html, css, js, json, txt, md, 이미지, 소리, 영상 파일입니다.",
-      "'.hidden.png' 파일은 가져올 수 없습니다. 숨김 파일이나 시스템 폴더 이름은 사용할 수 없습니다.",
-      "'big.mp4' 파일은 가져올 수 없습니다. 20MB보다 큰 파일은 가져올 수 없습니다.",
+      messages.importRefused('notes.doc', messages.nameHasWrongType),
+      messages.importRefused('.hidden.png', messages.nameIsHidden),
+      messages.importRefused('big.mp4', messages.fileTooLarge),
     ].join('\n'),
   },
 };

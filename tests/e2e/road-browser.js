@@ -116,6 +116,36 @@ class BrowserProject {
   close() {
     return this.session.close();
   }
+
+  // Written behind the page's back (its directory handle stays valid): text or bytes.
+  writeFile(path, content) {
+    const base64 = Buffer.from(content).toString('base64');
+    return this.page.evaluate(
+      async ({ folder, path, base64 }) => {
+        let directory = await (await navigator.storage.getDirectory()).getDirectoryHandle(folder);
+        const pieces = path.split('/');
+        for (const piece of pieces.slice(0, -1)) directory = await directory.getDirectoryHandle(piece, { create: true });
+        const writable = await (await directory.getFileHandle(pieces.at(-1), { create: true })).createWritable();
+        await writable.write(Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)));
+        await writable.close();
+      },
+      { folder: this.folder, path, base64 },
+    );
+  }
+
+  // The page loaded again; the directory picker (a script of the old page) answers as before.
+  async reload() {
+    await this.page.reload();
+    await this.page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
+    await usePickerFolder(this.page, this.folder);
+  }
+
+  // The file chooser a click on `opener` opens, answered with the files at `paths`.
+  async chooseFiles(opener, input, paths) {
+    const [chooser] = await Promise.all([this.page.waitForEvent('filechooser'), this.page.click(opener)]);
+    await chooser.setFiles(paths);
+    return { multiple: chooser.isMultiple() };
+  }
 }
 
 // The page at its home view in a fresh context of the file's shared Chromium, `files` (path ->

@@ -2,9 +2,9 @@
 // (desktop-harness.js), the project a folder on disk that the host's folder dialog answers
 // with. The interface both drivers share is described in roads.js.
 
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, relative, sep } from 'node:path';
+import { dirname, join, relative, sep } from 'node:path';
 import {
   frameEval,
   launchApp,
@@ -174,6 +174,31 @@ class WindowProject {
   async close() {
     await this.app.quit();
     rmSync(this.scratch, { recursive: true, force: true });
+  }
+
+  // Written behind the page's back: text or bytes.
+  writeFile(path, content) {
+    mkdirSync(dirname(join(this.folder, path)), { recursive: true });
+    writeFileSync(join(this.folder, path), content);
+  }
+
+  // The page loaded again (the old document carries a mark, so the wait sees the new one).
+  async reload() {
+    await this.evaluate(() => {
+      window.__tolamiTestOldPage = true;
+      setTimeout(() => window.location.reload(), 0);
+    });
+    await this.waitFor(() => !window.__tolamiTestOldPage && document.documentElement.dataset.pageReady === 'true');
+  }
+
+  // WebDriver can't answer the engine's own file chooser: the files are set on the chooser's
+  // input itself (send keys takes one path per line), as the chooser's answer would.
+  async chooseFiles(opener, input, paths) {
+    const element = await this.session.findElement('css selector', input);
+    const id = element && Object.values(element)[0];
+    if (!id || element.error) throw new Error(`no file input ${input}: ${JSON.stringify(element)}`);
+    await this.session.elementSendKeys(id, paths.join('\n'));
+    return { multiple: await this.evaluate((input) => document.querySelector(input).multiple, input) };
   }
 }
 

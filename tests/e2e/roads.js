@@ -52,6 +52,15 @@
 //                               its own in flight for two animation frames (browser-harness's
 //                               pageSettled, desktop-harness's windowSettled); a check that
 //                               something did NOT happen comes after it
+//     writeFile(path, content)  a file written into the folder behind the page's back (text
+//                               or bytes; the page's hold on the folder stays valid)
+//     reload()                  the page loaded again, waited for until it has started; the
+//                               folder choice still answers with the project's folder
+//     chooseFiles(opener, input, paths)
+//                               the page's file chooser answered with the files at `paths`:
+//                               Chromium's that a click on `opener` opens; in the window the
+//                               files set on the chooser's `input` (WebDriver can't answer the
+//                               engine's chooser) -> { multiple } (whether it takes several)
 //     close()
 //   The road's own driver stays reachable for what only it can do: project.page (playwright,
 //   browser), project.session / project.app / project.folder (window).
