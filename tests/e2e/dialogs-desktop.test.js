@@ -32,6 +32,7 @@ import {
 } from './desktop-harness.js';
 import { waitFor, writeProject } from './launcher-steps.js';
 import { messages } from './views.js';
+import { pollTimeout } from './wait.js';
 
 const leaveWarning = '수정된 코드가 아직 저장되지 않았습니다. 정말 나갈까요?';
 
@@ -61,9 +62,9 @@ function reportedDialogs(app) {
 }
 
 // The next dialog the host reports after `seen` earlier ones.
-async function nextDialog(app, seen, timeout = 15000) {
+async function nextDialog(app, seen) {
   let dialogs = [];
-  await waitFor(() => (dialogs = reportedDialogs(app)).length > seen, `dialog ${seen + 1} shown`, timeout);
+  await waitFor(() => (dialogs = reportedDialogs(app)).length > seen, `dialog ${seen + 1} shown`);
   return dialogs[seen];
 }
 
@@ -325,7 +326,7 @@ describe('the leave warning', () => {
       // From the default (staying) to the leave button, then press it.
       sendKeyToWindow(window, 'Tab');
       sendKeyToWindow(window, 'Return');
-      const ending = await Promise.race([exited, new Promise((done) => setTimeout(() => done('still running'), 15000))]);
+      const ending = await Promise.race([exited, new Promise((done) => setTimeout(() => done('still running'), pollTimeout))]);
       assert.deepEqual(ending, { code: 0, signal: null }, 'leaving ends the application');
       assert.equal(readFileSync(join(project, 'index.html'), 'utf8'), '<p>hi</p>', 'nothing was saved');
     } finally {
@@ -345,7 +346,7 @@ describe('the leave warning', () => {
         setTimeout(() => alert('ready'), 0);`;
       const { reporting, end } = launchWithoutDriver(script);
       try {
-        const ready = await nextDialog(reporting, 0, 20000);
+        const ready = await nextDialog(reporting, 0);
         sendKeyToWindow(ready.window, 'Return');
         const mainWindow = await mainWindowAfter(ready);
         const seen = await touchPage(reporting, mainWindow, 1);
@@ -370,14 +371,14 @@ describe('a page process that ends under a dialog', () => {
       }`;
     const { app, reporting, end } = launchWithoutDriver(script);
     try {
-      const asked = await nextDialog(reporting, 0, 20000);
+      const asked = await nextDialog(reporting, 0);
       assert.equal(asked.message, 'before the crash');
       process.kill(webProcessOf(app), 'SIGKILL');
       await waitFor(() => !findWindows(appTitle).includes(String(asked.window)), 'the dialog gone with its page');
-      const back = await nextDialog(reporting, 1, 20000);
+      const back = await nextDialog(reporting, 1);
       assert.equal(back.message, 'back');
       sendKeyToWindow(back.window, 'Return');
-      const again = await nextDialog(reporting, 2, 20000);
+      const again = await nextDialog(reporting, 2);
       assert.equal(again.message, 'back', 'the hung page was replaced');
     } finally {
       await end();
