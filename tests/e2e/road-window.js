@@ -15,6 +15,8 @@ import {
   waitForPageSignal,
 } from './desktop-harness.js';
 import { writeProject } from './launcher-steps.js';
+import { poll } from './wait.js';
+import { watchDialogs } from './window-dialogs.js';
 import { pointerClickAtCentre, typeKeys, waitForWindowEditorFile, webDriverClick } from './window-steps.js';
 
 // WebDriver's codes for the named keys of a chord written as playwright writes it
@@ -44,11 +46,12 @@ function assertKnown(name) {
 class WindowProject {
   road = 'window';
 
-  constructor(app, folder, scratch) {
+  constructor(app, folder, scratch, dialogWatch) {
     this.app = app;
     this.session = app.session;
     this.folder = folder;
     this.scratch = scratch;
+    this.dialogWatch = dialogWatch;
   }
 
   // The home card's road into the project: "open folder", then the modal's confirm, which
@@ -135,8 +138,24 @@ class WindowProject {
     }
   }
 
+  dialogs() {
+    return this.dialogWatch.seen;
+  }
+
+  answerDialogs(answer) {
+    this.dialogWatch.answer = typeof answer === 'function' ? answer : () => answer;
+  }
+
+  async waitForDialog(count) {
+    await poll(() => this.dialogWatch.seen.length >= count, `dialog ${count}`).catch((error) => {
+      throw new Error(`${error.message}; seen: ${JSON.stringify(this.dialogWatch.seen)}; ${this.dialogWatch.describe()}`);
+    });
+    return this.dialogWatch.seen[count - 1];
+  }
+
   async close() {
     await this.app.quit();
+    this.dialogWatch.stop();
     rmSync(this.scratch, { recursive: true, force: true });
   }
 }
@@ -148,16 +167,20 @@ export async function openHome(name, files, { launch = {} } = {}) {
   const scratch = mkdtempSync(join(tmpdir(), `tolami-${name}-`));
   const folder = join(scratch, name);
   writeProject(folder, files);
+  // The host shows its own dialogs and reports them, and the watch answers them.
+  const report = join(scratch, 'dialogs.jsonl');
+  const dialogWatch = watchDialogs(report);
   let app;
   try {
-    app = await launchApp({ folderToPick: folder, ...launch });
+    app = await launchApp({ folderToPick: folder, ...launch, env: { TOLAMI_TEST_DIALOG_REPORT: report, ...launch.env } });
     await waitForPageReady(app.session);
   } catch (error) {
     await app?.quit();
+    dialogWatch.stop();
     rmSync(scratch, { recursive: true, force: true });
     throw error;
   }
-  return new WindowProject(app, folder, scratch);
+  return new WindowProject(app, folder, scratch, dialogWatch);
 }
 
 // openHome, then the folder chosen through the home card; waits for `firstFile` in the editor
