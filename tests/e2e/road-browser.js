@@ -2,7 +2,7 @@
 // the project an origin-private folder handed to the directory picker. The interface both
 // drivers share is described in roads.js.
 
-import { closeSharedBrowser, fillOpfsFolder, openPage, previewFrame, readOpfsFile, usePickerFolder } from './browser-harness.js';
+import { closeSharedBrowser, fillOpfsFolder, openPage, pageSettled, previewFrame, readOpfsFile, usePickerFolder } from './browser-harness.js';
 import { clickThroughFolderModal } from './folder-modal.js';
 import { waitForEditorFile } from './editor-steps.js';
 import { poll } from './wait.js';
@@ -100,6 +100,25 @@ class BrowserProject {
   async waitForDialog(count) {
     await poll(() => this.session.dialogs.length >= count, `dialog ${count} (seen: ${JSON.stringify(this.session.dialogs)})`);
     return this.session.dialogs[count - 1];
+  }
+
+  settled() {
+    return pageSettled(this.page);
+  }
+
+  // A file of the OPFS folder written behind the page's back (its folders made on the way).
+  writeFile(path, text) {
+    return this.page.evaluate(
+      async ({ folder, path, text }) => {
+        let dir = await (await navigator.storage.getDirectory()).getDirectoryHandle(folder);
+        const pieces = path.split('/');
+        for (const piece of pieces.slice(0, -1)) dir = await dir.getDirectoryHandle(piece, { create: true });
+        const writable = await (await dir.getFileHandle(pieces.at(-1), { create: true })).createWritable();
+        await writable.write(text);
+        await writable.close();
+      },
+      { folder: this.folder, path, text },
+    );
   }
 
   close() {

@@ -2,9 +2,9 @@
 // (desktop-harness.js), the project a folder on disk that the host's folder dialog answers
 // with. The interface both drivers share is described in roads.js.
 
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import {
   frameEval,
   launchApp,
@@ -13,6 +13,7 @@ import {
   waitForFrameSignal,
   waitForPageReady,
   waitForPageSignal,
+  windowSettled,
 } from './desktop-harness.js';
 import { writeProject } from './launcher-steps.js';
 import { poll } from './wait.js';
@@ -151,6 +152,15 @@ class WindowProject {
       throw new Error(`${error.message}; seen: ${JSON.stringify(this.dialogWatch.seen)}; ${this.dialogWatch.describe()}`);
     });
     return this.dialogWatch.seen[count - 1];
+  }
+
+  settled() {
+    return windowSettled(this.session);
+  }
+
+  writeFile(path, text) {
+    mkdirSync(dirname(join(this.folder, path)), { recursive: true });
+    writeFileSync(join(this.folder, path), text);
   }
 
   async close() {

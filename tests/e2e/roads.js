@@ -52,6 +52,11 @@
 //                               Chromium)
 //     waitForDialog(n)          waits until n dialogs have been answered in all -> the n-th
 //                               (wait.js's poll)
+//     settled()                 waits until the page is quiet (pageSettled / windowSettled:
+//                               two animation frames with none of its writes in flight); a
+//                               check that something did NOT happen comes after it
+//     writeFile(path, text)     a file of the project folder written behind the page's back
+//                               (its folders made on the way)
 //     close()
 //   The road's own driver stays reachable for what only it can do: project.page (playwright,
 //   browser), project.session / project.app / project.folder (window).
