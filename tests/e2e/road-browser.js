@@ -113,6 +113,16 @@ class BrowserProject {
     return this.session.dialogs;
   }
 
+  answerDialogs(answer) {
+    const answerOf = typeof answer === 'function' ? answer : () => answer;
+    this.page.answerDialog = (dialog) => answerOf({ type: dialog.type(), message: dialog.message() });
+  }
+
+  async waitForDialog(count) {
+    await poll(() => this.session.dialogs.length >= count, `dialog ${count} (seen: ${JSON.stringify(this.session.dialogs)})`);
+    return this.session.dialogs[count - 1];
+  }
+
   close() {
     return this.session.close();
   }

@@ -16,6 +16,8 @@ import {
   windowSettled,
 } from './desktop-harness.js';
 import { waitForDownload, writeProject } from './launcher-steps.js';
+import { poll } from './wait.js';
+import { watchDialogs } from './window-dialogs.js';
 import { pointerClickAtCentre, typeKeys, waitForWindowEditorFile, webDriverClick } from './window-steps.js';
 
 // WebDriver's codes for the named keys of a chord written as playwright writes it
@@ -45,12 +47,13 @@ function assertKnown(name) {
 class WindowProject {
   road = 'window';
 
-  constructor(app, folder, scratch, downloads) {
+  constructor(app, folder, scratch, downloads, dialogWatch) {
     this.app = app;
     this.session = app.session;
     this.folder = folder;
     this.scratch = scratch;
     this.downloads = downloads;
+    this.dialogWatch = dialogWatch;
   }
 
   // The home card's road into the project: "open folder", then the modal's confirm, which
@@ -167,12 +170,28 @@ class WindowProject {
     return waitForDownload(file);
   }
 
+  dialogs() {
+    return this.dialogWatch.seen;
+  }
+
+  answerDialogs(answer) {
+    this.dialogWatch.answer = typeof answer === 'function' ? answer : () => answer;
+  }
+
+  async waitForDialog(count) {
+    await poll(() => this.dialogWatch.seen.length >= count, `dialog ${count}`).catch((error) => {
+      throw new Error(`${error.message}; seen: ${JSON.stringify(this.dialogWatch.seen)}; ${this.dialogWatch.describe()}`);
+    });
+    return this.dialogWatch.seen[count - 1];
+  }
+
   settled() {
     return windowSettled(this.session);
   }
 
   async close() {
     await this.app.quit();
+    this.dialogWatch.stop();
     rmSync(this.scratch, { recursive: true, force: true });
   }
 
@@ -211,16 +230,20 @@ export async function openHome(name, files, { launch = {} } = {}) {
   writeProject(folder, files);
   const downloads = launch.saveFolder ?? join(scratch, 'downloads');
   mkdirSync(downloads, { recursive: true });
+  // The host shows its own dialogs and reports them, and the watch answers them.
+  const report = join(scratch, 'dialogs.jsonl');
+  const dialogWatch = watchDialogs(report);
   let app;
   try {
-    app = await launchApp({ folderToPick: folder, saveFolder: downloads, ...launch });
+    app = await launchApp({ folderToPick: folder, saveFolder: downloads, ...launch, env: { TOLAMI_TEST_DIALOG_REPORT: report, ...launch.env } });
     await waitForPageReady(app.session);
   } catch (error) {
     await app?.quit();
+    dialogWatch.stop();
     rmSync(scratch, { recursive: true, force: true });
     throw error;
   }
-  return new WindowProject(app, folder, scratch, downloads);
+  return new WindowProject(app, folder, scratch, downloads, dialogWatch);
 }
 
 // openHome, then the folder chosen through the home card; waits for `firstFile` in the editor

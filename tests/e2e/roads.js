@@ -61,6 +61,18 @@
 //                               Chromium's that a click on `opener` opens; in the window the
 //                               files set on the chooser's `input` (WebDriver can't answer the
 //                               engine's chooser) -> { multiple } (whether it takes several)
+//     dialogs()                 [{ type, message }] of every alert, confirm, prompt and leave
+//                               warning the page has shown and that has been answered, in
+//                               order (Chromium: playwright's dialog events; the window: the
+//                               host's own dialogs, reported and answered with real keys,
+//                               window-dialogs.js)
+//     answerDialogs(answer)     how the next dialogs are answered: answer({ type, message })
+//                               -> true (accept) | false (dismiss) | string (a prompt's
+//                               text), or one such value for all; every dialog is accepted
+//                               until a test says otherwise (a leave warning always, in
+//                               Chromium)
+//     waitForDialog(n)          waits until n dialogs have been answered in all -> the n-th
+//                               (wait.js's poll)
 //     close()
 //   The road's own driver stays reachable for what only it can do: project.page (playwright,
 //   browser), project.session / project.app / project.folder (window).

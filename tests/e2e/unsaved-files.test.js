@@ -63,7 +63,7 @@ onEachRoad('unsaved files', (road) => {
       await poll(async () => (await view(project)).unsaved.length === 0, 'every mark gone');
       assert.deepEqual([await project.readFile('index.html'), await project.readFile('style.css')], ['home 1', 'p {} 2']);
       assert.deepEqual(await view(project), saved);
-      if (road.name === 'browser') assert.deepEqual(project.dialogs(), []);
+      assert.deepEqual(project.dialogs(), []);
     } finally {
       await project.close();
     }

@@ -98,7 +98,7 @@ onEachRoad('words and places', (road) => {
       })),
       { modal: false, focus: 'btn-open-folder', home: true },
     );
-    if (road.name === 'browser') assert.deepEqual(project.dialogs(), []);
+    assert.deepEqual(project.dialogs(), []);
   });
 
   if (road.name !== 'browser') return;
