@@ -370,7 +370,7 @@ onRoad('window', 'recovery on the window road alone', (road) => {
   test('a killed page process comes back with the project open and its edits, without a question', async () => {
     const project = await road.openProject('crashed', { 'index.html': '<p>hi</p>' }, { launch: { env: hang }, report: pageState });
     try {
-      // The edit typed as one piece (real keys would have the editor close the tag).
+      // The edit as one piece of typing, through the editor's own type command.
       await editor(project).unlock();
       await project.evaluate(() => {
         const view = window.monaco.editor.getEditors()[0];
