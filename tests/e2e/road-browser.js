@@ -3,10 +3,10 @@
 // drivers share is described in roads.js.
 
 import { readFile } from 'node:fs/promises';
-import { closeSharedBrowser, fillOpfsFolder, listOpfsFolder, openPage, pageSettled, previewFrame, readOpfsFile, usePickerFolder } from './browser-harness.js';
+import { answerDialogs, closeSharedBrowser, fillOpfsFolder, listOpfsFolder, openPage, pageSettled, previewFrame, readOpfsFile, usePickerFolder } from './browser-harness.js';
 import { clickThroughFolderModal } from './folder-modal.js';
 import { waitForEditorFile } from './editor-steps.js';
-import { poll } from './wait.js';
+import { poll, sleep } from './wait.js';
 
 // A function and its arguments as one expression, which playwright evaluates as it stands
 // (CDP's evaluate is not bound by the page's script policy).
@@ -15,10 +15,11 @@ const call = (fn, args) => `(${fn})(...${JSON.stringify(args)})`;
 class BrowserProject {
   road = 'browser';
 
-  constructor(session, folder) {
+  constructor(session, folder, reportOf = null) {
     this.session = session;
     this.page = session.page;
     this.folder = folder;
+    this.reportOf = reportOf;
   }
 
   // The home card's road into the project: "open folder", then the modal's confirm, which
@@ -156,12 +157,48 @@ class BrowserProject {
     await chooser.setFiles(paths);
     return { multiple: chooser.isMultiple() };
   }
+
+  // The tab closed without its leave warning (a frozen one once it stops answering: it runs
+  // no handler on its way out), then the page in a new tab of the same browser context (its
+  // storage, its origin-private folders), answering its dialogs like openPage does, its
+  // directory picker answering with the project's folder again.
+  async restart({ how = 'end' } = {}) {
+    if (!['end', 'close', 'hang'].includes(how)) throw new Error(`no way "${how}" to end the page`);
+    if (how === 'hang') await waitUntilFrozen(this.page);
+    await this.page.close({ runBeforeUnload: false });
+    const page = await this.session.context.newPage();
+    this.session.dialogs.length = 0;
+    answerDialogs(page, this.session.dialogs);
+    await page.goto(`${this.session.url}/index.html`);
+    await page.waitForSelector('html[data-page-ready="true"]', { state: 'attached' });
+    await usePickerFolder(page, this.folder);
+    this.session.page = page;
+    return new BrowserProject(this.session, this.folder, this.reportOf);
+  }
+
+  report(check, { what = String(check), timeout } = {}) {
+    if (!this.reportOf) throw new Error('the project was opened without a report');
+    return poll(
+      async () => {
+        const shown = await this.evaluate(this.reportOf);
+        return check(shown) && shown;
+      },
+      what,
+      { timeout, retryErrors: true },
+    );
+  }
+}
+
+// Waits until the tab stops answering: the preview's code froze it.
+function waitUntilFrozen(page) {
+  const answers = () => Promise.race([page.evaluate(() => 'answers').catch(() => 'answers'), sleep(1000).then(() => 'frozen')]);
+  return poll(async () => (await answers()) === 'frozen', 'the tab frozen by its preview');
 }
 
 // The page at its home view in a fresh context of the file's shared Chromium, `files` (path ->
-// text or bytes) in OPFS folder `name`, which the directory picker answers with. -> a project
-// (roads.js) not open yet.
-export async function openHome(name, files) {
+// text or bytes) in OPFS folder `name`, which the directory picker answers with; `report`:
+// the page function report() reads. -> a project (roads.js) not open yet.
+export async function openHome(name, files, { report = null } = {}) {
   const session = await openPage({ shared: true });
   try {
     await fillOpfsFolder(session.page, name, files);
@@ -170,13 +207,13 @@ export async function openHome(name, files) {
     await session.close();
     throw error;
   }
-  return new BrowserProject(session, name);
+  return new BrowserProject(session, name, report);
 }
 
 // openHome, then the folder chosen through the home card; waits for `firstFile` in the editor
 // (none: the workspace). -> a project (roads.js).
-export async function openProject(name, files, { firstFile = 'index.html' } = {}) {
-  const project = await openHome(name, files);
+export async function openProject(name, files, { firstFile = 'index.html', report = null } = {}) {
+  const project = await openHome(name, files, { report });
   try {
     await project.chooseFolder();
     await project.page.waitForSelector('#workspace-view:not(.hidden)');

@@ -6,19 +6,22 @@ import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSyn
 import { tmpdir } from 'node:os';
 import { dirname, join, relative, sep } from 'node:path';
 import {
+  appTitle,
+  findWindows,
   frameEval,
   launchApp,
   openFolderThroughModal,
   pageEval,
+  requestWindowClose,
   waitForFrameSignal,
   waitForPageReady,
   waitForPageSignal,
   windowSettled,
 } from './desktop-harness.js';
 import { waitForDownload, writeProject } from './launcher-steps.js';
-import { poll } from './wait.js';
 import { watchDialogs } from './window-dialogs.js';
 import { pointerClickAtCentre, typeKeys, waitForWindowEditorFile, webDriverClick } from './window-steps.js';
+import { poll, pollTimeout } from './wait.js';
 
 // WebDriver's codes for the named keys of a chord written as playwright writes it
 // ('Control+s', 'Control+End', 'Home').
@@ -47,13 +50,14 @@ function assertKnown(name) {
 class WindowProject {
   road = 'window';
 
-  constructor(app, folder, scratch, downloads, dialogWatch) {
+  constructor(app, folder, scratch, downloads, launched, dialogWatch) {
     this.app = app;
     this.session = app.session;
     this.folder = folder;
     this.scratch = scratch;
     this.downloads = downloads;
     this.dialogWatch = dialogWatch;
+    this.launched = launched;
   }
 
   // The home card's road into the project: "open folder", then the modal's confirm, which
@@ -219,23 +223,106 @@ class WindowProject {
     await this.session.elementSendKeys(id, paths.join('\n'));
     return { multiple: await this.evaluate((input) => document.querySelector(input).multiple, input) };
   }
+
+  // 'end': the application killed outright; 'close': its window's close request (the window
+  // manager's close button); both then start it again with the same data home and launch
+  // options -> the new window's project. 'hang': the page's own process is hung by the
+  // preview; the host's watchdog ends it and loads the page again with "?recovered=1" in the
+  // same window -> this project, read from then on through report() alone (the WebDriver
+  // session ends with the page process it drove).
+  async restart({ how = 'end' } = {}) {
+    if (how === 'hang') return this;
+    if (how === 'end') process.kill(this.app.pid, 'SIGKILL');
+    else if (how === 'close') {
+      const [main] = findWindows(appTitle);
+      requestWindowClose(main);
+      await poll(() => !findWindows(appTitle).includes(main), 'the window closed');
+    } else throw new Error(`no way "${how}" to end the page`);
+    await this.app.quit();
+    const app = await launchApp(this.launched);
+    try {
+      await waitForPageReady(app.session);
+    } catch (error) {
+      await app.quit();
+      throw error;
+    }
+    return new WindowProject(app, this.folder, this.scratch, this.downloads, this.launched, this.dialogWatch);
+  }
+
+  // The report of a page the host brought back (only such a page writes one): waited for past
+  // the host's watchdog and a new page process's start.
+  async report(check, { what = String(check), timeout = 2 * pollTimeout } = {}) {
+    const file = join(this.folder, reportFile);
+    let last = null;
+    await poll(
+      () => {
+        try {
+          last = JSON.parse(readFileSync(file, 'utf8'));
+        } catch {
+          return false;
+        }
+        return check(last);
+      },
+      `${what} (last report: ${JSON.stringify(last)})`,
+      timeout,
+    );
+    return last;
+  }
+}
+
+const reportFile = 'recovery-report.txt';
+
+// A page script: in a page brought back by the host ("?recovered"), writes `report()`'s result,
+// with when that page loaded and when it reported, into the project folder every half second
+// (through the host's own command, which the folder chosen before the recovery is still allowed
+// for).
+function reportAfterRecovery(folderPath, report) {
+  return `(() => {
+    if (!location.search.includes('recovered')) return;
+    const loadedAt = Date.now();
+    setInterval(() => {
+      let shown;
+      try {
+        shown = (${report})();
+      } catch (error) {
+        shown = { error: String(error) };
+      }
+      window.__TOLAMI_HOST__
+        .invoke('write_project_file', {
+          folderPath: ${JSON.stringify(folderPath)},
+          filePath: ${JSON.stringify(reportFile)},
+          content: JSON.stringify({ ...shown, loadedAt, reportedAt: Date.now() }),
+        })
+        .catch(() => {});
+    }, 500);
+  })();`;
 }
 
 // A fresh window at its home view, `files` (path -> text or bytes) written as folder `name`,
-// which the folder dialog answers with; `launch`: more of launchApp's options. -> a project
-// (roads.js) not open yet.
-export async function openHome(name, files, { launch = {} } = {}) {
+// which the folder dialog answers with; `launch`: more of launchApp's options; `report`: the
+// page function report() reads. The data home lies in the project's scratch folder unless
+// `launch` names one, so that restart() starts on the same. -> a project (roads.js) not open
+// yet.
+export async function openHome(name, files, { launch = {}, report = null } = {}) {
   const scratch = mkdtempSync(join(tmpdir(), `tolami-${name}-`));
   const folder = join(scratch, name);
   writeProject(folder, files);
   const downloads = launch.saveFolder ?? join(scratch, 'downloads');
   mkdirSync(downloads, { recursive: true });
   // The host shows its own dialogs and reports them, and the watch answers them.
-  const report = join(scratch, 'dialogs.jsonl');
-  const dialogWatch = watchDialogs(report);
+  const dialogReport = join(scratch, 'dialogs.jsonl');
+  const dialogWatch = watchDialogs(dialogReport);
+  const launched = {
+    folderToPick: folder,
+    saveFolder: downloads,
+    dataHome: join(scratch, '.data-home'),
+    ...launch,
+    env: { TOLAMI_TEST_DIALOG_REPORT: dialogReport, ...launch.env },
+  };
+  if (report) launched.pageScript = `${launched.pageScript ?? ''}\n${reportAfterRecovery(folder, report)}`;
   let app;
   try {
-    app = await launchApp({ folderToPick: folder, saveFolder: downloads, ...launch, env: { TOLAMI_TEST_DIALOG_REPORT: report, ...launch.env } });
+    app = await launchApp(launched);
     await waitForPageReady(app.session);
   } catch (error) {
     await app?.quit();
@@ -243,13 +330,13 @@ export async function openHome(name, files, { launch = {} } = {}) {
     rmSync(scratch, { recursive: true, force: true });
     throw error;
   }
-  return new WindowProject(app, folder, scratch, downloads, dialogWatch);
+  return new WindowProject(app, folder, scratch, downloads, launched, dialogWatch);
 }
 
 // openHome, then the folder chosen through the home card; waits for `firstFile` in the editor
 // (none: the workspace). -> a project (roads.js).
-export async function openProject(name, files, { firstFile = 'index.html', launch = {} } = {}) {
-  const project = await openHome(name, files, { launch });
+export async function openProject(name, files, { firstFile = 'index.html', launch = {}, report = null } = {}) {
+  const project = await openHome(name, files, { launch, report });
   try {
     await project.chooseFolder();
     await project.waitFor(() => !document.getElementById('workspace-view').classList.contains('hidden'));

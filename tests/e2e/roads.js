@@ -74,6 +74,25 @@
 //     waitForDialog(n)          waits until n dialogs have been answered in all -> the n-th
 //                               (wait.js's poll)
 //     close()
+//     restart({ how })          ends the page abruptly the road's way -> the project of the page
+//                               that comes next, on the same browser context (storage, OPFS) or
+//                               data home and launch options; close() that one from then on.
+//                               how 'end' (default): the tab closed without its leave warning /
+//                               the application killed outright, then a new tab / the
+//                               application started again, at its home view. 'close': the tab
+//                               the same way / the window's close request (its handlers on the
+//                               way out run). 'hang': the preview's code hung the page (nothing
+//                               waited on in the page before): the tab, once it stops answering,
+//                               closed and a new one opened at its home view / the same window,
+//                               whose watchdog brings the page back with "?recovered=1" (the
+//                               project open again), read through report() alone.
+//     report(check, { what, timeout })
+//                               polls the result of the page function given to openHome/
+//                               openProject as options.report until check(it) -> it; browser:
+//                               run in the page; window: written by a page the host brought back
+//                               (only such a page reports; with its loadedAt and reportedAt)
+//                               into recovery-report.txt of the project folder every half
+//                               second, waited for 2 × the poll default by default
 //   The road's own driver stays reachable for what only it can do: project.page (playwright,
 //   browser), project.session / project.app / project.folder (window).
 
