@@ -166,6 +166,8 @@ class BrowserProject {
     if (!['end', 'close', 'hang'].includes(how)) throw new Error(`no way "${how}" to end the page`);
     if (how === 'hang') await waitUntilFrozen(this.page);
     await this.page.close({ runBeforeUnload: false });
+    const browser = this.session.context.browser();
+    if (how === 'hang' && browser) await endSpinningRenderers(browser);
     const page = await this.session.context.newPage();
     this.session.dialogs.length = 0;
     answerDialogs(page, this.session.dialogs);
@@ -186,6 +188,25 @@ class BrowserProject {
       what,
       { timeout, retryErrors: true },
     );
+  }
+}
+
+// A tab frozen by its preview leaves its renderer spinning after it is closed (the launch
+// turns Chromium's hang monitor off), which took one of two cores for the rest of the file:
+// the renderers still busy once the tab is gone (no other page of the file runs meanwhile)
+// are ended. Busy: more than half of a sampling half second on the processor.
+async function endSpinningRenderers(browser) {
+  const cdp = await browser.newBrowserCDPSession();
+  try {
+    const cpuTimes = async () =>
+      new Map((await cdp.send('SystemInfo.getProcessInfo')).processInfo.filter(({ type }) => type === 'renderer').map(({ id, cpuTime }) => [id, cpuTime]));
+    const before = await cpuTimes();
+    await sleep(500);
+    for (const [id, cpuTime] of await cpuTimes()) {
+      if (before.has(id) && cpuTime - before.get(id) > 0.25) process.kill(id, 'SIGKILL');
+    }
+  } finally {
+    await cdp.detach();
   }
 }
 

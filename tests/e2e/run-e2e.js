@@ -10,11 +10,9 @@
 //                                 workers per lane; default from the cores this process may use
 //                                 (taskset counts): browser max(2, cores), window
 //                                 max(1, cores / 2), at most 6 and 4.
-//   TOLAMI_E2E_LANES              'parallel' or 'serial'; by default the lanes run one after
-//                                 the other on two cores or fewer. There, with both lanes at
-//                                 once, the window's recovery from a hang typed into a script
-//                                 failed in every full run (its page never came back within a
-//                                 minute), while each lane alone passed.
+//   TOLAMI_E2E_LANES              'parallel' (the default) or 'serial': the lanes one after
+//                                 the other, for telling a test's own fault from the load of
+//                                 the other lane.
 
 import { spawn } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
@@ -75,7 +73,7 @@ function runLane({ name, jobs: workers, files: laneFiles }) {
   );
 }
 
-const serial = (process.env.TOLAMI_E2E_LANES ?? (cores <= 2 ? 'serial' : 'parallel')) === 'serial';
+const serial = process.env.TOLAMI_E2E_LANES === 'serial';
 const results = [];
 if (serial) for (const lane of lanes) results.push(await runLane(lane));
 else results.push(...(await Promise.all(lanes.map(runLane))));
