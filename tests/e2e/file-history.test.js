@@ -12,7 +12,7 @@ import { historyTimeLabel } from '../../web/src/base/time-labels.js';
 import { answerDraftsOffer, waitForDraftsOffer } from './drafts-offer-steps.js';
 import { diskText, editorText, openProjectFolder, saveButtonText, waitFor } from './editor-steps.js';
 import { onEachRoad, onRoad } from './roads.js';
-import { editor, fileList, messages, recordDialogs, toolbar } from './views.js';
+import { editor, fileList, messages, toolbar } from './views.js';
 import { poll } from './wait.js';
 
 const v0 = '<h1>고양이 게임</h1>';
@@ -109,7 +109,6 @@ onEachRoad('the save history of a file', (road) => {
     try {
       // Wide enough for the comparison's two columns on either road (the window opens narrower).
       await project.setViewSize(1280, 800);
-      const dialogs = await recordDialogs(project);
       await countSaves(project);
       await editor(project).unlock();
       await editAndSave(project, 'index.html', v1);
@@ -160,7 +159,8 @@ onEachRoad('the save history of a file', (road) => {
       await toolbar(project).save();
       await poll(async () => (await project.readFile('index.html')) === v0, 'the version saved');
       await project.waitFor((saved) => document.getElementById('btn-save-file').textContent === saved, { args: [messages.saveButton] });
-      assert.deepEqual(await dialogs.shown(), []);
+      await project.settled();
+      assert.deepEqual(project.dialogs(), []);
     } finally {
       await project.close();
     }
@@ -169,7 +169,6 @@ onEachRoad('the save history of a file', (road) => {
   test('a locked editor is unlocked by taking a version back; keyboard only, from the list to the editor', async () => {
     const project = await road.openProject('keys-game', { 'index.html': v0 });
     try {
-      const dialogs = await recordDialogs(project);
       await editor(project).unlock();
       await editAndSave(project, 'index.html', v1);
       await project.click('#btn-toggle-edit');
@@ -202,7 +201,8 @@ onEachRoad('the save history of a file', (road) => {
       await poll(async () => (await editor(project).text()) !== v0, 'the typing');
       assert.equal(await editor(project).text(), `!${v0}`, 'the editor has the keyboard and takes typing');
       assert.equal(await project.readFile('index.html'), v1);
-      assert.deepEqual(await dialogs.shown(), []);
+      await project.settled();
+      assert.deepEqual(project.dialogs(), []);
     } finally {
       await project.close();
     }
@@ -211,7 +211,7 @@ onEachRoad('the save history of a file', (road) => {
   test('the history stays across a reload, moves with a rename, survives a delete and records a restored backup', async () => {
     const project = await road.openProject('dog-game', { 'index.html': v0, 'game.js': 'let x = 1;' });
     // Renaming and making a file ask for the name; deleting and restoring ask to go on.
-    const answers = { confirm: true, prompt: 'play.js' };
+    project.answerDialogs(({ type }) => (type === 'prompt' ? 'play.js' : true));
     try {
       await editor(project).unlock();
       await fileList(project).open('game.js');
@@ -225,7 +225,7 @@ onEachRoad('the save history of a file', (road) => {
       await project.chooseFolder();
       await editor(project).waitForFile('index.html');
       await fileList(project).open('game.js');
-      const dialogs = await recordDialogs(project, answers);
+      assert.deepEqual(project.dialogs(), [], 'nothing asked before the rename');
       await openHistory(project, 3);
       assert.deepEqual((await historyItems(project)).map((item) => item.kind), [kinds.save, kinds.save, kinds.opened]);
       await waitForComparison(project, 'let x = 3;');
@@ -254,8 +254,9 @@ onEachRoad('the save history of a file', (road) => {
       assert.equal((await historyItems(project))[0].kind, kinds.backup);
       await waitForComparison(project, 'let x = 2;');
       await closeHistory(project);
+      await project.settled();
       assert.deepEqual(
-        (await dialogs.shown()).map(({ type }) => type),
+        project.dialogs().map(({ type }) => type),
         ['prompt', 'confirm', 'prompt', 'confirm'],
         'rename, delete, new file, restore: each asked once',
       );
@@ -279,12 +280,13 @@ onEachRoad('the save history of a file', (road) => {
     const png = Uint8Array.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
     const project = await road.openProject('picture-game', { 'index.html': v0, 'cat.png': png });
     try {
-      const dialogs = await recordDialogs(project);
       await project.click('#file-list .file-item .file-name[title="cat.png"]');
       await project.waitFor(() => !document.getElementById('image-preview-container').classList.contains('hidden'));
       await project.click('#btn-file-history');
-      assert.deepEqual(await dialogs.waitFor(1), { type: 'alert', message: messages.historyTextFileOnly });
+      assert.deepEqual(await project.waitForDialog(1), { type: 'alert', message: messages.historyTextFileOnly });
       assert.equal(await project.evaluate(() => document.getElementById('history-modal').classList.contains('hidden')), true);
+      await project.settled();
+      assert.equal(project.dialogs().length, 1);
     } finally {
       await project.close();
     }

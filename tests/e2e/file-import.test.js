@@ -11,7 +11,7 @@ import { after, test } from 'node:test';
 import { mapThroughZip } from './editor-steps.js';
 import { importCases, importLimit, onePixelPng, previewPictureWidth } from './file-import-cases.js';
 import { onEachRoad, onRoad } from './roads.js';
-import { editor, fileList, messages, recordDialogs, toolbar } from './views.js';
+import { editor, fileList, messages, toolbar } from './views.js';
 import { poll } from './wait.js';
 
 // The files the tests choose, written to disk first (the engine reads a chosen path itself),
@@ -65,15 +65,20 @@ async function waitForPicture(project) {
   assert.equal(await project.waitForFrame(previewPictureWidth), 1, 'the picture in the preview');
 }
 
-// The file's bytes as the preview's virtual server answers them, asked from the previewed page.
+// The (non-empty) file's bytes as the preview's virtual server answers them, asked from the
+// previewed page; asked again when the preview loads anew meanwhile (a navigation ends the
+// fetch).
 async function servedBytes(project, name) {
-  const served = await project.frameEvaluate(async (name) => {
-    const response = await fetch(encodeURIComponent(name));
-    const bytes = new Uint8Array(await response.arrayBuffer());
-    let text = '';
-    for (const byte of bytes) text += String.fromCharCode(byte);
-    return btoa(text);
-  }, name);
+  const served = await project.waitForFrame(
+    async (name) => {
+      const response = await fetch(encodeURIComponent(name));
+      const bytes = new Uint8Array(await response.arrayBuffer());
+      let text = '';
+      for (const byte of bytes) text += String.fromCharCode(byte);
+      return btoa(text);
+    },
+    { args: [name] },
+  );
   return Buffer.from(served, 'base64');
 }
 
@@ -83,7 +88,6 @@ onEachRoad('bringing files into a project', (road) => {
   test('the chooser copies pictures, sounds and Korean names into the folder; list, map and preview follow at once', async () => {
     const project = await road.openProject('chooser', { 'index.html': '<img id="pic" src="cat.png">', 'style.css': 'p {}' });
     try {
-      const dialogs = await recordDialogs(project);
       // An unsaved edit of another file, which bringing files in leaves alone.
       await editor(project).unlock();
       await editor(project).typeAtEnd('<b>mine</b>');
@@ -105,7 +109,8 @@ onEachRoad('bringing files into a project', (road) => {
         for (const { name, buffer } of chosen) assert.equal(zipped.get(name), buffer.toString('hex'), `${name} in the map`);
       }
 
-      assert.deepEqual(await dialogs.shown(), [], 'nothing asked, nothing refused');
+      await project.settled();
+      assert.deepEqual(project.dialogs(), [], 'nothing asked, nothing refused');
       assert.equal(await editor(project).text(), '<img id="pic" src="cat.png"><b>mine</b>', 'the edit is still there');
       assert.equal((await toolbar(project).state()).save, messages.saveButtonUnsaved);
       assert.equal((await rowOf(project, 'index.html')).unsaved, true);
@@ -117,15 +122,14 @@ onEachRoad('bringing files into a project', (road) => {
   test('names and sizes the project cannot take are refused per file, in one alert; the others are copied', async () => {
     const project = await road.openProject('refusals', { 'index.html': 'x' });
     try {
-      const dialogs = await recordDialogs(project);
       const { files, alert } = importCases.refusals;
       await chooseFiles(project, files);
-      assert.deepEqual(await dialogs.waitFor(1), { type: 'alert', message: alert });
+      assert.deepEqual(await project.waitForDialog(1), { type: 'alert', message: alert });
       await waitForListed(project, 'ok.png');
       await waitForBytes(project, 'ok.png', onePixelPng);
       assert.deepEqual(await project.listFiles(), ['index.html', 'ok.png'], 'nothing refused is in the project');
       await project.settled();
-      assert.equal((await dialogs.shown()).length, 1);
+      assert.equal(project.dialogs().length, 1);
     } finally {
       await project.close();
     }
@@ -135,35 +139,37 @@ onEachRoad('bringing files into a project', (road) => {
     const files = { 'index.html': 'x', 'cat.png': Buffer.from('old picture'), 'style.css': 'p { color: red; }' };
     const project = await road.openProject('replace', files);
     try {
-      const dialogs = await recordDialogs(project, { confirm: false });
+      project.answerDialogs(false);
       const question = { type: 'confirm', message: messages.importReplaceQuestion('cat.png') };
 
       await chooseFiles(project, [{ name: 'cat.png', buffer: onePixelPng }]);
-      assert.deepEqual(await dialogs.waitFor(1), question);
+      assert.deepEqual(await project.waitForDialog(1), question);
       await project.settled();
       assert.deepEqual(await project.readBytes('cat.png'), Buffer.from('old picture'), 'no: kept');
 
-      await dialogs.answer({ confirm: true });
+      project.answerDialogs(true);
       await chooseFiles(project, [{ name: 'cat.png', buffer: onePixelPng }]);
-      assert.deepEqual(await dialogs.waitFor(2), question);
+      assert.deepEqual(await project.waitForDialog(2), question);
       await waitForBytes(project, 'cat.png', onePixelPng, 'yes: replaced');
       // No temporary file of the replace is left behind.
       assert.deepEqual((await project.listFiles()).filter((path) => basename(path).startsWith('.')), []);
 
       // A file added from outside since the project was opened is asked about too.
       await project.writeFile('notes.txt', 'written outside');
-      await dialogs.answer({ confirm: false });
+      project.answerDialogs(false);
       await chooseFiles(project, [{ name: 'notes.txt', buffer: Buffer.from('brought in') }]);
-      assert.deepEqual(await dialogs.waitFor(3), { type: 'confirm', message: messages.importReplaceQuestion('notes.txt') });
+      assert.deepEqual(await project.waitForDialog(3), { type: 'confirm', message: messages.importReplaceQuestion('notes.txt') });
       await project.settled();
       assert.equal(await project.readFile('notes.txt'), 'written outside');
 
       // The file shown, replaced, shows its new text.
       await fileList(project).open('style.css');
-      await dialogs.answer({ confirm: true });
+      project.answerDialogs(true);
       await chooseFiles(project, [{ name: 'style.css', buffer: Buffer.from('p { color: blue; }') }]);
       await poll(async () => (await editor(project).text()) === 'p { color: blue; }', 'the new text in the editor');
-      assert.equal((await dialogs.shown()).length, 4);
+      assert.deepEqual(project.dialogs()[3], { type: 'confirm', message: messages.importReplaceQuestion('style.css') });
+      await project.settled();
+      assert.equal(project.dialogs().length, 4);
     } finally {
       await project.close();
     }
@@ -172,7 +178,6 @@ onEachRoad('bringing files into a project', (road) => {
   test('files go into the folder of the file shown when it is in a subfolder', async () => {
     const project = await road.openProject('subfolder', { 'index.html': '<img id="pic" src="img/new.png">', 'img/old.png': onePixelPng });
     try {
-      const dialogs = await recordDialogs(project);
       await project.click('#file-list .file-item .file-name[title="img/old.png"]');
       await project.waitFor(
         () =>
@@ -184,7 +189,8 @@ onEachRoad('bringing files into a project', (road) => {
       await waitForBytes(project, 'img/new.png', onePixelPng);
       assert.deepEqual(await project.listFiles(), ['img/new.png', 'img/old.png', 'index.html']);
       await waitForPicture(project);
-      assert.deepEqual(await dialogs.shown(), []);
+      await project.settled();
+      assert.deepEqual(project.dialogs(), []);
     } finally {
       await project.close();
     }
@@ -193,18 +199,18 @@ onEachRoad('bringing files into a project', (road) => {
   test('files dropped on the workspace are brought in as chosen ones are', async () => {
     const project = await road.openProject('dropped', { 'index.html': '<img id="pic" src="drop.png">' });
     try {
-      const dialogs = await recordDialogs(project);
       const taken = await dropFiles(project, '#monaco-editor-container .view-lines', [
         { name: 'drop.png', buffer: onePixelPng },
         { name: 'memo.doc', buffer: Buffer.from('x') },
       ]);
       assert.equal(taken, true, 'the page took the drop');
       await waitForListed(project, 'drop.png');
-      assert.deepEqual(await dialogs.waitFor(1), { type: 'alert', message: messages.importRefused('memo.doc', messages.nameHasWrongType) });
+      assert.deepEqual(await project.waitForDialog(1), { type: 'alert', message: messages.importRefused('memo.doc', messages.nameHasWrongType) });
       await waitForBytes(project, 'drop.png', onePixelPng);
       await waitForPicture(project);
       assert.equal(await editor(project).text(), '<img id="pic" src="drop.png">', 'the editor took no text from the drop');
-      assert.equal((await dialogs.shown()).length, 1);
+      await project.settled();
+      assert.equal(project.dialogs().length, 1);
     } finally {
       await project.close();
     }

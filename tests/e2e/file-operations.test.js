@@ -4,12 +4,11 @@
 // equals a fresh load. What both roads do is one test body; the rest is each road's own: in
 // Chromium the page's own file system calls replaced to refuse or to hold; in the window the
 // host's answers (names the disk already has, a folder where a file was), the editor's save
-// keys and the map checked through the ZIP download, answering the page's alerts, confirms and
-// prompts through WebDriver's user-prompt commands in one window kept for a run of steps.
+// keys and the map checked through the ZIP download, in one window kept for a run of steps.
+// The page's alerts, confirms and prompts are answered through the dialogs of roads.js.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { listOpfsFolder, openFolderThroughModal, openPage, pageSettled, previewFrame, readOpfsFile } from './browser-harness.js';
@@ -888,12 +887,12 @@ onRoad('browser', 'file operations in OPFS folders', () => {
   });
 });
 
-onRoad('window', 'file operations in the window', () => {
+onRoad('window', 'file operations in the window', (road) => {
   // The harness of the window, loaded in the window's lane only (it starts an X server of
   // its own there).
-  let frameEval, launchApp, openFolderThroughModal, pageEval, waitForFrameSignal, waitForPageSignal, windowSettled;
+  let frameEval, openFolderThroughModal, pageEval, waitForFrameSignal, waitForPageSignal;
   before(async () => {
-    ({ frameEval, launchApp, openFolderThroughModal, pageEval, waitForFrameSignal, waitForPageSignal, windowSettled } = await import('./desktop-harness.js'));
+    ({ frameEval, openFolderThroughModal, pageEval, waitForFrameSignal, waitForPageSignal } = await import('./desktop-harness.js'));
   });
 
   const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
@@ -921,30 +920,23 @@ onRoad('window', 'file operations in the window', () => {
     );
   }
 
-  // Waits for the page's next alert, confirm or prompt, answers it and returns its text.
-  // answer: true accepts, false dismisses, a string is typed into a prompt and accepted.
-  async function answerDialog(session, answer = true) {
-    const { text } = await poll(() => session.getAlertText().then((text) => ({ text }), () => null), 'a dialog');
-    if (typeof answer === 'string') await session.sendAlertText(answer);
-    if (answer === false) await session.dismissAlert();
-    else await session.acceptAlert();
-    return text;
+  // The page's next dialogs answered in order, each with its answer (true accepts, false
+  // dismisses, a string is a prompt's text; any further one is accepted) -> asked(n): waits
+  // until the n-th of them has been answered -> its text.
+  function answering(project, ...answers) {
+    const from = project.dialogs().length;
+    project.answerDialogs(() => (answers.length > 0 ? answers.shift() : true));
+    return async (count) => (await project.waitForDialog(from + count)).message;
+  }
+
+  // The page quiet, and no dialog answered since `count` were.
+  async function noDialogSince(project, count) {
+    await project.settled();
+    assert.deepEqual(project.dialogs().slice(count), []);
   }
 
   // The files (not the folders) directly in `folder`.
   const topFiles = (folder) => readdirSync(folder).filter((name) => !statSync(join(folder, name)).isDirectory());
-
-  // The page's dialog, if one is open once the page is quiet, or null. A script can't run while
-  // a dialog is open: then there is one.
-  async function dialogOpenOnceSettled(session) {
-    await windowSettled(session).catch(() => {});
-    try {
-      const text = await session.getAlertText();
-      return text;
-    } catch {
-      return null;
-    }
-  }
 
   function waitForEditorFile(session, path) {
     return waitForPageSignal(
@@ -1011,53 +1003,46 @@ onRoad('window', 'file operations in the window', () => {
   const picture = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0xff, 0x00]);
 
   describe('editor and file operations in the window', () => {
-    let app;
-    let scratch;
     let project;
+    let folder;
 
     before(async () => {
-      scratch = mkdtempSync(join(tmpdir(), 'tolami-fileops-'));
-      project = join(scratch, 'project');
-      mkdirSync(join(project, 'img'), { recursive: true });
-      writeFileSync(join(project, 'index.html'), '<p>home</p>');
-      writeFileSync(join(project, 'about.html'), 'about');
-      writeFileSync(join(project, 'style.css'), 'p {}');
-      writeFileSync(join(project, 'song.mp3'), Buffer.from([0xff, 0xfb, 0x90, 0x00, 0xc3, 0x28]));
-      writeFileSync(join(project, 'img', 'cat.png'), picture);
-      app = await launchApp({ folderToPick: project });
-      await openFolderThroughModal(app.session, { click });
-      await waitForEditorFile(app.session, 'index.html');
+      project = await road.openProject('project', {
+        'index.html': '<p>home</p>',
+        'about.html': 'about',
+        'style.css': 'p {}',
+        'song.mp3': Buffer.from([0xff, 0xfb, 0x90, 0x00, 0xc3, 0x28]),
+        'img/cat.png': picture,
+      });
+      folder = project.folder;
     });
 
-    after(async () => {
-      await app?.quit();
-      rmSync(scratch, { recursive: true, force: true });
-    });
+    after(() => project?.close());
 
     test('the editor loads from the application itself, in Korean', async () => {
-      const base = await pageEval(app.session, () =>
+      const base = await pageEval(project.session, () =>
         [...document.scripts].map((script) => script.src).find((src) => src.endsWith('/loader.js')),
       );
       assert.equal(base, `tolami://app${monacoPath}/loader.js`);
-      assert.equal(await editorText(app.session), '<p>home</p>');
+      assert.equal(await editorText(project.session), '<p>home</p>');
       const find = editorKoreanText('vs/editor/contrib/find/browser/findController', 'Find');
-      assert.equal(await pageEval(app.session, editorActionLabel, 'actions.find'), find);
+      assert.equal(await pageEval(project.session, editorActionLabel, 'actions.find'), find);
     });
 
     test('Ctrl+S in the editor writes the current file through the host', async () => {
-      const { session } = app;
+      const { session } = project;
       await click(session, '#btn-toggle-edit');
       assert.equal(await badgeText(session), messages.badgeUnsaved);
       await typeAtEnd(session, '<b>hi</b>');
       assert.equal(await saveButtonText(session), messages.saveButtonUnsaved);
       await pressCtrlS(session);
-      await waitForDisk(join(project, 'index.html'), '<p>home</p><b>hi</b>');
+      await waitForDisk(join(folder, 'index.html'), '<p>home</p><b>hi</b>');
       await waitForPageSignal(session, () => document.getElementById('btn-save-file').textContent === '저장');
       assert.equal(await badgeText(session), messages.badgeSaved);
     });
 
     test('Ctrl+S with the focus outside the editor saves the current file, and the window keeps the key', async () => {
-      const { session } = app;
+      const { session } = project;
       await typeAtEnd(session, '<i>more</i>');
       assert.equal(await saveButtonText(session), messages.saveButtonUnsaved);
       await pageEval(session, () => {
@@ -1067,13 +1052,13 @@ onRoad('window', 'file operations in the window', () => {
         });
       });
       await pressCtrlS(session);
-      await waitForDisk(join(project, 'index.html'), '<p>home</p><b>hi</b><i>more</i>');
+      await waitForDisk(join(folder, 'index.html'), '<p>home</p><b>hi</b><i>more</i>');
       await waitForPageSignal(session, () => document.getElementById('btn-save-file').textContent === '저장');
       assert.equal(await pageEval(session, () => window.__saveKeyKept), true, 'no "save page" of its own');
     });
 
     test('Ctrl+S with the focus in the preview frame saves the current file: the frame forwards the key', async () => {
-      const { session } = app;
+      const { session } = project;
       await typeAtEnd(session, '<u>frame</u>');
       assert.equal(await saveButtonText(session), messages.saveButtonUnsaved);
       await waitForFrameSignal(session, () => document.body?.innerHTML.includes('<u>frame</u>'));
@@ -1086,162 +1071,158 @@ onRoad('window', 'file operations in the window', () => {
       });
       assert.equal(await pageEval(session, () => document.activeElement.id), 'preview-frame');
       await pressCtrlS(session);
-      await waitForDisk(join(project, 'index.html'), '<p>home</p><b>hi</b><i>more</i><u>frame</u>');
+      await waitForDisk(join(folder, 'index.html'), '<p>home</p><b>hi</b><i>more</i><u>frame</u>');
       await waitForPageSignal(session, () => document.getElementById('btn-save-file').textContent === '저장');
     });
 
     test('a save the host refuses keeps the edits marked and shows the error', async () => {
-      const { session } = app;
+      const { session } = project;
       await openListedFile(session, 'style.css');
       await waitForEditorFile(session, 'style.css');
       await typeAtEnd(session, ' h1 {}');
       // A folder where the file was: the host cannot write it.
-      rmSync(join(project, 'style.css'));
-      mkdirSync(join(project, 'style.css'));
+      rmSync(join(folder, 'style.css'));
+      mkdirSync(join(folder, 'style.css'));
+      const asked = answering(project);
       await click(session, '#btn-save-file');
-      assert.equal(
-        await answerDialog(session),
-        '파일을 디스크에 저장하지 못했습니다. 폴더 권한이 만료되었는지 확인해 보세요.',
-      );
+      assert.equal(await asked(1), '파일을 디스크에 저장하지 못했습니다. 폴더 권한이 만료되었는지 확인해 보세요.');
       // No common cause: the badge names none (a permission would be the wrong one).
       assert.equal(await badgeText(session), messages.badgeError);
       assert.equal(await saveButtonText(session), messages.saveButtonUnsaved);
-      rmSync(join(project, 'style.css'), { recursive: true });
-      writeFileSync(join(project, 'style.css'), 'p {}');
+      rmSync(join(folder, 'style.css'), { recursive: true });
+      writeFileSync(join(folder, 'style.css'), 'p {}');
       // The alert took the keyboard focus; the shortcut works only in the editor.
       await click(session, '#monaco-editor-container .view-lines');
       await pressCtrlS(session);
-      await waitForDisk(join(project, 'style.css'), 'p {} h1 {}');
+      await waitForDisk(join(folder, 'style.css'), 'p {} h1 {}');
     });
 
     test('a sound file open in the window is never written by Save', async () => {
-      const { session } = app;
-      const before = readFileSync(join(project, 'song.mp3'));
+      const { session } = project;
+      const before = readFileSync(join(folder, 'song.mp3'));
       await openListedFile(session, 'song.mp3');
       await waitForPageSignal(session, () => document.getElementById('active-tab-name').textContent === 'song.mp3');
       await click(session, '#btn-save-file');
-      await windowSettled(session);
-      assert.deepEqual(readFileSync(join(project, 'song.mp3')), before);
+      await project.settled();
+      assert.deepEqual(readFileSync(join(folder, 'song.mp3')), before);
     });
 
     test('creating: a new name is written empty, a name the host refuses fails with the fixed alert', async () => {
-      const { session } = app;
+      const { session } = project;
       await click(session, '#btn-add-script-file');
       await waitForEditorFile(session, 'script.js');
-      assert.equal(readFileSync(join(project, 'script.js'), 'utf8'), '');
+      assert.equal(readFileSync(join(folder, 'script.js'), 'utf8'), '');
 
+      const asked = answering(project, 'css');
       await click(session, '#btn-new-file');
       assert.equal(
-        await answerDialog(session, 'css'),
+        await asked(1),
         '새로 만들 파일 이름을 적어주세요. 폴더 안에 만들려면 폴더 이름과 / 를 앞에 붙여요. (예: about.html 또는 pages/about.html)',
       );
-      assert.equal(
-        await answerDialog(session),
-        '파일을 만들지 못했습니다. 폴더 접근 권한이 끊겼는지 확인해 주세요.',
-      );
-      assert.equal(existsSync(join(project, 'css')), false);
+      assert.equal(await asked(2), '파일을 만들지 못했습니다. 폴더 접근 권한이 끊겼는지 확인해 주세요.');
+      assert.equal(existsSync(join(folder, 'css')), false);
     });
 
     test('renaming through the host, and the host refusing a name taken on disk', async () => {
-      const { session } = app;
+      const { session } = project;
       await openListedFile(session, 'about.html');
       await waitForEditorFile(session, 'about.html');
+      const renamed = answering(project, 'intro.html');
       await click(session, '#btn-rename-file');
-      assert.equal(await answerDialog(session, 'intro.html'), messages.renamePrompt);
+      assert.equal(await renamed(1), messages.renamePrompt);
       await waitForEditorFile(session, 'intro.html');
-      assert.equal(readFileSync(join(project, 'intro.html'), 'utf8'), 'about');
-      assert.equal(existsSync(join(project, 'about.html')), false);
+      assert.equal(readFileSync(join(folder, 'intro.html'), 'utf8'), 'about');
+      assert.equal(existsSync(join(folder, 'about.html')), false);
 
-      writeFileSync(join(project, 'team.html'), 'team');
+      writeFileSync(join(folder, 'team.html'), 'team');
+      const refused = answering(project, 'team.html');
       await click(session, '#btn-rename-file');
-      await answerDialog(session, 'team.html');
-      assert.equal(
-        await answerDialog(session),
-        '파일 이름을 바꾸지 못했습니다. 같은 이름의 파일이 있거나 폴더 권한이 끊겼는지 확인해 주세요.',
-      );
-      assert.equal(readFileSync(join(project, 'team.html'), 'utf8'), 'team');
-      assert.equal(readFileSync(join(project, 'intro.html'), 'utf8'), 'about');
+      assert.equal(await refused(1), messages.renamePrompt);
+      assert.equal(await refused(2), '파일 이름을 바꾸지 못했습니다. 같은 이름의 파일이 있거나 폴더 권한이 끊겼는지 확인해 주세요.');
+      assert.equal(readFileSync(join(folder, 'team.html'), 'utf8'), 'team');
+      assert.equal(readFileSync(join(folder, 'intro.html'), 'utf8'), 'about');
     });
 
     test('a picture in a folder renamed into a new one, a new folder on disk, and a move into it', async () => {
-      const { session } = app;
+      const { session } = project;
       await openListedFile(session, 'img/cat.png');
+      const moved = answering(project, 'pictures/고양이.png');
       await click(session, '#btn-rename-file');
-      await answerDialog(session, 'pictures/고양이.png');
+      await moved(1);
       await waitForPageSignal(session, () => document.getElementById('active-tab-name').textContent === 'pictures/고양이.png');
-      assert.deepEqual(readFileSync(join(project, 'pictures', '고양이.png')), picture);
-      assert.equal(existsSync(join(project, 'img', 'cat.png')), false);
+      assert.deepEqual(readFileSync(join(folder, 'pictures', '고양이.png')), picture);
+      assert.equal(existsSync(join(folder, 'img', 'cat.png')), false);
 
+      const made = answering(project, 'sounds');
       await click(session, '#btn-new-folder');
-      assert.equal(await answerDialog(session, 'sounds'), messages.newFolderPrompt);
+      assert.equal(await made(1), messages.newFolderPrompt);
       await waitForPageSignal(session, () => Boolean(document.querySelector('#file-list .folder-item .file-name[data-folder="sounds"]')));
-      assert.equal(statSync(join(project, 'sounds')).isDirectory(), true, 'the folder is on disk at once');
-      assert.equal(await dialogOpenOnceSettled(session), null);
+      assert.equal(statSync(join(folder, 'sounds')).isDirectory(), true, 'the folder is on disk at once');
+      await noDialogSince(project, project.dialogs().length);
 
       // Taken: known to the page, or only to the disk (the host answers so).
-      mkdirSync(join(project, 'made-outside'));
+      mkdirSync(join(folder, 'made-outside'));
       for (const name of ['sounds', 'made-outside', 'pictures', '.git']) {
+        const taken = answering(project, name);
         await click(session, '#btn-new-folder');
-        await answerDialog(session, name);
+        assert.equal(await taken(1), messages.newFolderPrompt, name);
         assert.equal(
-          await answerDialog(session),
+          await taken(2),
           name === '.git' ? '숨김 파일이나 시스템 폴더 이름은 사용할 수 없습니다.' : `'${name}' 이름의 폴더나 파일이 이미 있습니다.`,
           name,
         );
       }
 
-      const sound = readFileSync(join(project, 'song.mp3'));
+      const sound = readFileSync(join(folder, 'song.mp3'));
       await openListedFile(session, 'song.mp3');
+      const intoFolder = answering(project, 'sounds/song.mp3');
       await click(session, '#btn-rename-file');
-      await answerDialog(session, 'sounds/song.mp3');
+      await intoFolder(1);
       await waitForPageSignal(session, () => document.getElementById('active-tab-name').textContent === 'sounds/song.mp3');
-      assert.deepEqual(readFileSync(join(project, 'sounds', 'song.mp3')), sound);
+      assert.deepEqual(readFileSync(join(folder, 'sounds', 'song.mp3')), sound);
       await waitForPageSignal(session, () => !document.querySelector('#file-list .folder-item'));
     });
 
     test('deleting through the host, down to the last file', async () => {
-      const { session } = app;
+      const { session } = project;
       await openListedFile(session, 'index.html');
       await waitForEditorFile(session, 'index.html');
+      const declined = answering(project, false);
       await click(session, '#btn-delete-file');
       assert.equal(
-        await answerDialog(session, false),
+        await declined(1),
         '"index.html" 파일을 삭제할까요?\n\n삭제하면 되돌리기 어렵습니다.\n\nindex.html을 삭제하면 웹페이지가 바로 열리지 않을 수 있습니다.',
       );
-      assert.equal(await dialogOpenOnceSettled(session), null);
-      assert.ok(existsSync(join(project, 'index.html')));
+      await noDialogSince(project, project.dialogs().length);
+      assert.ok(existsSync(join(folder, 'index.html')));
 
       // team.html came from outside after the last load: a file operation reads in only the
       // paths it touches, so it is never listed, and deleting never touches it.
       for (;;) {
         const listed = await pageEval(session, () => document.querySelectorAll('#file-list .file-item').length);
         if (listed === 0) break;
-        const left = topFiles(project);
+        const left = topFiles(folder);
         const current = await pageEval(session, () => document.getElementById('active-tab-name').textContent);
+        const deleted = answering(project, true);
         await click(session, '#btn-delete-file');
-        assert.match(await answerDialog(session, true), /^".+" 파일을 삭제할까요\?\n\n삭제하면 되돌리기 어렵습니다\./);
+        assert.match(await deleted(1), /^".+" 파일을 삭제할까요\?\n\n삭제하면 되돌리기 어렵습니다\./);
         await waitForPageSignal(
           session,
           (count) => document.querySelectorAll('#file-list .file-item').length === count,
           { args: [listed - 1] },
         );
-        assert.deepEqual(topFiles(project).sort(), left.filter((name) => name !== current).sort());
+        assert.deepEqual(topFiles(folder).sort(), left.filter((name) => name !== current).sort());
       }
-      assert.deepEqual(topFiles(project), ['team.html']);
+      assert.deepEqual(topFiles(folder), ['team.html']);
       await waitForEditorFile(session, '파일 없음');
       await waitForPageSignal(session, () => Boolean(document.getElementById('btn-empty-create-starter')));
     });
   });
 
   // The project file map as the ZIP export writes it: [path, hex of the bytes] in the map's
-  // order (the export adds every entry of the map in order). The window saves the download
-  // into `saveFolder` under the folder's name.
-  async function mapThroughZip(session, saveFolder, name) {
-    const file = join(saveFolder, `${name}.zip`);
-    rmSync(file, { force: true });
-    await click(session, '#btn-download-zip');
-    const entries = await poll(() => readZip(readFileSync(file)).catch(() => null), `the download ${file}`, { retryErrors: true });
-    rmSync(file);
+  // order (the export adds every entry of the map in order), downloaded under the folder's name.
+  async function zippedMap(project) {
+    const entries = await readZip(await project.download('#btn-download-zip', 'project.zip'));
     return entries.filter((entry) => !entry.directory).map((entry) => [entry.name, entry.bytes.toString('hex')]);
   }
 
@@ -1276,10 +1257,8 @@ onRoad('window', 'file operations in the window', () => {
   const hostCommands = (session) => pageEval(session, () => window.hostCommands);
 
   describe('the map after file operations in the window', () => {
-    let app;
-    let scratch;
     let project;
-    let saveFolder;
+    let folder;
     const files = {
       'index.html': '<h1>우리 집</h1>',
       'about.html': 'about',
@@ -1304,27 +1283,16 @@ onRoad('window', 'file operations in the window', () => {
     };
 
     before(async () => {
-      scratch = mkdtempSync(join(tmpdir(), 'tolami-filemap-'));
-      project = join(scratch, 'project');
-      saveFolder = join(scratch, 'downloads');
-      mkdirSync(saveFolder);
-      for (const [path, content] of Object.entries(files)) {
-        mkdirSync(join(project, path, '..'), { recursive: true });
-        writeFileSync(join(project, path), content);
-      }
-      app = await launchApp({ folderToPick: project, saveFolder });
-      await openFolderThroughModal(app.session, { click });
-      await waitForEditorFile(app.session, 'index.html');
+      project = await road.openProject('project', files);
+      folder = project.folder;
     });
 
-    after(async () => {
-      await app?.quit();
-      rmSync(scratch, { recursive: true, force: true });
-    });
+    after(() => project?.close());
 
     async function createByName(session, name) {
+      const asked = answering(project, name);
       await click(session, '#btn-new-file');
-      await answerDialog(session, name);
+      assert.equal(await asked(1), messages.newFilePrompt);
       await waitForEditorFile(session, name);
     }
 
@@ -1333,8 +1301,9 @@ onRoad('window', 'file operations in the window', () => {
       await waitForPageSignal(session, (from) => document.getElementById('active-tab-name').textContent === from, {
         args: [from],
       });
+      const asked = answering(project, to);
       await click(session, '#btn-rename-file');
-      await answerDialog(session, to);
+      assert.equal(await asked(1), messages.renamePrompt);
       await waitForPageSignal(session, (to) => document.getElementById('active-tab-name').textContent === to, {
         args: [to],
       });
@@ -1343,8 +1312,9 @@ onRoad('window', 'file operations in the window', () => {
     async function deleteFile(session, path) {
       await openListedFile(session, path);
       await waitForEditorFile(session, path);
+      const asked = answering(project, true);
       await click(session, '#btn-delete-file');
-      await answerDialog(session, true);
+      await asked(1);
       await waitForPageSignal(
         session,
         (path) => !document.querySelector(`#file-list .file-name[title="${path}"]`),
@@ -1353,7 +1323,7 @@ onRoad('window', 'file operations in the window', () => {
     }
 
     test('after each operation the map equals a fresh load, and only a change of kind lists the folder', async () => {
-      const { session } = app;
+      const { session } = project;
       // commands: the host commands the operation invokes.
       const operations = [
         {
@@ -1395,14 +1365,12 @@ onRoad('window', 'file operations in the window', () => {
             await waitForEditorFile(session, 'style.css');
             await click(session, '#btn-toggle-edit');
             await typeAtEnd(session, ' h1 {}');
+            const asked = answering(project, true, 'main.css');
             await click(session, '#btn-rename-file');
-            assert.equal(
-              await answerDialog(session, true),
-              '저장되지 않은 변경 사항이 있습니다. 먼저 저장한 뒤 이름을 바꿀까요?',
-            );
-            await answerDialog(session, 'main.css');
+            assert.equal(await asked(1), '저장되지 않은 변경 사항이 있습니다. 먼저 저장한 뒤 이름을 바꿀까요?');
+            assert.equal(await asked(2), messages.renamePrompt);
             await waitForEditorFile(session, 'main.css');
-            assert.equal(readFileSync(join(project, 'main.css'), 'utf8'), 'p {} h1 {}');
+            assert.equal(readFileSync(join(folder, 'main.css'), 'utf8'), 'p {} h1 {}');
           },
         },
         {
@@ -1429,11 +1397,12 @@ onRoad('window', 'file operations in the window', () => {
           name: 'make a folder and a file in it',
           commands: ['create_project_folder', 'project_file_exists', 'write_project_file'],
           run: async () => {
+            const asked = answering(project, 'pages', 'pages/more.html');
             await click(session, '#btn-new-folder');
-            assert.equal(await answerDialog(session, 'pages'), messages.newFolderPrompt);
+            assert.equal(await asked(1), messages.newFolderPrompt);
             await click(session, '#file-list .folder-item .file-name[data-folder="pages"]');
             assert.equal(
-              await answerDialog(session, 'pages/more.html'),
+              await asked(2),
               '"pages" 폴더 안에 만들 파일 이름을 / 뒤에 적어주세요. (예: pages/about.html)',
             );
             await waitForEditorFile(session, 'pages/more.html');
@@ -1454,13 +1423,13 @@ onRoad('window', 'file operations in the window', () => {
         await recordHostCommands(session);
         await operation.run();
         const commands = await hostCommands(session);
-        const after = await mapThroughZip(session, saveFolder, 'project');
+        const after = await zippedMap(project);
         await reopenProject(session);
-        const fresh = await mapThroughZip(session, saveFolder, 'project');
+        const fresh = await zippedMap(project);
         assert.deepEqual(after, fresh, `${operation.name}: the map equals a fresh load`);
         assert.deepEqual(commands, operation.commands, `${operation.name}: host commands`);
       }
-      const paths = (await mapThroughZip(session, saveFolder, 'project')).map(([path]) => path);
+      const paths = (await zippedMap(project)).map(([path]) => path);
       for (const path of ['b.html', '\u{1F600}.txt', 'intro.html', 'tune.mp3', 'main.css', 'raw.png', 'beep.txt', 'kitty.png', 'styles/site.css', 'images/고양이.png', 'pages/more.html']) {
         assert.ok(paths.includes(path), `${path} in ${paths.join(' ')}`);
       }
@@ -1470,25 +1439,26 @@ onRoad('window', 'file operations in the window', () => {
     });
 
     test('a name that appeared from outside is not overwritten, and the map takes it', async () => {
-      const { session } = app;
-      writeFileSync(join(project, 'outside.js'), 'made outside');
+      const { session } = project;
+      writeFileSync(join(folder, 'outside.js'), 'made outside');
       await recordHostCommands(session);
+      const asked = answering(project, 'outside.js');
       await click(session, '#btn-new-file');
-      await answerDialog(session, 'outside.js');
-      assert.equal(await answerDialog(session), 'outside.js 파일이 이미 있습니다.');
+      assert.equal(await asked(1), messages.newFilePrompt);
+      assert.equal(await asked(2), messages.fileAlreadyThere('outside.js'));
       await waitForEditorFile(session, 'outside.js');
       assert.equal(await editorText(session), 'made outside');
-      assert.equal(readFileSync(join(project, 'outside.js'), 'utf8'), 'made outside');
+      assert.equal(readFileSync(join(folder, 'outside.js'), 'utf8'), 'made outside');
       assert.equal((await hostCommands(session))[0], 'project_file_exists');
       assert.ok(!(await hostCommands(session)).includes('write_project_file'));
-      const after = await mapThroughZip(session, saveFolder, 'project');
+      const after = await zippedMap(project);
       await reopenProject(session);
-      assert.deepEqual(after, await mapThroughZip(session, saveFolder, 'project'));
+      assert.deepEqual(after, await zippedMap(project));
     });
 
     test('the loading line counts the files read, up to the total', async () => {
-      const { session } = app;
-      const total = (await mapThroughZip(session, saveFolder, 'project')).length;
+      const { session } = project;
+      const total = (await zippedMap(project)).length;
       await pageEval(session, watchLoadingLines);
       await reopenProject(session);
       const lines = await pageEval(session, () => window.loadingLines);

@@ -77,10 +77,8 @@ onEachRoad('HTML checks', (road) => {
       { args: [`[index.html] ${messages.lineNumber(typedLine)}\n💡 ${typedMessage}`] },
     );
 
-    if (road.name !== 'browser') return;
-    // Making the file that a link names takes that link's mark away (the new-file prompt is
-    // answered through playwright).
-    project.page.answerDialog = (dialog) => (dialog.type() === 'prompt' ? 'Cookie.png' : true);
+    // Making the file that a link names takes that link's mark away.
+    project.answerDialogs(({ type }) => (type === 'prompt' ? 'Cookie.png' : true));
     await project.click('#btn-new-file');
     const left = withOwner([...expectedMarkers.filter(([, , , text]) => !text.includes('Cookie.png')), typedMistake.marker]);
     await project.waitFor((path, wanted) => {
@@ -88,6 +86,8 @@ onEachRoad('HTML checks', (road) => {
       const shown = window.monaco.editor.getModelMarkers({ resource: model.uri }).map((marker) => [marker.owner, marker.startLineNumber, marker.startColumn, marker.endColumn, marker.message]);
       return JSON.stringify(shown) === wanted;
     }, { args: ['index.html', JSON.stringify(left)] });
+    await project.settled();
+    assert.deepEqual(project.dialogs(), [{ type: 'prompt', message: messages.newFilePrompt }]);
   });
 
   test('style sheets and style attributes are checked too: Korean lines in the console, marks in the editor and no English ones', async () => {

@@ -12,7 +12,6 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { answerConfirms, confirmsAsked } from './desktop-harness.js';
 import { loopback, portIsListening, stubBrowser, waitFor } from './launcher-steps.js';
 import { onEachRoad, onRoad } from './roads.js';
 import { messages } from './views.js';
@@ -208,19 +207,23 @@ onRoad('window', 'the launcher with a folder without index.html', (road) => {
   const offer = messages.fileCreationQuestion(messages.launcherMissingIndexLead, [messages.fileCreationLine('index.html', false)]);
 
   test('declining the offer writes nothing and starts nothing', async () => {
-    await answerConfirms(project.session, false);
+    const before = project.dialogs().length;
+    project.answerDialogs(false);
     await click(project, 'btn-open-browser');
     await statusIs(project, messages.launcherNeedsIndex);
-    assert.deepEqual(await confirmsAsked(project.session), [offer]);
+    await project.settled();
+    assert.deepEqual(project.dialogs().slice(before), [{ type: 'confirm', message: offer }]);
     assert.equal(existsSync(join(project.folder, 'index.html')), false);
     assert.deepEqual(browser.opened(), []);
   });
 
   test('accepting the offer writes an empty index.html and starts the server', async () => {
-    await answerConfirms(project.session, true);
+    const before = project.dialogs().length;
+    project.answerDialogs(true);
     await click(project, 'btn-open-browser');
     const [url] = await waitFor(() => browser.opened().length > 0 && browser.opened(), 'the browser');
-    assert.deepEqual((await confirmsAsked(project.session)).slice(1), [offer]);
+    await project.settled();
+    assert.deepEqual(project.dialogs().slice(before), [{ type: 'confirm', message: offer }]);
     assert.equal(await project.readFile('index.html'), '');
     const answer = await fetch(loopback(url));
     assert.equal(answer.status, 200);

@@ -59,14 +59,14 @@ const roadSteps = {
   },
 };
 
-// The page's alerts, recorded in the page instead of shown (the page is not reloaded while a
-// road's project lives): takeAlerts returns those shown since it was called last.
-const recordAlerts = (project) =>
-  project.evaluate(() => {
-    window.__newProjectAlerts = [];
-    window.alert = (message) => window.__newProjectAlerts.push(String(message));
-  });
-const takeAlerts = (project) => project.evaluate(() => window.__newProjectAlerts.splice(0));
+// The block's tests share one project: each reads the dialogs shown since it began.
+// -> shown() -> [{ type, message }] answered since the call; shown.waitFor(n) -> the n-th of them
+function dialogsFromNow(project) {
+  const from = project.dialogs().length;
+  const shown = () => project.dialogs().slice(from);
+  shown.waitFor = (count) => project.waitForDialog(from + count);
+  return shown;
+}
 
 const dropOnHome = (project, { fileName, bytes }) => project.evaluate(dropZip, { fileName, base64: Buffer.from(bytes).toString('base64') });
 
@@ -105,11 +105,11 @@ onEachRoad('new project', (road) => {
 
   before(async () => {
     project = await road.openHome('classes', { '퀴즈/index.html': 'mine' });
-    await recordAlerts(project);
   });
   after(() => project?.close());
 
   test('each example becomes a new folder inside the chosen one, opens on index.html and runs without a word in the console', async () => {
+    const shown = dialogsFromNow(project);
     const cards = () => project.evaluate(() => [...document.querySelectorAll('#example-gallery .example-card .example-card-title')].map((title) => title.textContent));
     assert.deepEqual(await cards(), [], 'the gallery is drawn when first opened');
     await project.click('#btn-start-example');
@@ -135,13 +135,15 @@ onEachRoad('new project', (road) => {
       await goHome(project);
     }
     assert.equal(await project.readFile(`${messages.examples.quiz.title}/index.html`), 'mine', 'the folder already there is untouched');
-    assert.deepEqual(await takeAlerts(project), []);
+    await project.settled();
+    assert.deepEqual(shown(), []);
     if (road.name === 'browser') {
       assert.deepEqual(project.session.logs.filter((entry) => entry.type === 'error' || entry.type === 'pageerror'), []);
     }
   });
 
   test('a ZIP with one top folder becomes that folder; CP949 names come out Korean, chosen or dropped', async () => {
+    const shown = dialogsFromNow(project);
     const cases = [
       { zip: topFolderZip, open: steps.chooseZip, folder: topFolderZip.name },
       { zip: cp949Zip, open: steps.chooseZip, folder: cp949Zip.name },
@@ -152,30 +154,35 @@ onEachRoad('new project', (road) => {
       await expectProject(project, folder, zip.files);
       await goHome(project);
     }
-    assert.deepEqual(await takeAlerts(project), []);
-    if (road.name === 'browser') assert.deepEqual(project.dialogs(), []);
+    await project.settled();
+    assert.deepEqual(shown(), []);
   });
 
   test('refused entries are listed in one alert and the rest opens; a bomb is refused with nothing made', async () => {
+    const shown = dialogsFromNow(project);
     await steps.chooseZip(project, refusedZip);
     await expectProject(project, refusedZip.name, refusedZip.files);
-    const alerts = await takeAlerts(project);
-    assert.equal(alerts.length, 1, JSON.stringify(alerts));
+    await shown.waitFor(1);
+    await project.settled();
+    assert.deepEqual(shown().map(({ type }) => type), ['alert'], JSON.stringify(shown()));
+    const alerts = shown().map(({ message }) => message);
     for (const name of refusedZip.refused) assert.ok(alerts[0].includes(messages.zipEntryLine(name, '')), `${name} is listed`);
     const keptLine = messages.zipEntriesRefused([], Object.keys(refusedZip.files).length).split('\n').at(-1);
     assert.ok(alerts[0].endsWith(keptLine), alerts[0]);
     assert.equal(await project.readBytes('escape.html'), null, 'nothing is written beside the project');
     await goHome(project);
 
+    const bombShown = dialogsFromNow(project);
     await steps.chooseZip(project, bombZip);
-    await project.waitFor(() => window.__newProjectAlerts.length > 0);
+    await bombShown.waitFor(1);
     await project.settled();
-    assert.deepEqual(await takeAlerts(project), [messages.zipLooksLikeBomb]);
+    assert.deepEqual(bombShown(), [{ type: 'alert', message: messages.zipLooksLikeBomb }]);
     assert.equal(await homeShown(project), true);
     assert.deepEqual((await project.listFiles()).filter((path) => path.startsWith('bomb')), []);
   });
 
   test("the project's own ZIP download opens back into the same files, byte for byte", async () => {
+    const shown = dialogsFromNow(project);
     const original = {
       'index.html': '<h1>쿠키</h1>\n<img src="img/a.png" alt="">',
       'css/style.css': 'h1 { color: red; }',
@@ -190,7 +197,8 @@ onEachRoad('new project', (road) => {
     await goHome(project);
     await steps.chooseZip(project, { fileName: 'cookie.zip', bytes });
     await expectProject(project, 'cookie (2)', original);
-    assert.deepEqual(await takeAlerts(project), []);
+    await project.settled();
+    assert.deepEqual(shown(), []);
   });
 });
 
@@ -198,7 +206,6 @@ onEachRoad('new project, the folder choice cancelled', (road) => {
   test('cancelling the folder choice leaves the pupil on the home view with nothing made', async () => {
     const project = await roadSteps[road.name].openCancelling(road);
     try {
-      await recordAlerts(project);
       await project.click('#btn-start-example');
       await project.click('.example-card[data-example="blank"]');
       await project.waitFor(() => document.getElementById('example-gallery').classList.contains('hidden'));
@@ -206,8 +213,7 @@ onEachRoad('new project, the folder choice cancelled', (road) => {
       await project.settled();
       assert.equal(await homeShown(project), true);
       assert.deepEqual(await project.listFiles(), []);
-      assert.deepEqual(await takeAlerts(project), []);
-      if (road.name === 'browser') assert.deepEqual(project.dialogs(), []);
+      assert.deepEqual(project.dialogs(), []);
     } finally {
       await project.close();
     }

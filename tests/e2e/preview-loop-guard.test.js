@@ -151,9 +151,8 @@ onRoad('browser', 'dialogs from the preview', (road) => {
       ].join('\n'),
     });
     try {
-      const { dialogs } = project.session;
       await waitForEntry(project, /^📢 answer/, "the prompt's answer");
-      assert.deepEqual(dialogs.slice(0, 2), [
+      assert.deepEqual(project.dialogs().slice(0, 2), [
         { type: 'alert', message: '정답이에요!' },
         { type: 'prompt', message: '이름?' },
       ]);
@@ -161,15 +160,15 @@ onRoad('browser', 'dialogs from the preview', (road) => {
       assert.deepEqual(await entries(project), ['📢 answer string']);
 
       // Each alert takes 300 ms to answer: the loop is stopped once a second has gone by.
-      project.page.answerDialog = () => {
+      project.answerDialogs(() => {
         const until = Date.now() + 300;
         while (Date.now() < until);
         return true;
-      };
+      });
       await clickFromPage(project, '#nag');
       const entry = await waitForEntry(project, new RegExp(escaped(messages.loopStopped)), 'the stop of the alert loop');
       assert.match(entry, stoppedAt('index.html', 3));
-      const nags = dialogs.filter((dialog) => dialog.message === 'again').length;
+      const nags = project.dialogs().filter((dialog) => dialog.message === 'again').length;
       assert.ok(nags >= 3 && nags <= 6, `alerts before the stop: ${nags}`);
     } finally {
       await project.close();
@@ -185,10 +184,10 @@ onRoad('window', 'dialogs from the preview', (road) => {
     try {
       await project.waitForFrame(() => Boolean(document.getElementById('answer')));
       await clickFromPage(project, '#answer');
-      const text = await poll(() => project.session.getAlertText().catch(() => null), 'the alert');
-      assert.equal(text, '정답이에요!');
-      await project.session.acceptAlert();
+      assert.deepEqual(await project.waitForDialog(1), { type: 'alert', message: '정답이에요!' });
       assert.equal(await project.evaluate(() => 1 + 1), 2);
+      await project.settled();
+      assert.equal(project.dialogs().length, 1);
     } finally {
       await project.close();
     }

@@ -215,13 +215,15 @@ class WindowProject {
   }
 
   // WebDriver can't answer the engine's own file chooser: the files are set on the chooser's
-  // input itself (send keys takes one path per line), as the chooser's answer would.
+  // input itself (send keys takes one path per line), as the chooser's answer would. The input
+  // is read first: the files set may open a dialog, during which WebDriver answers nothing.
   async chooseFiles(opener, input, paths) {
     const element = await this.session.findElement('css selector', input);
     const id = element && Object.values(element)[0];
     if (!id || element.error) throw new Error(`no file input ${input}: ${JSON.stringify(element)}`);
+    const multiple = await this.evaluate((input) => document.querySelector(input).multiple, input);
     await this.session.elementSendKeys(id, paths.join('\n'));
-    return { multiple: await this.evaluate((input) => document.querySelector(input).multiple, input) };
+    return { multiple };
   }
 
   // 'end': the application killed outright; 'close': its window's close request (the window

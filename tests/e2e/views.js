@@ -25,14 +25,6 @@
 //                       frame) -> that value
 //   messages            the page's own texts (web/src/base/messages.js): tests compare with
 //                       these instead of restating them.
-//   recordDialogs(project, answers?)
-//                       the page's alert, confirm and prompt replaced by a recorder in the
-//                       page (the same on both roads; the window's own dialogs would stop the
-//                       WebDriver session): each is recorded as { type, message }; a confirm
-//                       answers answers.confirm (true), a prompt answers.prompt (null: as
-//                       cancelling). Called again, it changes the answers and keeps the record;
-//                       a page loaded again needs it again. -> { shown() -> the record,
-//                       waitFor(count) -> the count-th once there is one, answer(answers) }
 
 export { messages } from '../../web/src/base/messages.js';
 import { messages } from '../../web/src/base/messages.js';
@@ -156,31 +148,4 @@ export async function settledRead(project, read, ...args) {
     last = now;
     return same && { value: now };
   }, `a settled ${read.name || 'read'}`).then(({ value }) => value);
-}
-
-export function recordDialogs(project, answers = {}) {
-  const dialogs = {
-    shown: () => project.evaluate(() => window.__tolamiTestDialogs),
-    async waitFor(count) {
-      const shown = await project.waitFor((count) => window.__tolamiTestDialogs.length >= count && window.__tolamiTestDialogs, {
-        args: [count],
-      });
-      return shown[count - 1];
-    },
-    answer: (more) =>
-      project.evaluate((more) => {
-        Object.assign(window.__tolamiTestAnswers, more);
-      }, more),
-  };
-  return project
-    .evaluate((answers) => {
-      window.__tolamiTestAnswers = { confirm: true, prompt: null, ...window.__tolamiTestAnswers, ...answers };
-      if (window.__tolamiTestDialogs) return;
-      window.__tolamiTestDialogs = [];
-      const record = (type, message) => window.__tolamiTestDialogs.push({ type, message: String(message) });
-      window.alert = (message) => record('alert', message);
-      window.confirm = (message) => (record('confirm', message), window.__tolamiTestAnswers.confirm);
-      window.prompt = (message) => (record('prompt', message), window.__tolamiTestAnswers.prompt);
-    }, answers)
-    .then(() => dialogs);
 }

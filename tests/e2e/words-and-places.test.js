@@ -77,9 +77,8 @@ onEachRoad('words and places', (road) => {
   });
 
   test('on the home view no label breaks inside a word, and the folder modal closes with its own button', async () => {
-    await project.evaluate(() => {
-      window.confirm = () => true;
-    });
+    // Leaving with an unsaved edit asks first (accepted: the answer of every dialog here).
+    const unsaved = (await project.evaluate(() => document.getElementById('btn-save-file').textContent)) === messages.saveButtonUnsaved;
     await project.click('#btn-back-home');
     await project.waitFor(() => !document.getElementById('home-view').classList.contains('hidden'));
     for (const size of sizes[road.name]) {
@@ -98,7 +97,8 @@ onEachRoad('words and places', (road) => {
       })),
       { modal: false, focus: 'btn-open-folder', home: true },
     );
-    assert.deepEqual(project.dialogs(), []);
+    await project.settled();
+    assert.deepEqual(project.dialogs(), unsaved ? [{ type: 'confirm', message: messages.leaveWithUnsaved }] : []);
   });
 
   if (road.name !== 'browser') return;
