@@ -193,18 +193,27 @@ class BrowserProject {
 
 // A tab frozen by its preview leaves its renderer spinning after it is closed (the launch
 // turns Chromium's hang monitor off), which took one of two cores for the rest of the file:
-// the renderers still busy once the tab is gone (no other page of the file runs meanwhile)
-// are ended. Busy: more than half of a sampling half second on the processor.
+// the renderers still busy once the tab is gone are ended (no other page of the file runs
+// meanwhile; the spare renderer Chromium keeps is idle). Busy: more than a tenth of a
+// sampling half second on a processor, however loaded the machine; sampled until none is.
 async function endSpinningRenderers(browser) {
   const cdp = await browser.newBrowserCDPSession();
+  const cpuTimes = async () =>
+    new Map((await cdp.send('SystemInfo.getProcessInfo')).processInfo.filter(({ type }) => type === 'renderer').map(({ id, cpuTime }) => [id, cpuTime]));
   try {
-    const cpuTimes = async () =>
-      new Map((await cdp.send('SystemInfo.getProcessInfo')).processInfo.filter(({ type }) => type === 'renderer').map(({ id, cpuTime }) => [id, cpuTime]));
-    const before = await cpuTimes();
-    await sleep(500);
-    for (const [id, cpuTime] of await cpuTimes()) {
-      if (before.has(id) && cpuTime - before.get(id) > 0.25) process.kill(id, 'SIGKILL');
-    }
+    await poll(async () => {
+      const before = await cpuTimes();
+      await sleep(500);
+      const busy = [...(await cpuTimes())].filter(([id, cpuTime]) => before.has(id) && cpuTime - before.get(id) > 0.05);
+      for (const [id] of busy) {
+        try {
+          process.kill(id, 'SIGKILL');
+        } catch {
+          // Gone already.
+        }
+      }
+      return busy.length === 0;
+    }, 'no renderer spinning once the frozen tab is closed');
   } finally {
     await cdp.detach();
   }
