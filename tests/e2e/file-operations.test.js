@@ -961,30 +961,19 @@ onRoad('window', 'file operations in the window', (road) => {
     return click(session, `#file-list .file-item .file-name[title="${path}"]`);
   }
 
-  async function keyPresses(session, keys) {
-    const actions = [];
-    for (const key of keys) {
-      if (Array.isArray(key)) {
-        for (const part of key) actions.push({ type: 'keyDown', value: part });
-        for (const part of [...key].reverse()) actions.push({ type: 'keyUp', value: part });
-      } else {
-        actions.push({ type: 'keyDown', value: key }, { type: 'keyUp', value: key });
-      }
-    }
-    await session.performActions([{ type: 'key', id: 'keyboard', actions }]);
-    await session.releaseActions();
-  }
-
-  const control = '\uE009';
-  const endKey = '\uE010';
+  // The window's own key steps, loaded with the window's driver (a static import would start
+  // the window harness in the browser lane too).
+  const windowSteps = () => import('./window-steps.js');
 
   async function typeAtEnd(session, text) {
     await click(session, '#monaco-editor-container .view-lines');
-    await keyPresses(session, [[control, endKey], ...text]);
+    const { keys, typeKeys } = await windowSteps();
+    await typeKeys(session, [[keys.control, keys.end], ...text]);
   }
 
-  function pressCtrlS(session) {
-    return keyPresses(session, [[control, 's']]);
+  async function pressCtrlS(session) {
+    const { keys, typeKeys } = await windowSteps();
+    return typeKeys(session, [[keys.control, 's']]);
   }
 
   function saveButtonText(session) {

@@ -6,19 +6,9 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { previewScaleView } from './preview-scale-steps.js';
 import { onEachRoad } from './roads.js';
-import { settledRead } from './views.js';
+import { classroomSizes, settledRead } from './views.js';
 
-const sizes = {
-  browser: [
-    [1366, 768],
-    [1024, 600],
-    [980, 760],
-  ],
-  window: [
-    [980, 760],
-    [860, 640],
-  ],
-};
+const sizes = classroomSizes;
 
 onEachRoad('the preview scale', (road) => {
   test('at each size the shrunk frame says its scale, and pressing it shows the frame at 100 %', async () => {

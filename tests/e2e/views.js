@@ -23,10 +23,24 @@
 //                       read(...args) in the page once the layout has settled and two
 //                       reads two frames apart agree (a resize observer redraws the next
 //                       frame) -> that value
+//   classroomSizes      the sizes a classroom screen gives the page, per road: a browser's
+//                       viewports; the window from its default size down to its minimum
 //   messages            the page's own texts (web/src/base/messages.js): tests compare with
 //                       these instead of restating them.
 
 export { messages } from '../../web/src/base/messages.js';
+
+export const classroomSizes = {
+  browser: [
+    [1366, 768],
+    [1024, 600],
+    [980, 760],
+  ],
+  window: [
+    [980, 760],
+    [860, 640],
+  ],
+};
 import { messages } from '../../web/src/base/messages.js';
 import { poll } from './wait.js';
 

@@ -6,22 +6,10 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { onEachRoad } from './roads.js';
-import { editor, layoutSettled, messages } from './views.js';
+import { classroomSizes, editor, layoutSettled, messages } from './views.js';
 import { brokenWords } from './word-breaks.js';
 
-// The sizes a classroom screen gives the page: a browser's viewport; the window from its
-// default size down to its minimum.
-const sizes = {
-  browser: [
-    [1366, 768],
-    [1024, 600],
-    [980, 760],
-  ],
-  window: [
-    [980, 760],
-    [860, 640],
-  ],
-};
+const sizes = classroomSizes;
 
 // A text of the page with one part that varies, as a pattern.
 const pattern = (text, part) => new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&').replace(part, '.+')}$`);

@@ -35,8 +35,26 @@ namespace {
 // files anywhere.
 enum class Framing { kNever, kAllowed };
 
-// Finishes a scheme request with a whole body. The Content-Type goes into the headers too, so
-// that fetch() in the page sees it; `no_cache` adds the headers the virtual server sends.
+// Answers a scheme request with `stream` (`length` bytes, -1 when not known), taking over
+// `headers`. The Content-Type goes into the headers too, so that fetch() in the page sees it.
+void respond(WebKitURISchemeRequest* request, GInputStream* stream, gint64 length, int status,
+             const char* content_type, SoupMessageHeaders* headers) {
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+  webkit_uri_scheme_response_set_status(response, status, soup_status_get_phrase(status));
+  webkit_uri_scheme_response_set_content_type(response, content_type);
+  soup_message_headers_replace(headers, "Content-Type", content_type);
+#ifdef TOLAMI_DEV_SERVER_ORIGIN
+  // The page comes from the dev server's origin there and reads answers (an import's, the
+  // project's stream) across origins.
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", TOLAMI_DEV_SERVER_ORIGIN);
+#endif
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+// Finishes a scheme request with a whole body; `no_cache` adds the headers the virtual server
+// sends.
 void finish_request(WebKitURISchemeRequest* request, int status, std::string_view content_type,
                     std::string body, bool no_cache = false, Framing framing = Framing::kNever) {
   auto* owned = new std::string(std::move(body));
@@ -44,13 +62,7 @@ void finish_request(WebKitURISchemeRequest* request, int status, std::string_vie
       owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
       owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, status, soup_status_get_phrase(status));
-  const std::string type(content_type);
-  webkit_uri_scheme_response_set_content_type(response, type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_replace(headers, "Content-Type", type.c_str());
   if (no_cache) {
     soup_message_headers_append(headers, "Cache-Control", "no-cache, no-store, must-revalidate");
     soup_message_headers_append(headers, "Pragma", "no-cache");
@@ -60,14 +72,8 @@ void finish_request(WebKitURISchemeRequest* request, int status, std::string_vie
     soup_message_headers_append(headers, "Content-Security-Policy", "frame-ancestors 'none'");
     soup_message_headers_append(headers, "X-Frame-Options", "DENY");
   }
-#ifdef TOLAMI_DEV_SERVER_ORIGIN
-  // The page comes from the dev server's origin there and reads answers (an import's) across
-  // origins.
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", TOLAMI_DEV_SERVER_ORIGIN);
-#endif
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
+  respond(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)), status,
+          std::string(content_type).c_str(), headers);
   g_object_unref(stream);
   g_bytes_unref(bytes);
 }
@@ -223,18 +229,9 @@ void answer_bundle_request(WindowShell& shell, WebKitURISchemeRequest* request,
   ::setsockopt(writer.get(), SOL_SOCKET, SO_SNDBUF, &kBundleSocketBuffer,
                sizeof kBundleSocketBuffer);
   GInputStream* stream = g_unix_input_stream_new(ends[0], TRUE);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, -1);
-  webkit_uri_scheme_response_set_content_type(response, "application/octet-stream");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_replace(headers, "Content-Type", "application/octet-stream");
   soup_message_headers_append(headers, "Cache-Control", "no-store");
-#ifdef TOLAMI_DEV_SERVER_ORIGIN
-  // The page comes from the dev server's origin there and reads the body across origins.
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", TOLAMI_DEV_SERVER_ORIGIN);
-#endif
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
+  respond(request, stream, -1, SOUP_STATUS_OK, "application/octet-stream", headers);
   g_object_unref(stream);
 
   std::thread([writer = std::move(writer), folder = std::move(*folder)]() mutable {
